@@ -1,0 +1,26 @@
+# Small helpers that make one test executable per module. Tests link the same
+# library targets as the program; they never compile program sources by path.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# kl_add_gtest(NAME SOURCES src... LIBS lib...)
+function(kl_add_gtest name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main kl::flags)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# kl_add_qttest(NAME SOURCES src... LIBS lib...): a QtTest executable run under
+# the offscreen platform, so that it needs no display.
+function(kl_add_qttest name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} Qt6::Test kl::flags)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

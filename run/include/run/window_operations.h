@@ -1,0 +1,65 @@
+#pragma once
+// The one door between the anagram engine, the generation run and the main
+// window. The window implements it (ui/main); tests and the command-line tool
+// use HeadlessWindow (run/headless_window.h). Nothing here knows a widget.
+//
+// Every text crossing this interface is a single-byte string in code page 1252,
+// the program's own character set ("ä" is the byte 0xE4).
+
+#include <cstdint>
+#include <string>
+
+namespace kl {
+
+/// The four limit spin edits of the main window.
+enum class SpinEdit { seWordMinLength, seWordMaxLength, seMinWords, seMaxWords };
+
+/// Status bar panels.
+inline constexpr int kStatusPanelWords = 0;  ///< "… sanaa muistissa"
+inline constexpr int kStatusPanelPhase = 1;  ///< the phase texts of a run
+
+/// Operations the engine and the run perform on the main window.
+class WindowOperations {
+public:
+  virtual ~WindowOperations() = default;
+
+  /// Sets the text of status panel 0 (the first) or 1 (the second).
+  virtual void SetStatusText(int panel, const std::string& text) = 0;
+  /// The current text of the source box `edSanat`.
+  virtual std::string GetSourceText() = 0;
+  /// A spin edit's value; a text that is not a whole number (an empty box
+  /// included) gives the minimum, 1.
+  virtual double GetSpinValue(SpinEdit edit) = 0;
+  /// Enables or disables the start button `btOK`.
+  virtual void SetStartEnabled(bool enabled) = 0;
+  /// Enables or disables the cancel button `btCancel`.
+  virtual void SetCancelEnabled(bool enabled) = 0;
+  /// Enables or disables the save, copy, print and settings commands.
+  virtual void SetCommandsEnabled(bool enabled) = 0;
+  /// Sets the progress bar's position.
+  virtual void SetProgressPosition(std::int32_t position) = 0;
+  /// Sets the progress bar's maximum; its minimum stays 0.
+  virtual void SetProgressMax(std::int32_t maximum) = 0;
+  /// Advances the progress bar's position by one.
+  virtual void StepProgress() = 0;
+  /// Sets the count label `lbKpl`, e.g. "(37 kpl)".
+  virtual void SetCountLabel(const std::string& text) = 0;
+  /// Sets the number of rows of the one-column result list.
+  virtual void SetResultRowCount(std::int32_t rows) = 0;
+  /// Sets the text of a result row, rows counted from 0.
+  virtual void SetResultCell(std::int32_t row, const std::string& text) = 0;
+  /// Sets the speed label `lbNopeus`.
+  virtual void SetSpeedLabel(const std::string& text) = 0;
+  /// Sets the running-total label `lbLuodut`.
+  virtual void SetTotalLabel(const std::string& text) = 0;
+  /// Modal box without icon, titled "Kirjainlaari", one OK button.
+  virtual void ShowPlainMessage(const std::string& text) = 0;
+  /// Modal box with the error icon, titled "Error", one OK button.
+  virtual void ShowErrorMessage(const std::string& text) = 0;
+  /// Processes the window events that are waiting, then returns.
+  virtual void PumpEvents() = 0;
+  /// True once the application has been asked to quit.
+  virtual bool IsTerminating() = 0;
+};
+
+}  // namespace kl

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Kirjainlaari
+# needs. Safe to run again: packages already present are left as they are.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  # engine, run and settings tests
+  libgtest-dev libgmock-dev
+  # the window: Qt 6 Widgets and printing, with Qt's own Finnish translations
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n
+  libgl-dev libxkbcommon-dev
+  # window tests and screenshots under a virtual display, print checks
+  xvfb xauth poppler-utils fonts-dejavu-core
+  # the Windows cross-build of the settings store and its tests under Wine
+  g++-mingw-w64-x86-64-posix wine64
+  # fuzzing and sanitizer builds
+  clang libclang-rt-14-dev llvm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
