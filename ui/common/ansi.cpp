@@ -2,6 +2,8 @@
 
 #include "engine/cp1252.h"
 
+#include <QList>
+
 namespace kl {
 
 QString FromAnsi(const std::string& text) {
