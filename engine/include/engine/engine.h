@@ -1,21 +1,93 @@
 #pragma once
 // The anagram engine: the word lists, dictionary loading, letter matching,
 // candidate selection, the search and the suppression of repeated orderings.
-// Standard C++ only: it knows no window, no settings store and no Qt.
+// Standard C++ only: it knows no window, no settings store and no Qt. The run
+// (run/) drives it and reaches the window for it through a SearchSink.
 //
-// (Owned by the engine's developer; the members below are the ones the run
-// and the window rely on and stay.)
+// Texts are code page 1252 bytes, compared byte by byte.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kl {
 
+/// The most anagrams one run produces.
+inline constexpr std::int32_t kResultLimit = 32766;
+
+/// How a dictionary load ended.
+enum class LoadStatus {
+  Ok,         ///< read to its end (or to a Ctrl-Z byte)
+  NotFound,   ///< no file (a folder counts as none) at the path
+  ReadError,  ///< the file exists but opening or reading it failed
+};
+
+struct LoadResult {
+  LoadStatus Status = LoadStatus::Ok;
+  int ErrorCode = 0;      ///< the system's error number, for ReadError
+  std::string ErrorText;  ///< the system's text for it, for ReadError
+};
+
+/// The limits of one search.
+struct SearchLimits {
+  std::int32_t MinWords = 1;
+  std::int32_t MaxWords = 2;
+  std::int32_t MinWordLength = 2;
+  bool Toista = false;                     ///< true: keep every ordering of the same words
+  std::int32_t ResultLimit = kResultLimit; ///< 0: no limit
+};
+
+/// What the search needs of its surroundings. Cancel and quit can become true
+/// only while OnLevelEnd runs (that is where the window's events are processed).
+class SearchSink {
+public:
+  virtual ~SearchSink() = default;
+  /// At depth 1, before each candidate is tried: the window shows
+  /// "(resultCount kpl)" and advances the progress bar by one.
+  virtual void OnFirstLevelCandidate(std::int32_t resultCount) = 0;
+  /// True when the search must stop (cancel requested or the program quitting).
+  virtual bool ShouldStop() = 0;
+  /// The anagram number `resultCount` (1 for the first) with its text: words
+  /// joined by single spaces.
+  virtual void OnAnagram(std::int32_t resultCount, std::string_view text) = 0;
+  /// A level has walked its candidates to the end: the window processes its events.
+  virtual void OnLevelEnd() = 0;
+};
+
 class Engine {
 public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// Loads the dictionary file at `path` into WordList, replacing any list
+  /// loaded before. Words read before a read error stay loaded.
+  LoadResult LoadDictionary(const std::string& path);
+  /// Loads the dictionary from bytes already in memory (tests, fuzzing).
+  void LoadDictionaryFromBytes(std::string_view bytes);
   /// Number of words in the dictionary (WordCount).
   std::int32_t WordCount() const;
   /// Releases the dictionary (FreeList(WordList)); WordCount becomes 0.
   void ReleaseWordList();
+
+  /// Builds the candidates of a run: every dictionary word that can be spelled
+  /// from `sourceLetters` and has a length in [minWordLength, maxWordLength],
+  /// in dictionary order. Returns CandidateCount.
+  std::int32_t SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
+                                std::int32_t maxWordLength);
+  std::int32_t CandidateCount() const;
+  /// Runs the search over the candidates; returns ResultCount.
+  std::int32_t Search(const SearchLimits& limits, SearchSink& sink);
+  /// Releases the run's lists (CandidateList, SignatureList).
+  void ReleaseRunLists();
+
+  // (The engine's developer adds what else the engine offers below, e.g. the
+  // letter test and the signature for tests, and keeps the members above.)
+
+private:
+  struct Impl;
+  Impl* impl_;
 };
 
 }  // namespace kl
