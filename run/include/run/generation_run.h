@@ -4,6 +4,7 @@
 // only; the window, the tests and the command-line tool all drive it the same way.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,7 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
 class GenerationRun final {
 public:
   GenerationRun(Engine& engine, Settings& settings, WindowOperations& window);
+  ~GenerationRun();
 
   /// The start button: checks the request, then runs it to the end.
   void btOKClick();
@@ -48,7 +50,7 @@ public:
   // (further members: see the implementation's header comments)
 private:
   struct State;
-  State* state_ = nullptr;
+  std::unique_ptr<State> state_;
 };
 
 /// The speed text of the statistics box: at most three significant digits,
