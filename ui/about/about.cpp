@@ -1,0 +1,9 @@
+#include "about/about.h"
+
+// Placeholder until the About dialog is written.
+
+namespace kl {
+
+TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {}
+
+}  // namespace kl
