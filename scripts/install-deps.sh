@@ -15,6 +15,8 @@ packages=(
   xvfb xauth poppler-utils fonts-dejavu-core
   # the Windows cross-build of the settings store and its tests under Wine
   g++-mingw-w64-x86-64-posix wine64
+  # the Debian package and its checks: dpkg-shlibdeps, file, the validators
+  dpkg-dev file desktop-file-utils appstream
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev llvm
 )
