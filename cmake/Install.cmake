@@ -49,14 +49,21 @@ if(NOT WIN32 AND NOT KL_INSTALL_APPDIR STREQUAL CMAKE_INSTALL_BINDIR)
   endforeach()
 endif()
 
-if(WIN32 AND TARGET kirjainlaari AND TARGET Qt6::windeployqt)
-  # The Qt libraries, plugins and translations the program needs, copied beside
-  # the installed .exe (see docs/windows.md).
-  install(CODE "
-    execute_process(
-      COMMAND \"$<TARGET_FILE:Qt6::windeployqt>\" --no-compiler-runtime
-              \"\${CMAKE_INSTALL_PREFIX}/${KL_INSTALL_APPDIR}/$<TARGET_FILE_NAME:kirjainlaari>\"
-      COMMAND_ERROR_IS_FATAL ANY)")
+if(WIN32 AND TARGET kirjainlaari)
+  # The Qt libraries, plugins and Qt's Finnish translations, copied beside the
+  # installed .exe by Qt's windeployqt (see docs/windows.md); with MinGW it
+  # also brings the compiler's run-time libraries, which the command-line tool
+  # needs as well.
+  find_program(KL_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
+  if(KL_WINDEPLOYQT)
+    install(CODE "
+      execute_process(
+        COMMAND \"${KL_WINDEPLOYQT}\" --translations fi --no-system-d3d-compiler --no-opengl-sw
+                \"\${CMAKE_INSTALL_PREFIX}/${KL_INSTALL_APPDIR}/$<TARGET_FILE_NAME:kirjainlaari>\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+  else()
+    message(WARNING "windeployqt not found: the installed program will lack the Qt libraries")
+  endif()
 endif()
 
 # --- The dictionary, its licence and the help pages --------------------------
@@ -132,7 +139,10 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
 endif()
 
 if(NOT WIN32)
-  install(FILES ${kl_packaging_dir}/debian/copyright
+  # Debian keeps a package's copyright and changelog (compressed) in its doc folder.
+  file(ARCHIVE_CREATE OUTPUT ${kl_staging_dir}/changelog.gz
+       PATHS ${kl_packaging_dir}/debian/changelog FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+  install(FILES ${kl_packaging_dir}/debian/copyright ${kl_staging_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kirjainlaari)
 endif()
 
@@ -160,7 +170,7 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long part.
   string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION

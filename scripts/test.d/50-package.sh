@@ -29,7 +29,7 @@ echo "package: $(basename "$deb")"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == kirjainlaari ]] || fail "Package is '$(field Package)'"
-[[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
+[[ $(field Section) == text ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 depends=$(field Depends)
 for lib in libqt6widgets6 libstdc++6 libc6; do
