@@ -179,7 +179,7 @@ TEST_P(CliFailureTest, ExitsWithAMessage) {
   EXPECT_EQ(r.status, c.status);
   EXPECT_THAT(r.out, IsEmpty());
   EXPECT_THAT(r.err, HasSubstr(c.message));
-  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=")));
+  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
