@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,9 @@ struct FailureCase {
   int status;
   const char* message;  // expected in stderr
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
 
