@@ -4,44 +4,27 @@
 # committed, so building needs no renderer; run this again after the picture
 # changes. Needs rsvg-convert (Debian package librsvg2-bin).
 #
-# The picture is the first of: resources/icon.svg, resources/icon.png (the
-# program's own icon, as the window uses it), packaging/icons/kirjainlaari.svg.
-# A scalable copy is installed only when the picture is an SVG.
+# kirjainlaari.svg is the window icon's drawing (resources/kirjainlaari.png, made
+# by resources/pictures/draw_pictures.cpp) at 256 x 256; every size is rendered
+# from it, except the window icon's own size, which is the window icon itself.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+window_icon=$root/resources/kirjainlaari.png
 
-source=""
-for candidate in "$root/resources/icon.svg" "$root/resources/icon.png" "$here/kirjainlaari.svg"; do
-  if [[ -f $candidate ]]; then
-    source=$candidate
-    break
-  fi
-done
-echo "icon picture: ${source#"$root"/}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-svg=$source
-if [[ $source == *.png ]]; then
-  # rsvg-convert reads only SVG: wrap the bitmap in one so that it can scale it.
-  read -r width height < <(file -b "$source" | sed -n 's/.*, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
-  svg=$work/icon.svg
-  {
-    printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s">' "$width" "$height"
-    printf '<image width="%s" height="%s" href="data:image/png;base64,' "$width" "$height"
-    base64 -w0 "$source"
-    printf '"/></svg>\n'
-  } >"$svg"
+window_size=""
+if [[ -f $window_icon ]]; then
+  window_size=$(file -b "$window_icon" | sed -n 's/^PNG image data, \([0-9]*\) x \1,.*/\1/p')
 fi
 
 rm -rf "$here/hicolor"
 for size in 16 32 48 64 128 256; do
-  mkdir -p "$here/hicolor/${size}x${size}/apps"
-  rsvg-convert -w "$size" -h "$size" "$svg" -o "$here/hicolor/${size}x${size}/apps/kirjainlaari.png"
+  out=$here/hicolor/${size}x${size}/apps/kirjainlaari.png
+  mkdir -p "$(dirname "$out")"
+  if [[ $size == "$window_size" ]]; then
+    cp "$window_icon" "$out"
+  else
+    rsvg-convert -w "$size" -h "$size" "$here/kirjainlaari.svg" -o "$out"
+  fi
 done
-if [[ $source == *.svg ]]; then
-  mkdir -p "$here/hicolor/scalable/apps"
-  cp "$source" "$here/hicolor/scalable/apps/kirjainlaari.svg"
-fi
-find "$here/hicolor" -type f | sort
+file "$here"/hicolor/*/apps/*.png

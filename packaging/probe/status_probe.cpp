@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -39,27 +38,31 @@ void CloseMessageBoxes() {
   }
 }
 
-QMainWindow* VisibleMainWindow() {
+// The main window: the visible top-level window with a status bar somewhere in it.
+QWidget* VisibleMainWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* window = qobject_cast<QMainWindow*>(widget);
-    if (window != nullptr && window->isVisible()) return window;
+    if (widget->isVisible() && widget->findChild<QStatusBar*>() != nullptr) return widget;
   }
   return nullptr;
 }
 
-// The status panels are the labels in the status bar, in the order they were made.
-QList<QLabel*> StatusPanels(QMainWindow* window) {
-  return window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+// The status panels are the labels in the status bars, in the order they were made.
+QList<QLabel*> StatusPanels(QWidget* window) {
+  QList<QLabel*> panels;
+  for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+    panels += bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  return panels;
 }
 
-bool ShowsWordCount(QMainWindow* window) {
+bool ShowsWordCount(QWidget* window) {
   for (QLabel* label : StatusPanels(window)) {
     if (label->text().endsWith(QStringLiteral(" sanaa muistissa"))) return true;
   }
   return false;
 }
 
-void ReportWindow(QMainWindow* window) {
+void ReportWindow(QWidget* window) {
   Report("window", window->windowTitle());
   int index = 0;
   for (QLabel* label : StatusPanels(window)) {
@@ -81,7 +84,7 @@ void StartProbe() {
         QObject::connect(timer, &QTimer::timeout, app, [clock, quitAt = qint64{-1}]() mutable {
           CloseMessageBoxes();
           if (quitAt < 0) {
-            QMainWindow* window = VisibleMainWindow();
+            QWidget* window = VisibleMainWindow();
             if (window == nullptr || (!ShowsWordCount(window) && clock.elapsed() < kGraceMs)) {
               if (clock.elapsed() < kGraceMs) return;
               Report("error", QStringLiteral("no main window on screen"));

@@ -92,12 +92,18 @@ fi
 # --- The installed command-line tool ---------------------------------------------
 
 if [[ " ${programs[*]} " == *" kirjainlaari-cli "* ]]; then
-  # "Kirjainlaari" itself: the dictionary that the tool finds beside itself
-  # must give at least one anagram, and every row must use exactly its letters.
-  out=$(cd "$work" && timeout 120 "$dest/usr/bin/kirjainlaari-cli" --max-words 2 --limit 20 kirjainlaari) ||
-    fail "kirjainlaari-cli failed: $out"
-  [[ -n $out ]] || fail "kirjainlaari-cli found no anagram"
-  echo "kirjainlaari-cli: $(wc -l <<<"$out") anagrams, the first: $(head -n1 <<<"$out")"
+  # "Kirjainlaari" itself, from a folder without a dictionary: the tool must
+  # find the one beside itself (through the link), give anagrams, and every
+  # row must use exactly the phrase's letters.
+  phrase=kirjainlaari
+  out=$(cd "$work" && timeout 120 "$dest/usr/bin/kirjainlaari-cli" --max-words 2 --limit 20 "$phrase" \
+    2>"$work/cli.err") || { cat "$work/cli.err" >&2; fail "kirjainlaari-cli failed"; }
+  [[ -n $out ]] || { cat "$work/cli.err" >&2; fail "kirjainlaari-cli found no anagram"; }
+  letters() { tr -d ' \n' <<<"$1" | fold -w1 | LC_ALL=C sort | tr -d '\n'; }
+  while IFS= read -r row; do
+    [[ $(letters "$row") == "$(letters "$phrase")" ]] || fail "kirjainlaari-cli row '$row' is no anagram of $phrase"
+  done <<<"$out"
+  echo "kirjainlaari-cli: $(wc -l <<<"$out") anagrams of $phrase, the first: $(head -n1 <<<"$out")"
 fi
 
 # --- The installed window program --------------------------------------------------
@@ -119,6 +125,8 @@ if [[ " ${programs[*]} " == *" kirjainlaari "* ]]; then
   fi
   grep -Eq '^KL-PROBE status 0: [1-9][0-9]* sanaa muistissa$' "$work/program.err" ||
     fail "the first status panel does not show a loaded dictionary"
+  # Closing the window saved the settings into the scratch configuration.
+  [[ -f $work/config/KirjainLaari/registry.reg ]] || fail "no settings saved under XDG_CONFIG_HOME"
 fi
 
 echo "50-package: ok"
