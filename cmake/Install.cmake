@@ -190,7 +190,7 @@ else()
   # the help pages are recommended; native Wayland needs qt6-wayland (without
   # it Qt uses XWayland).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, fonts-liberation2 | fonts-liberation")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
