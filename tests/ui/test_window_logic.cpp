@@ -109,20 +109,30 @@ private slots:
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("end");
-    QTest::newRow("raise shortest above longest") << u"2,12,1,2"_s << u"min"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
-    QTest::newRow("lower longest below shortest") << u"2,12,1,2"_s << u"max"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
-    QTest::newRow("raise fewest above most") << u"2,12,3,5"_s << u"fewest"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
-    QTest::newRow("lower most below fewest") << u"2,12,3,5"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("equal words: nothing") << u"2,12,2,2"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("equal lengths: nothing") << u"5,9,1,2"_s << u"min"_s << QStringList{u"9"_s} << u"9,9,1,2"_s;
+    QTest::newRow("raise shortest above longest")
+        << u"2,12,1,2"_s << u"min"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
+    QTest::newRow("lower longest below shortest")
+        << u"2,12,1,2"_s << u"max"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
+    QTest::newRow("raise fewest above most")
+        << u"2,12,3,5"_s << u"fewest"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
+    QTest::newRow("lower most below fewest")
+        << u"2,12,3,5"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
+    QTest::newRow("equal words: nothing")
+        << u"2,12,2,2"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
+    QTest::newRow("equal lengths: nothing")
+        << u"5,9,1,2"_s << u"min"_s << QStringList{u"9"_s} << u"9,9,1,2"_s;
     QTest::newRow("emptying longest drops shortest to 1")
         << u"2,12,1,2"_s << u"max"_s << QStringList{u""_s, u"1"_s, u"12"_s} << u"1,12,1,2"_s;
     QTest::newRow("emptying most drops fewest to 1")
         << u"2,12,3,5"_s << u"most"_s << QStringList{u""_s, u"4"_s} << u"2,12,1,4"_s;
-    QTest::newRow("emptying shortest changes nothing") << u"2,12,1,2"_s << u"min"_s << QStringList{u""_s} << u",12,1,2"_s;
-    QTest::newRow("emptying fewest changes nothing") << u"2,12,1,2"_s << u"fewest"_s << QStringList{u""_s} << u"2,12,,2"_s;
-    QTest::newRow("typing 40 ends both at 36") << u"2,12,1,2"_s << u"min"_s << QStringList{u"4"_s, u"40"_s} << u"36,36,1,2"_s;
-    QTest::newRow("typing 40 into most") << u"2,12,1,2"_s << u"most"_s << QStringList{u"4"_s, u"40"_s} << u"2,12,1,40"_s;
+    QTest::newRow("emptying shortest changes nothing")
+        << u"2,12,1,2"_s << u"min"_s << QStringList{u""_s} << u",12,1,2"_s;
+    QTest::newRow("emptying fewest changes nothing")
+        << u"2,12,1,2"_s << u"fewest"_s << QStringList{u""_s} << u"2,12,,2"_s;
+    QTest::newRow("typing 40 ends both at 36")
+        << u"2,12,1,2"_s << u"min"_s << QStringList{u"4"_s, u"40"_s} << u"36,36,1,2"_s;
+    QTest::newRow("typing 40 into most")
+        << u"2,12,1,2"_s << u"most"_s << QStringList{u"4"_s, u"40"_s} << u"2,12,1,40"_s;
   }
   void coupling() {
     QFETCH(QString, start);
@@ -178,8 +188,9 @@ private slots:
     if (plain != QLatin1String("-")) registry.values["NormPos"] = plain.toStdString();
     if (ppi != QLatin1String("-")) registry.values["PixelsPerInch"] = ppi.toStdString();
     const auto position = RestorePlacement(registry, 1024, 768, 96);
-    QCOMPARE(position ? QStringLiteral("%1,%2").arg(position->Left).arg(position->Top) : QStringLiteral("none"),
-             expected);
+    QCOMPARE(
+        position ? QStringLiteral("%1,%2").arg(position->Left).arg(position->Top) : QStringLiteral("none"),
+        expected);
   }
 
   void pumpThrottles() {

@@ -9,9 +9,24 @@
 
 #include "common/messages.h"
 
+// The pictures are compiled into the static `ui` library, whose resource
+// object the linker would otherwise leave out.
+static void InitPictures() {
+  Q_INIT_RESOURCE(kirjainlaari);
+}
+
 namespace kl {
 
+void InitResources() {
+  static const bool done = [] {
+    InitPictures();
+    return true;
+  }();
+  (void)done;
+}
+
 bool SetUpApplication(QApplication& app) {
+  InitResources();
   // Not the display name: Qt would append that to every window title.
   QApplication::setApplicationName(kAppTitle);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));

@@ -9,6 +9,10 @@ class QString;
 
 namespace kl {
 
+/// Registers the program's pictures (done by SetUpApplication and by the
+/// windows themselves, so that tests need not call it).
+void InitResources();
+
 /// Sets up the application; true when the Finnish translations were found.
 bool SetUpApplication(QApplication& app);
 

@@ -24,6 +24,7 @@
 
 #include "about/about.h"
 #include "common/ansi.h"
+#include "common/application.h"
 #include "common/hints.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
         QCoreApplication::processEvents();
       }) {
   setObjectName(QStringLiteral("MainForm"));
+  InitResources();
   run_ = std::make_unique<GenerationRun>(engine_, settings_, *this);
   export_ = std::make_unique<ExportCommands>(this);
   limits_ = std::make_unique<Limits>(*this);
@@ -241,6 +243,10 @@ void TMainForm::BuildLayout() {
   StatusPanel0 = Named(new QLabel(QStringLiteral("0 words loaded"), StatusBar), "StatusPanel0");
   StatusPanel0->setFixedWidth(130);
   StatusPanel1 = Named(new QLabel(kIdleStatusText, StatusBar), "StatusPanel1");
+  for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setIndent(2);
+  }
   StatusBar->addWidget(StatusPanel0, 0);
   StatusBar->addWidget(StatusPanel1, 1);
 
