@@ -99,6 +99,7 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
   set(KL_SCREENSHOTS "")
   set(kl_screenshot ${kl_packaging_dir}/screenshots/paaikkuna.png)
   if(EXISTS ${kl_screenshot})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kl_screenshot})
     file(READ ${kl_screenshot} kl_png_header LIMIT 24 HEX)
     # Width and height are the big-endian words at bytes 16 and 20 of a PNG.
     string(SUBSTRING ${kl_png_header} 32 8 kl_hex_width)
@@ -139,6 +140,16 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
 endif()
 
 if(NOT WIN32)
+  # Manual pages, compressed as Debian keeps them.
+  file(MAKE_DIRECTORY ${kl_staging_dir}/man)
+  foreach(program ${kl_installed_programs})
+    file(ARCHIVE_CREATE OUTPUT ${kl_staging_dir}/man/${program}.1.gz
+         PATHS ${kl_packaging_dir}/man/${program}.1 FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    install(FILES ${kl_staging_dir}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${kl_packaging_dir}/man/kirjainlaari.1 ${kl_packaging_dir}/man/kirjainlaari-cli.1
+    ${kl_packaging_dir}/debian/changelog)
   # Debian keeps a package's copyright and changelog (compressed) in its doc folder.
   file(ARCHIVE_CREATE OUTPUT ${kl_staging_dir}/changelog.gz
        PATHS ${kl_packaging_dir}/debian/changelog FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)

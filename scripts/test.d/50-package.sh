@@ -38,7 +38,7 @@ done
 [[ $(field Recommends) == *xdg-utils* ]] || fail "Recommends lacks xdg-utils"
 
 # Whether the dependencies resolve on this system, without installing anything.
-if ! apt-get install --simulate -o Debug::NoLocking=1 "$deb" >"$work/apt.log" 2>&1; then
+if ! apt-get install --simulate --no-install-recommends -o Debug::NoLocking=1 "$deb" >"$work/apt.log" 2>&1; then
   cat "$work/apt.log" >&2
   fail "the package's dependencies do not resolve"
 fi
