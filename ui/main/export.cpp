@@ -160,6 +160,20 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const
   return {};
 }
 
+// A job that could not begin can leave Qt's printer marked as printing for
+// good, and such a printer refuses every later change and every later job.
+// The fresh one keeps what was chosen for it.
+std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(stuck.outputFormat());
+  if (stuck.outputFormat() == QPrinter::NativeFormat) printer->setPrinterName(stuck.printerName());
+  printer->setOutputFileName(stuck.outputFileName());
+  printer->setResolution(stuck.resolution());
+  printer->setFullPage(stuck.fullPage());
+  printer->setPageLayout(stuck.pageLayout());
+  return printer;
+}
+
 }  // namespace
 
 std::vector<std::string> ExportLines(const ExportSource& source) {
@@ -268,7 +282,8 @@ void ExportCommands::Tulosta(const ExportSource& source, const std::string& prin
     if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
     failure = PrintJob(printer, lines, font, printFontSize);
   }
-  if (copies >= 1) printer.setCopyCount(copies);
+  if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer);
+  if (copies >= 1) Printer().setCopyCount(copies);
   if (!failure.isEmpty()) ShowStandardError(parent_, failure);
 }
 
