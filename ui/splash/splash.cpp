@@ -21,6 +21,8 @@ TFormSplash::TFormSplash(QWidget* parent)
   Image1->setPixmap(QPixmap(QStringLiteral(":/kirjainlaari/splash.png")));
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  // A coarse timer may fire up to 5 % early; the picture stays a full second.
+  Timer1->setTimerType(Qt::PreciseTimer);
   connect(Timer1, &QTimer::timeout, this, &TFormSplash::Timer1Timer);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
