@@ -82,6 +82,7 @@ public:
   Output() : buffer_(std::make_unique<char[]>(kCapacity)) {}
 
   bool Failed() const { return failed_; }
+  bool Empty() const { return used_ == 0; }
 
   /// Room for `size` more bytes, flushing first when the buffer is too full.
   /// The caller writes at most `size` bytes there and then calls Commit.
@@ -130,7 +131,10 @@ struct Utf8Table {
 // stderr in UTF-8; everything else is left to HeadlessWindow, with its log off.
 class CliWindow final : public kl::HeadlessWindow {
 public:
-  CliWindow(Output& out, bool printRows) : out_(out), printRows_(printRows) { SetLogging(false); }
+  CliWindow(Output& out, bool printRows)
+      : out_(out), printRows_(printRows), interactive_(::isatty(STDOUT_FILENO) == 1) {
+    SetLogging(false);
+  }
 
   void SetStatusText(int, const std::string&) override {}
   void SetCountLabel(const std::string&) override {}
@@ -163,6 +167,11 @@ public:
     HeadlessWindow::ShowErrorMessage(text);
     PrintMessage(text);
   }
+  // On a terminal the rows show as the search goes on; into a file or a pipe
+  // they go in large blocks.
+  void PumpEvents() override {
+    if (interactive_ && !out_.Empty()) out_.Flush();
+  }
   // A failed write ends the search like a request to quit.
   bool IsTerminating() override { return out_.Failed(); }
 
@@ -177,6 +186,7 @@ private:
 
   Output& out_;
   bool printRows_;
+  bool interactive_;
   Utf8Table table_;
 };
 
