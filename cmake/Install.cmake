@@ -14,8 +14,14 @@
 
 include(GNUInstallDirs)
 
-set(KL_APP_ID "org.example.Kirjainlaari" CACHE STRING
+# The project's addresses lie under kirjainlaari.example (the About dialog's
+# home page, KL_HOME_PAGE in ui/), a name reserved for examples, until the
+# project has a domain of its own; the id is that name reversed.
+set(KL_APP_ID "example.kirjainlaari.Kirjainlaari" CACHE STRING
     "Reverse-DNS id of the desktop entry, the AppStream metainfo and the icon")
+if(NOT DEFINED KL_HOME_PAGE)
+  set(KL_HOME_PAGE "www.kirjainlaari.example")
+endif()
 if(WIN32)
   set(KL_INSTALL_APPDIR "." CACHE STRING "Program folder, relative to the prefix")
 else()
@@ -94,7 +100,7 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
   # The main window's screenshot, taken by scripts/screenshot.sh and kept in
   # packaging/screenshots/. Its address is where the project publishes it
   # (software centres fetch it from there); its size is read from the file.
-  set(KL_SCREENSHOT_URL "https://kirjainlaari.example.org/kuvat/paaikkuna.png" CACHE STRING
+  set(KL_SCREENSHOT_URL "https://${KL_HOME_PAGE}/kuvat/paaikkuna.png" CACHE STRING
       "Address of the main window's screenshot in the AppStream metainfo")
   set(KL_SCREENSHOTS "")
   set(kl_screenshot ${kl_packaging_dir}/screenshots/paaikkuna.png)
@@ -170,7 +176,7 @@ endif()
 set(CPACK_PACKAGE_NAME kirjainlaari)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kirjainlaari")
-set(CPACK_PACKAGE_CONTACT "Kirjainlaari developers <kirjainlaari@example.org>")
+set(CPACK_PACKAGE_CONTACT "Kirjainlaari developers <kehittajat@kirjainlaari.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "anagram generator with a Finnish dictionary")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Kirjainlaari)
 set(CPACK_STRIP_FILES ON)
@@ -183,6 +189,7 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${KL_HOME_PAGE}/")
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long part.
   string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kirjainlaari finds every sequence of dictionary words whose letters are"
