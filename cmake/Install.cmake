@@ -82,8 +82,6 @@ file(GLOB kl_resource_files CONFIGURE_DEPENDS
   ${kl_resource_dir}/*LICENSE*
   ${kl_resource_dir}/*LICENCE*
   ${kl_resource_dir}/*COPYING*
-  ${kl_resource_dir}/*lisenssi*
-  ${kl_resource_dir}/*README*
   ${kl_resource_dir}/*attribution*
   ${kl_resource_dir}/*ATTRIBUTION*)
 list(REMOVE_DUPLICATES kl_resource_files)
@@ -203,10 +201,12 @@ else()
     "tool, kirjainlaari-cli.")
   # The shared libraries (Qt, the C++ runtime) give the dependencies, found by
   # dpkg-shlibdeps. Loaded only at run time: the platform plugins for X11 and
-  # offscreen come with libqt6gui6 (already a dependency); Qt's own Finnish
-  # translations of its standard dialogs and the desktop's "open" action for
-  # the help pages are recommended; native Wayland needs qt6-wayland (without
-  # it Qt uses XWayland).
+  # offscreen come with libqt6gui6 (already a dependency). Recommended: Qt's
+  # own Finnish translations of its standard dialogs, the desktop's "open"
+  # action for the help pages and the home page, and Liberation Sans, which
+  # stands in for the windows' "MS Sans Serif" and the printout's Arial with
+  # the same metrics. Native Wayland needs qt6-wayland (without it Qt uses
+  # XWayland).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, fonts-liberation2 | fonts-liberation")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
