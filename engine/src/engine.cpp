@@ -61,6 +61,7 @@ void SplitWords(WordStore& store, bool complete) {
   for (std::size_t chunk = 0; chunk < size; chunk += kChunk) {
     const std::size_t chunkEnd = std::min(size, chunk + kChunk);
     // At most one line end per byte, and one more for the last line.
+    store.SetCount(count);
     store.ReserveWords(count + (chunkEnd - chunk) + 1);
     spans = store.Spans();
     std::size_t i = chunk;
@@ -109,6 +110,7 @@ void SplitWords(WordStore& store, bool complete) {
     }
   }
   // The last line needs no line end.
+  store.SetCount(count);
   store.ReserveWords(count + 1);
   spans = store.Spans();
   if (complete && start < size) lineEnd(size);
