@@ -54,13 +54,13 @@ struct PrintFixture {
               },
       }};
 
-  // A page of 1200 points (wide enough for a line in a large font) by `pageHeight` points without margins.
+  // A page of 2000 points (wide enough for a line in a large font) by `pageHeight` points without margins.
   explicit PrintFixture(int resolution = 300, int pageHeight = 842) {
     QPrinter& printer = commands.Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setResolution(resolution);
     printer.setPageSize(
-        QPageSize(QSize(1200, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        QPageSize(QSize(2000, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   }
   QString JobFile(int job) const { return dir.filePath(QStringLiteral("job%1.pdf").arg(job)); }
