@@ -114,8 +114,11 @@ QString PrinterFailureText(const QPrinter& printer) {
       return QStringLiteral("Printer selected is not valid");
     }
     // Printing to a file: the file system knows why the file cannot be written.
+    const bool existed = QFileInfo::exists(target);
     QFile probe(target);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+    probe.close();
+    if (!existed) probe.remove();
   }
   return QStringLiteral("Printer selected is not valid");
 }
