@@ -38,6 +38,13 @@ private slots:
   void initTestCase() { folder_ = std::make_unique<test::SettingsFolder>(); }
   void init() { test::Messages().clear(); }
 
+  void applicationSetUp() {
+    QVERIFY(SetUpApplication(*qApp));  // Qt's Finnish translations found
+    QCOMPARE(QCoreApplication::applicationName(), u"Kirjainlaari"_s);
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
+    QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath() + u'/');
+  }
+
   void splashPicture() {
     QElapsedTimer shown;
     shown.start();

@@ -23,7 +23,11 @@
 // The picture lives in a resource file of the static ui library; nothing in
 // the program names it, so the linker would leave it out unless asked for.
 static void InitAboutResources() {
-  Q_INIT_RESOURCE(about);
+  static const bool done = [] {
+    Q_INIT_RESOURCE(about);
+    return true;
+  }();
+  (void)done;
 }
 
 namespace kl {

@@ -60,6 +60,9 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
   // Unbuffered also because commit() does not check the flush of a buffer,
   // and would rename a torn file into place.
   QSaveFile file(path);
+  // In a folder where no new file may be made but the old file may be
+  // written, the old file is written in place, as it always could be.
+  file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
   if (!WriteAll(file, bytes)) {
     const QString failure = file.errorString();
@@ -111,8 +114,11 @@ QString PrinterFailureText(const QPrinter& printer) {
       return QStringLiteral("Printer selected is not valid");
     }
     // Printing to a file: the file system knows why the file cannot be written.
+    const bool existed = QFileInfo::exists(target);
     QFile probe(target);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+    probe.close();
+    if (!existed) probe.remove();
   }
   return QStringLiteral("Printer selected is not valid");
 }
@@ -127,15 +133,15 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const
   const QFontMetrics metrics = painter.fontMetrics();
   // The line step is the font's height in printer pixels, halves rounded away
   // from zero; the text is drawn with its top, not its baseline, at y.
-  const int step =
-      static_cast<int>(std::lround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0));
+  // 64 bits: any size the settings hold, however absurd, steps without overflow.
+  const std::int64_t step = std::llround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0);
   const int pageHeight = printer.height();
-  const auto draw = [&](int y, const std::string& line) {
-    painter.drawText(QPointF(0, y + metrics.ascent()), FromAnsi(line));
+  const auto draw = [&](std::int64_t y, const std::string& line) {
+    painter.drawText(QPointF(0, static_cast<double>(y) + metrics.ascent()), FromAnsi(line));
   };
 
   // Lines 1 to 3 of the header, then the empty line 4 as a step only.
-  int y = 0;
+  std::int64_t y = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     draw(y, lines[i]);
     y += step;

@@ -102,7 +102,7 @@ std::int32_t PlusOne(std::int32_t value) {
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
-        if (resultModel_) resultModel_->Flush();
+        FlushDisplay();
         QCoreApplication::processEvents();
       }) {
   setObjectName(QStringLiteral("MainForm"));
@@ -332,10 +332,15 @@ TRxSpinEdit* TMainForm::Spin(SpinEdit edit) const {
   return seWordMinLength;
 }
 
+// A right-aligned value label: wide enough for any of its texts, so that its
+// right edge stays put without measuring each new text.
+// A right-aligned value label: wide enough for any of its texts, so that its
+// right edge stays put without measuring each new text.
 void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdge) {
+  constexpr int kWidth = 110;
   label->setText(text);
-  const int width = std::max(label->sizeHint().width(), 1);
-  label->setGeometry(rightEdge - width, label->y(), width, 13);
+  const QRect place(rightEdge - kWidth, label->y(), kWidth, 13);
+  if (label->geometry() != place) label->setGeometry(place);
 }
 
 // ---- window operations ----
@@ -371,20 +376,41 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   Asetukset1->setEnabled(enabled);
 }
 
+// The search moves the progress bar and the count label once per first-level
+// candidate. A progress bar repaints itself at once on a visible change, so
+// both are written to their controls when the window next processes its
+// events (and when the run ends), which is also the first moment they could be
+// seen.
+void TMainForm::FlushDisplay() {
+  if (resultModel_) resultModel_->Flush();
+  if (pendingProgress_) {
+    ProgressBar->setValue(*pendingProgress_);
+    pendingProgress_.reset();
+  }
+  if (pendingCount_) {
+    lbKpl->setText(*pendingCount_);
+    pendingCount_.reset();
+  }
+}
+
 void TMainForm::SetProgressPosition(std::int32_t position) {
-  ProgressBar->setValue(position);
+  pendingProgress_ = position;
 }
 
 void TMainForm::SetProgressMax(std::int32_t maximum) {
+  if (pendingProgress_) {
+    ProgressBar->setValue(*pendingProgress_);
+    pendingProgress_.reset();
+  }
   ProgressBar->setRange(0, maximum);
 }
 
 void TMainForm::StepProgress() {
-  ProgressBar->setValue(ProgressBar->value() + 1);
+  pendingProgress_ = pendingProgress_.value_or(ProgressBar->value()) + 1;
 }
 
 void TMainForm::SetCountLabel(const std::string& text) {
-  SetRightAligned(lbKpl, FromAnsi(text), 465);
+  pendingCount_ = FromAnsi(text);
 }
 
 void TMainForm::SetResultRowCount(std::int32_t rows) {
@@ -439,7 +465,7 @@ bool TMainForm::IsRunning() const {
 
 void TMainForm::btOKClick() {
   run_->btOKClick();
-  resultModel_->Flush();
+  FlushDisplay();
   StatusPanel1->setText(kIdleStatusText);
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
@@ -455,7 +481,7 @@ void TMainForm::btCancelClick() {
 }
 
 ExportSource TMainForm::CurrentExportSource() {
-  resultModel_->Flush();
+  FlushDisplay();
   return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
 }
 

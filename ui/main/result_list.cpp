@@ -20,18 +20,44 @@ void ResultListModel::SetRowCount(std::int32_t rows) {
     rows_.resize(wanted);
     shown_ = static_cast<int>(wanted);
     endRemoveRows();
-    return;
+  } else {
+    rows_.resize(wanted);
   }
-  rows_.resize(wanted);
+  if (rows_.empty()) text_.clear();
 }
 
 void ResultListModel::SetCell(std::int32_t row, const std::string& text) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
-  rows_[static_cast<std::size_t>(row)] = text;
+  Span& span = rows_[static_cast<std::size_t>(row)];
+  if (rows_.size() == 1) {
+    // The list is this one row (a run starts so): the buffer starts again,
+    // keeping its memory.
+    text_.assign(text);
+    span.Offset = 0;
+  } else if (text.size() <= span.Length) {
+    text_.replace(span.Offset, text.size(), text);
+  } else {
+    span.Offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+  }
+  span.Length = static_cast<std::uint32_t>(text.size());
   if (row < shown_) {
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
   }
+}
+
+std::string_view ResultListModel::Row(std::int32_t row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+  const Span& span = rows_[static_cast<std::size_t>(row)];
+  return std::string_view(text_).substr(span.Offset, span.Length);
+}
+
+std::vector<std::string> ResultListModel::Rows() const {
+  std::vector<std::string> rows;
+  rows.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows.emplace_back(Row(static_cast<std::int32_t>(i)));
+  return rows;
 }
 
 void ResultListModel::Flush() {
@@ -57,7 +83,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shown_) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return FromAnsi(rows_[static_cast<std::size_t>(index.row())]);
+      return FromAnsi(std::string(Row(index.row())));
     case Qt::SizeHintRole:
       return QSize(221, rowHeight_);
     default:

@@ -12,6 +12,7 @@
 #include <QListView>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kl {
@@ -29,7 +30,10 @@ public:
   /// Announces the rows held back to the view.
   void Flush();
   /// All rows, pending ones included, top to bottom.
-  const std::vector<std::string>& Rows() const { return rows_; }
+  std::vector<std::string> Rows() const;
+  /// One row, pending or not.
+  std::string_view Row(std::int32_t row) const;
+  std::int32_t RowCountWithPending() const { return static_cast<std::int32_t>(rows_.size()); }
   void SetRowHeight(int pixels);
   int RowHeight() const { return rowHeight_; }
 
@@ -38,7 +42,15 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-  std::vector<std::string> rows_;
+  // The rows' texts lie one after another in one buffer, so that a run's
+  // thousands of rows cost no allocation each; a row written again gets its
+  // new text at the end of the buffer.
+  struct Span {
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+  };
+  std::vector<Span> rows_;
+  std::string text_;
   int shown_ = 0;  // rows the view has been told of
   int rowHeight_ = 14;
 };
