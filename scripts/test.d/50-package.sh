@@ -87,6 +87,13 @@ if [[ " ${programs[*]} " == *" kirjainlaari "* ]]; then
     icon=$dest/usr/share/icons/hicolor/${size}x${size}/apps/$id.png
     file -b "$icon" | grep -q "PNG image data, $size x $size," || fail "no ${size}x${size} icon $id.png"
   done
+  # The desktop's icon is drawn after the window's own; the window icon's size is
+  # the window icon itself, so a changed window icon shows here.
+  if [[ -f $root/resources/kirjainlaari.png ]]; then
+    size=$(file -b "$root/resources/kirjainlaari.png" | sed -n 's/^PNG image data, \([0-9]*\) x .*/\1/p')
+    cmp -s "$root/resources/kirjainlaari.png" "$dest/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" ||
+      fail "the ${size}x${size} icon is not the window icon: run packaging/icons/make-icons.sh"
+  fi
 fi
 
 # --- The installed command-line tool ---------------------------------------------
