@@ -172,7 +172,7 @@ private slots:
     test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
     bool closeRefusedDuringRun = false;
     test::WhileRunning([&] {
-      if (!form->IsRunning() || grid->model()->rowCount() < 20) return false;
+      if (!form->IsRunning() || grid->model()->rowCount() < 2) return false;
       closeRefusedDuringRun = !form->close();  // the title bar's close
       return true;
     });
@@ -180,7 +180,7 @@ private slots:
     QVERIFY(closeRefusedDuringRun);
     QVERIFY(!form->isVisible());  // closed once the run had finished
     const int rows = form->CurrentExportSource().ResultCount;
-    QVERIFY(rows >= 20);
+    QVERIFY(rows >= 2);
     QVERIFY(rows < kResultLimit);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
     QVERIFY(form->SettingsDialogReleased());

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "about/about.h"
 #include "common/ansi.h"
@@ -163,6 +164,13 @@ void TMainForm::BuildLayout() {
   SpeedButton1 = NewSpeedButton(ToolBar1, "SpeedButton1", 0, "tallenna", "Tallenna anagrammit");
   SpeedButton2 = NewSpeedButton(ToolBar1, "SpeedButton2", 23, "kopioi", "Kopioi anagrammit leikepöydälle");
   SpeedButton3 = NewSpeedButton(ToolBar1, "SpeedButton3", 46, "tulosta", "Tulosta anagrammit");
+  // Gaps between the groups of buttons.
+  for (auto [name, left, width] :
+       {std::tuple{"Bevel1", 69, 12}, std::tuple{"Bevel2", 120, 265}, std::tuple{"Bevel3", 421, 12}}) {
+    auto* gap = Named(new QFrame(ToolBar1), name);
+    gap->setGeometry(left, 2, width, 22);
+    gap->setFrameStyle(QFrame::NoFrame);
+  }
   Bevel4 = Named(new QFrame(ToolBar1), "Bevel4");  // its line at its left edge
   Bevel4->setGeometry(81, 2, 2, 22);
   Bevel4->setFrameStyle(QFrame::VLine | QFrame::Sunken);

@@ -1,6 +1,10 @@
 #include "main/result_list.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <cmath>
 
 #include "common/ansi.h"
@@ -96,8 +100,48 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-ResultListView::ResultListView(QWidget* parent) : QListView(parent) {
-  setUniformItemSizes(true);
+namespace {
+
+// Draws a row as the grid does: its text on one line, the selection as a
+// highlighted bar. Much cheaper than the styled delegate, which matters
+// because the view repaints while a run adds rows.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+      const QWidget* widget = option.widget;
+      QStyle* style = widget ? widget->style() : QApplication::style();
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+  }
+};
+
+}  // namespace
+
+ResultListView::ResultListView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new RowDelegate(this));
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(14);
+  setShowGrid(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,12 +151,18 @@ ResultListView::ResultListView(QWidget* parent) : QListView(parent) {
   verticalScrollBar()->setTracking(true);
   setTextElideMode(Qt::ElideNone);
   setWordWrap(false);
-  setLayoutMode(QListView::SinglePass);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
 }
 
 void ResultListView::SetModel(ResultListModel* model) {
   model_ = model;
   setModel(model);
+  if (model_) verticalHeader()->setDefaultSectionSize(model_->RowHeight());
+}
+
+int ResultListView::RowHeight() const {
+  return verticalHeader()->defaultSectionSize();
 }
 
 int RowHeightFor(std::int32_t pointSize, int logicalDpi) {
@@ -127,7 +177,9 @@ void ResultListView::ApplyFont(const QString& family, std::int32_t pointSize) {
   // it was, while the row height follows the rule (and is kept at least 1).
   if (pointSize > 0) grid.setPointSize(pointSize);
   setFont(grid);
-  if (model_) model_->SetRowHeight(std::max(1, RowHeightFor(pointSize, logicalDpiY())));
+  const int height = std::max(1, RowHeightFor(pointSize, logicalDpiY()));
+  if (model_) model_->SetRowHeight(height);
+  verticalHeader()->setDefaultSectionSize(height);
 }
 
 }  // namespace kl

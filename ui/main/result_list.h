@@ -9,7 +9,7 @@
 // for one insertion per anagram.
 
 #include <QAbstractListModel>
-#include <QListView>
+#include <QTableView>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,12 +55,15 @@ private:
   int rowHeight_ = 14;
 };
 
-/// The view of the result list (`sgAnagrammit`).
-class ResultListView final : public QListView {
+/// The view of the result list (`sgAnagrammit`): one column 221 pixels wide,
+/// no headings, rows of one fixed height. A table view keeps uniform rows
+/// without laying out each row, which a list view does on every insertion.
+class ResultListView final : public QTableView {
   Q_OBJECT
 public:
   explicit ResultListView(QWidget* parent = nullptr);
   void SetModel(ResultListModel* model);
+  int RowHeight() const;
   ResultListModel* Model() const { return model_; }
 
   /// The font name (empty: unchanged) and point size, and the row height 3 - H,
