@@ -97,8 +97,8 @@ template <std::size_t N>
 class Searcher {
 public:
   Searcher(const WordStore& candidates, std::string_view source, const Layout& layout,
-           const SearchLimits& limits, SearchSink& sink)
-      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink) {
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink), memoLimit_(memoLimit) {
     const std::int32_t count = candidates.Count();
     sourceLength_ = static_cast<std::int64_t>(source.size());
     minWords_ = limits.MinWords;
@@ -305,6 +305,9 @@ private:
       slot = (slot + 1) & (memo_.size() - 1);
     }
 
+    // Past the hard limit a first word's nodes are given up and its anagrams
+    // are found by the plain walk instead, which keeps nothing.
+    if (edgeWord_.size() + nodes_.size() > memoLimit_) return kOverBudget;
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     words.clear();
@@ -350,7 +353,7 @@ private:
               const std::int32_t g = FindGroup(childPool);
               if (g >= 0) child = kGroupBase - g;
             }
-            if (child == kStopped) return kStopped;
+            if (child == kStopped || child == kOverBudget) return child;
             if (Alive(child, c)) {
               words.push_back(c);
               children.push_back(child);
@@ -450,6 +453,52 @@ private:
     LevelEnd();
   }
 
+  // The plain walk of the level at `depth` (its letters in Pool(depth)),
+  // producing as it goes: the same anagrams in the same order as the nodes.
+  void Walk(std::size_t depth, std::int64_t left, std::int32_t from, const std::int32_t* parentFits,
+            std::size_t parentCount) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    const std::uint64_t* pool = Pool(depth);
+    const std::int32_t* first = parentFits;
+    if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
+    const std::int32_t* last = parentFits + parentCount;
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    std::size_t kept = 0;
+    std::int64_t longest = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      fits[kept] = *it;
+      if (Fits(pool, Packed(*it))) {
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(*it)]);
+        ++kept;
+      }
+    }
+    const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+    if (longest * wordsAllowed < left) return;
+    const bool extends = ExtendsAt(depth, left);
+    std::uint64_t* childPool = Pool(depth + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) return;
+      const std::int32_t c = fits[i];
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(depth)) Emit(depth, c);
+      } else if (extends) {
+        const std::uint64_t* word = Packed(c);
+        for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        SetPrefix(depth, c);
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          if (!ProducesAt(depth + 1)) continue;
+          const std::int32_t g = FindGroup(childPool);
+          if (g >= 0 && Alive(kGroupBase - g, c)) Produce(kGroupBase - g, depth + 1, toista_ ? 0 : c);
+        } else {
+          Walk(depth + 1, left - length, toista_ ? 0 : c, fits.data(), kept);
+        }
+      }
+    }
+    if (!stopped_) LevelEnd();
+  }
+
   void Walk() {
     const std::int64_t left = poolLengths_[1];
     const bool extends = ExtendsAt(1, left);
@@ -463,14 +512,18 @@ private:
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
       } else if (extends) {
-        if (edgeWord_.size() + nodes_.size() > kMemoBudget) ClearMemo();
+        if (edgeWord_.size() + nodes_.size() > memoLimit_ / 2) ClearMemo();
         const std::uint64_t* pool = Pool(1);
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
         const std::int32_t child =
             Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
         if (child == kStopped) continue;  // seen at the next candidate, as any stop
-        if (Alive(child, c)) {
+        if (child == kOverBudget) {
+          ClearMemo();
+          SetPrefix(1, c);
+          Walk(2, left - length, toista_ ? 0 : c, all.data(), all.size());
+        } else if (Alive(child, c)) {
           SetPrefix(1, c);
           Produce(child, 2, toista_ ? 0 : c);
         }
@@ -491,11 +544,9 @@ private:
   static constexpr std::int32_t kComplete = -1;
   static constexpr std::int32_t kStopped = -2;
   static constexpr std::int32_t kDead = -3;
-  static constexpr std::int32_t kGroupBase = -4;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kFirstMemoSize = 1024;
-  // Choices and nodes kept before the table is emptied between first words
-  // (about 16 bytes each, plus the pools).
-  static constexpr std::size_t kMemoBudget = std::size_t{1} << 22;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -526,6 +577,9 @@ private:
   std::vector<std::uint64_t> nodePools_;
   std::vector<std::int32_t> memo_;
   std::size_t memoEntries_ = 0;
+  // Choices and nodes kept at most (about 16 bytes each, with the pools); the
+  // table is emptied between first words once past half of it.
+  std::size_t memoLimit_;
   std::vector<std::uint64_t> pools_;
   std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;
@@ -537,27 +591,27 @@ private:
 
 template <std::size_t N>
 std::int32_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
-                        const SearchLimits& limits, SearchSink& sink) {
-  Searcher<N> searcher(candidates, source, layout, limits, sink);
+                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
 
 }  // namespace
 
 std::int32_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
-                       SearchSink& sink) {
+                       SearchSink& sink, std::size_t memoLimit) {
   const Layout layout(source);
   switch (layout.words) {
     case 1:
-      return SearchWith<1>(candidates, source, layout, limits, sink);
+      return SearchWith<1>(candidates, source, layout, limits, sink, memoLimit);
     case 2:
-      return SearchWith<2>(candidates, source, layout, limits, sink);
+      return SearchWith<2>(candidates, source, layout, limits, sink, memoLimit);
     case 3:
-      return SearchWith<3>(candidates, source, layout, limits, sink);
+      return SearchWith<3>(candidates, source, layout, limits, sink, memoLimit);
     case 4:
-      return SearchWith<4>(candidates, source, layout, limits, sink);
+      return SearchWith<4>(candidates, source, layout, limits, sink, memoLimit);
     default:
-      return SearchWith<0>(candidates, source, layout, limits, sink);
+      return SearchWith<0>(candidates, source, layout, limits, sink, memoLimit);
   }
 }
 
