@@ -27,6 +27,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -96,8 +97,8 @@ template <std::size_t N>
 class Searcher {
 public:
   Searcher(const WordStore& candidates, std::string_view source, const Layout& layout,
-           const SearchLimits& limits, SearchSink& sink)
-      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink) {
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink), memoLimit_(memoLimit) {
     const std::int32_t count = candidates.Count();
     sourceLength_ = static_cast<std::int64_t>(source.size());
     minWords_ = limits.MinWords;
@@ -131,6 +132,8 @@ public:
     layout.Pack(source, Pool(1));
     poolLengths_[1] = sourceLength_;
     prefixEnds_[0] = 0;
+    // The longest line: every source letter, and a space between words.
+    line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + 16);
   }
 
   std::int32_t Run() {
@@ -147,8 +150,10 @@ private:
       return n_;
     }
   }
-  std::uint64_t* Pool(std::size_t depth) { return &pools_[depth * n_]; }
-  const std::uint64_t* Packed(std::int32_t c) const { return &packed_[static_cast<std::size_t>(c) * n_]; }
+  std::uint64_t* Pool(std::size_t depth) { return &pools_[depth * Words()]; }
+  const std::uint64_t* Packed(std::int32_t c) const {
+    return &packed_[static_cast<std::size_t>(c) * Words()];
+  }
 
   // The guard bit of a field stays set after the subtraction exactly when the
   // pool holds at least as many of that letter as the word.
@@ -202,35 +207,49 @@ private:
           fill[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(c)])]++)] = c;
     }
     groupFirst_ = std::move(groupFirst);
+    tableKeys_.assign(capacity * Words(), kFreeKey);
+    for (std::size_t slot = 0; slot < capacity; ++slot) {
+      if (table_[slot] < 0) continue;
+      const std::uint64_t* key = Packed(groupFirst_[static_cast<std::size_t>(table_[slot])]);
+      std::copy(key, key + Words(), &tableKeys_[slot * Words()]);
+    }
   }
 
   // The group of candidates whose letters are exactly `pool`, or -1.
+  // The table's keys are kept in the table itself, so that a miss (the usual
+  // outcome) reads one place. A packed pool never has all bits set (its guard
+  // bits are clear), which marks a free slot.
   std::int32_t FindGroup(const std::uint64_t* pool) const {
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = HashPool(pool, Words()) & mask;
     for (;;) {
-      const std::int32_t g = table_[slot];
-      if (g < 0) return -1;
-      if (Equal(Packed(groupFirst_[static_cast<std::size_t>(g)]), pool)) return g;
+      const std::uint64_t* key = &tableKeys_[slot * Words()];
+      if (key[0] == kFreeKey) return -1;
+      if (Equal(key, pool)) return table_[slot];
       slot = (slot + 1) & mask;
     }
   }
 
-  void Emit(std::size_t depth, std::int32_t c) {
-    line_.resize(prefixEnds_[depth - 1]);
-    if (depth > 1) line_ += ' ';
-    line_ += candidates_.At(c);
-    ++results_;
-    sink_.OnAnagram(results_, line_);
-    if (results_ >= limit_ || sink_.ShouldStop()) stopped_ = true;
+  // The line is built in place: the words chosen above `depth` stay in the
+  // buffer, and each level writes its word after them.
+  std::size_t Put(std::size_t depth, std::int32_t c) {
+    std::size_t at = prefixEnds_[depth - 1];
+    if (depth > 1) line_[at++] = ' ';
+    const std::string_view word = candidates_.At(c);
+    std::memcpy(line_.data() + at, word.data(), word.size());
+    return at + word.size();
   }
 
-  void SetPrefix(std::size_t depth, std::int32_t c) {
-    line_.resize(prefixEnds_[depth - 1]);
-    if (depth > 1) line_ += ' ';
-    line_ += candidates_.At(c);
-    prefixEnds_[depth] = line_.size();
+  // Cancel and quit can change only while the window's events are processed
+  // (OnLevelEnd), so an anagram checks only the result limit.
+  void Emit(std::size_t depth, std::int32_t c) {
+    const std::size_t end = Put(depth, c);
+    ++results_;
+    sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    if (results_ >= limit_) stopped_ = true;
   }
+
+  void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
 
   void LevelEnd() {
     sink_.OnLevelEnd();
@@ -286,28 +305,36 @@ private:
       slot = (slot + 1) & (memo_.size() - 1);
     }
 
+    // Past the hard limit a first word's nodes are given up and its anagrams
+    // are found by the plain walk instead, which keeps nothing.
+    if (edgeWord_.size() + nodes_.size() > memoLimit_) return kOverBudget;
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     words.clear();
     children.clear();
     {
       std::vector<std::int32_t>& fits = lists_[depth];
-      fits.clear();
-      std::int64_t longest = 0;
       const std::int32_t* first = parentFits;
       if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
-      for (const std::int32_t* it = first; it != parentFits + parentCount; ++it) {
-        const std::int32_t c = *it;
-        if (Fits(pool, Packed(c))) {
-          fits.push_back(c);
-          longest = std::max(longest, lengths_[static_cast<std::size_t>(c)]);
-        }
+      const std::int32_t* last = parentFits + parentCount;
+      if (fits.size() < static_cast<std::size_t>(last - first))
+        fits.resize(static_cast<std::size_t>(last - first));
+      // Every candidate is written, and kept by moving on when it fits.
+      std::int32_t* out = fits.data();
+      std::size_t kept = 0;
+      for (const std::int32_t* it = first; it != last; ++it) {
+        out[kept] = *it;
+        kept += Fits(pool, Packed(*it)) ? 1 : 0;
       }
+      std::int64_t longest = 0;
+      for (std::size_t i = 0; i < kept; ++i)
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(out[i])]);
       const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
       if (longest * wordsAllowed >= left) {
         const bool extends = ExtendsAt(depth, left);
         std::uint64_t* childPool = Pool(depth + 1);
-        for (std::size_t i = 0; i < fits.size(); ++i) {
+        const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+        for (std::size_t i = 0; i < kept; ++i) {
           const std::int32_t c = fits[i];
           const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
           if (length == left) {
@@ -318,9 +345,15 @@ private:
           } else if (extends) {
             const std::uint64_t* word = Packed(c);
             for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
-            const std::int32_t child =
-                Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), fits.size());
-            if (child == kStopped) return kStopped;
+            std::int32_t child = kDead;
+            if (!childDeepest) {
+              child = Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), kept);
+            } else if (ProducesAt(depth + 1)) {
+              // The deepest level, looked up here rather than made.
+              const std::int32_t g = FindGroup(childPool);
+              if (g >= 0) child = kGroupBase - g;
+            }
+            if (child == kStopped || child == kOverBudget) return child;
             if (Alive(child, c)) {
               words.push_back(c);
               children.push_back(child);
@@ -420,6 +453,52 @@ private:
     LevelEnd();
   }
 
+  // The plain walk of the level at `depth` (its letters in Pool(depth)),
+  // producing as it goes: the same anagrams in the same order as the nodes.
+  void Walk(std::size_t depth, std::int64_t left, std::int32_t from, const std::int32_t* parentFits,
+            std::size_t parentCount) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    const std::uint64_t* pool = Pool(depth);
+    const std::int32_t* first = parentFits;
+    if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
+    const std::int32_t* last = parentFits + parentCount;
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    std::size_t kept = 0;
+    std::int64_t longest = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      fits[kept] = *it;
+      if (Fits(pool, Packed(*it))) {
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(*it)]);
+        ++kept;
+      }
+    }
+    const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+    if (longest * wordsAllowed < left) return;
+    const bool extends = ExtendsAt(depth, left);
+    std::uint64_t* childPool = Pool(depth + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) return;
+      const std::int32_t c = fits[i];
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(depth)) Emit(depth, c);
+      } else if (extends) {
+        const std::uint64_t* word = Packed(c);
+        for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        SetPrefix(depth, c);
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          if (!ProducesAt(depth + 1)) continue;
+          const std::int32_t g = FindGroup(childPool);
+          if (g >= 0 && Alive(kGroupBase - g, c)) Produce(kGroupBase - g, depth + 1, toista_ ? 0 : c);
+        } else {
+          Walk(depth + 1, left - length, toista_ ? 0 : c, fits.data(), kept);
+        }
+      }
+    }
+    if (!stopped_) LevelEnd();
+  }
+
   void Walk() {
     const std::int64_t left = poolLengths_[1];
     const bool extends = ExtendsAt(1, left);
@@ -433,14 +512,18 @@ private:
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
       } else if (extends) {
-        if (edgeWord_.size() + nodes_.size() > kMemoBudget) ClearMemo();
+        if (edgeWord_.size() + nodes_.size() > memoLimit_ / 2) ClearMemo();
         const std::uint64_t* pool = Pool(1);
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
         const std::int32_t child =
             Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
         if (child == kStopped) continue;  // seen at the next candidate, as any stop
-        if (Alive(child, c)) {
+        if (child == kOverBudget) {
+          ClearMemo();
+          SetPrefix(1, c);
+          Walk(2, left - length, toista_ ? 0 : c, all.data(), all.size());
+        } else if (Alive(child, c)) {
           SetPrefix(1, c);
           Produce(child, 2, toista_ ? 0 : c);
         }
@@ -461,11 +544,9 @@ private:
   static constexpr std::int32_t kComplete = -1;
   static constexpr std::int32_t kStopped = -2;
   static constexpr std::int32_t kDead = -3;
-  static constexpr std::int32_t kGroupBase = -4;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kFirstMemoSize = 1024;
-  // Choices and nodes kept before the table is emptied between first words
-  // (about 16 bytes each, plus the pools).
-  static constexpr std::size_t kMemoBudget = std::size_t{1} << 22;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -480,12 +561,14 @@ private:
 
   std::vector<std::uint64_t> packed_;
   std::vector<std::int64_t> lengths_;
+  static constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
   std::vector<std::int32_t> table_;
+  std::vector<std::uint64_t> tableKeys_;
   std::vector<std::int32_t> groupFirst_;
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
 
-  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool
+  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool (a prefix)
   std::vector<std::vector<std::int32_t>> edgeScratch_;
   std::vector<std::vector<std::int32_t>> childScratch_;
   std::vector<Node> nodes_;
@@ -494,6 +577,9 @@ private:
   std::vector<std::uint64_t> nodePools_;
   std::vector<std::int32_t> memo_;
   std::size_t memoEntries_ = 0;
+  // Choices and nodes kept at most (about 16 bytes each, with the pools); the
+  // table is emptied between first words once past half of it.
+  std::size_t memoLimit_;
   std::vector<std::uint64_t> pools_;
   std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;
@@ -505,27 +591,27 @@ private:
 
 template <std::size_t N>
 std::int32_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
-                        const SearchLimits& limits, SearchSink& sink) {
-  Searcher<N> searcher(candidates, source, layout, limits, sink);
+                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
 
 }  // namespace
 
 std::int32_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
-                       SearchSink& sink) {
+                       SearchSink& sink, std::size_t memoLimit) {
   const Layout layout(source);
   switch (layout.words) {
     case 1:
-      return SearchWith<1>(candidates, source, layout, limits, sink);
+      return SearchWith<1>(candidates, source, layout, limits, sink, memoLimit);
     case 2:
-      return SearchWith<2>(candidates, source, layout, limits, sink);
+      return SearchWith<2>(candidates, source, layout, limits, sink, memoLimit);
     case 3:
-      return SearchWith<3>(candidates, source, layout, limits, sink);
+      return SearchWith<3>(candidates, source, layout, limits, sink, memoLimit);
     case 4:
-      return SearchWith<4>(candidates, source, layout, limits, sink);
+      return SearchWith<4>(candidates, source, layout, limits, sink, memoLimit);
     default:
-      return SearchWith<0>(candidates, source, layout, limits, sink);
+      return SearchWith<0>(candidates, source, layout, limits, sink, memoLimit);
   }
 }
 

@@ -96,8 +96,9 @@ struct Outcome {
   explicit Outcome(std::int64_t stopAfter = 0) : sink(stopAfter) {}
 };
 
-void RunEngine(const Trial& t, Outcome& out) {
+void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
   Engine engine;
+  engine.SetSearchMemory(searchMemory);
   engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
   engine.SelectCandidates(t.source, t.minLength, t.maxLength);
   out.count = engine.Search(t.limits, out.sink);
@@ -138,6 +139,13 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     ASSERT_EQ(fast.count, plain.count) << what;
     EXPECT_TRUE(fast.sink.numbersInOrder) << what;
     if (!fast.sink.lines.empty()) ++withResults;
+
+    // With almost no memory the engine falls back to walking without
+    // remembering, wholly or part of the way: the same anagrams all the same.
+    Outcome forgetful;
+    RunEngine(t, forgetful, rng() % 12);
+    ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
+    ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
