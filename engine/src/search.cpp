@@ -174,7 +174,8 @@ private:
   // Candidates grouped by their exact letters, each group in candidate order.
   void BuildCompletionTable(std::int32_t count) {
     std::size_t capacity = 16;
-    while (capacity < static_cast<std::size_t>(count) * 2) capacity *= 2;
+    // A quarter full at most: most lookups miss, and a miss ends at a free slot.
+    while (capacity < static_cast<std::size_t>(count) * 4) capacity *= 2;
     table_.assign(capacity, -1);
     std::vector<std::int32_t> groupOf(static_cast<std::size_t>(count));
     std::vector<std::int32_t> groupFirst;  // a member, for comparing pools
@@ -278,7 +279,8 @@ private:
   }
 
   // The node of `pool` (with `left` letters) at `depth`, made if new.
-  // `parentFits` are the candidates that fit the parent's pool. Returns
+  // `parentFits` are the candidates that fit the parent's pool (when orderings
+  // are dropped, from `from` on: the walk's own beginning). Returns
   // kStopped when the search was stopped while the node was being made.
   // When orderings are dropped, a node is made only for the walk from `from`
   // on (the candidate its parent chose) and serves every later walk that
@@ -315,7 +317,6 @@ private:
     {
       std::vector<std::int32_t>& fits = lists_[depth];
       const std::int32_t* first = parentFits;
-      if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
       const std::int32_t* last = parentFits + parentCount;
       if (fits.size() < static_cast<std::size_t>(last - first))
         fits.resize(static_cast<std::size_t>(last - first));
@@ -332,6 +333,9 @@ private:
       const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
       if (longest * wordsAllowed >= left) {
         const bool extends = ExtendsAt(depth, left);
+        // A shorter word leaves more than the words still allowed after it
+        // could use up, none of them longer than the longest here.
+        const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
         std::uint64_t* childPool = Pool(depth + 1);
         const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
         for (std::size_t i = 0; i < kept; ++i) {
@@ -342,12 +346,13 @@ private:
               words.push_back(c);
               children.push_back(kComplete);
             }
-          } else if (extends) {
+          } else if (extends && length >= shortestUseful) {
             const std::uint64_t* word = Packed(c);
             for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
             std::int32_t child = kDead;
             if (!childDeepest) {
-              child = Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), kept);
+              child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits.data(), kept)
+                              : Build(childPool, left - length, depth + 1, c, fits.data() + i, kept - i);
             } else if (ProducesAt(depth + 1)) {
               // The deepest level, looked up here rather than made.
               const std::int32_t g = FindGroup(childPool);
@@ -455,12 +460,10 @@ private:
 
   // The plain walk of the level at `depth` (its letters in Pool(depth)),
   // producing as it goes: the same anagrams in the same order as the nodes.
-  void Walk(std::size_t depth, std::int64_t left, std::int32_t from, const std::int32_t* parentFits,
-            std::size_t parentCount) {
+  void Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits, std::size_t parentCount) {
     std::vector<std::int32_t>& fits = lists_[depth];
     const std::uint64_t* pool = Pool(depth);
     const std::int32_t* first = parentFits;
-    if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
     const std::int32_t* last = parentFits + parentCount;
     if (fits.size() < static_cast<std::size_t>(last - first))
       fits.resize(static_cast<std::size_t>(last - first));
@@ -476,6 +479,7 @@ private:
     const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
     if (longest * wordsAllowed < left) return;
     const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
     std::uint64_t* childPool = Pool(depth + 1);
     for (std::size_t i = 0; i < kept; ++i) {
       if (stopped_) return;
@@ -483,7 +487,7 @@ private:
       const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
       if (length == left) {
         if (ProducesAt(depth)) Emit(depth, c);
-      } else if (extends) {
+      } else if (extends && length >= shortestUseful) {
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
         SetPrefix(depth, c);
@@ -492,7 +496,11 @@ private:
           const std::int32_t g = FindGroup(childPool);
           if (g >= 0 && Alive(kGroupBase - g, c)) Produce(kGroupBase - g, depth + 1, toista_ ? 0 : c);
         } else {
-          Walk(depth + 1, left - length, toista_ ? 0 : c, fits.data(), kept);
+          if (toista_) {
+            Walk(depth + 1, left - length, fits.data(), kept);
+          } else {
+            Walk(depth + 1, left - length, fits.data() + i, kept - i);
+          }
         }
       }
     }
@@ -516,13 +524,16 @@ private:
         const std::uint64_t* pool = Pool(1);
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        // When orderings are dropped the level below begins at this word
+        // (in the list of all candidates, a candidate's position is itself).
+        const auto at = static_cast<std::size_t>(toista_ ? 0 : c);
         const std::int32_t child =
-            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
+            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data() + at, all.size() - at);
         if (child == kStopped) continue;  // seen at the next candidate, as any stop
         if (child == kOverBudget) {
           ClearMemo();
           SetPrefix(1, c);
-          Walk(2, left - length, toista_ ? 0 : c, all.data(), all.size());
+          Walk(2, left - length, all.data() + at, all.size() - at);
         } else if (Alive(child, c)) {
           SetPrefix(1, c);
           Produce(child, 2, toista_ ? 0 : c);
