@@ -276,7 +276,11 @@ std::string_view Engine::SourceLetters() const {
 }
 
 std::int32_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
-  return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink);
+  return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink, impl_->searchMemory);
+}
+
+void Engine::SetSearchMemory(std::size_t entries) {
+  impl_->searchMemory = entries;
 }
 
 void Engine::ReleaseRunLists() {

@@ -97,8 +97,8 @@ template <std::size_t N>
 class Searcher {
 public:
   Searcher(const WordStore& candidates, std::string_view source, const Layout& layout,
-           const SearchLimits& limits, SearchSink& sink)
-      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink) {
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink), memoLimit_(memoLimit) {
     const std::int32_t count = candidates.Count();
     sourceLength_ = static_cast<std::int64_t>(source.size());
     minWords_ = limits.MinWords;
@@ -174,13 +174,22 @@ private:
   // Candidates grouped by their exact letters, each group in candidate order.
   void BuildCompletionTable(std::int32_t count) {
     std::size_t capacity = 16;
-    while (capacity < static_cast<std::size_t>(count) * 2) capacity *= 2;
+    // A quarter full at most: most lookups miss, and a miss ends at a free slot.
+    while (capacity < static_cast<std::size_t>(count) * 4) capacity *= 2;
     table_.assign(capacity, -1);
+    tableShift_ = static_cast<unsigned>(64 - std::countr_zero(capacity));
+    linear_.resize(static_cast<std::size_t>(count));
+    filter_.assign(kFilterBits / 64, 0);
+    for (std::int32_t c = 0; c < count; ++c) {
+      const std::uint64_t h = LinearHash(Packed(c));
+      linear_[static_cast<std::size_t>(c)] = h;
+      filter_[h >> (64 - kFilterShift + 6)] |= std::uint64_t{1} << ((h >> (64 - kFilterShift)) & 63);
+    }
     std::vector<std::int32_t> groupOf(static_cast<std::size_t>(count));
     std::vector<std::int32_t> groupFirst;  // a member, for comparing pools
     std::vector<std::int32_t> groupSize;
     for (std::int32_t c = 0; c < count; ++c) {
-      std::size_t slot = HashPool(Packed(c), Words()) & (capacity - 1);
+      std::size_t slot = static_cast<std::size_t>(linear_[static_cast<std::size_t>(c)] >> tableShift_);
       for (;;) {
         const std::int32_t g = table_[slot];
         if (g < 0) {
@@ -216,12 +225,24 @@ private:
   }
 
   // The group of candidates whose letters are exactly `pool`, or -1.
-  // The table's keys are kept in the table itself, so that a miss (the usual
-  // outcome) reads one place. A packed pool never has all bits set (its guard
-  // bits are clear), which marks a free slot.
-  std::int32_t FindGroup(const std::uint64_t* pool) const {
+  // A hash that is linear in the letter counts: the hash of a pool less a
+  // word is the pool's hash less the word's, one subtraction per lookup.
+  std::uint64_t LinearHash(const std::uint64_t* pool) const {
+    std::uint64_t h = 0;
+    for (std::size_t k = 0; k < Words(); ++k) h += pool[k] * (0x9E3779B97F4A7C15ull + 2 * k);
+    return h;
+  }
+
+  // The group of candidates whose letters are exactly `pool` (whose linear
+  // hash is `hash`), or -1. Most lookups miss; a bit table of the groups'
+  // hashes answers most misses at once. The table's keys are kept in the table
+  // itself, so that a probe reads one place. A packed pool never has all bits
+  // set (its guard bits are clear), which marks a free slot.
+  std::int32_t FindGroup(const std::uint64_t* pool, std::uint64_t hash) const {
+    if (((filter_[hash >> (64 - kFilterShift + 6)] >> ((hash >> (64 - kFilterShift)) & 63)) & 1) == 0)
+      return -1;
     const std::size_t mask = table_.size() - 1;
-    std::size_t slot = HashPool(pool, Words()) & mask;
+    auto slot = static_cast<std::size_t>(hash >> tableShift_);
     for (;;) {
       const std::uint64_t* key = &tableKeys_[slot * Words()];
       if (key[0] == kFreeKey) return -1;
@@ -229,6 +250,7 @@ private:
       slot = (slot + 1) & mask;
     }
   }
+  std::int32_t FindGroup(const std::uint64_t* pool) const { return FindGroup(pool, LinearHash(pool)); }
 
   // The line is built in place: the words chosen above `depth` stay in the
   // buffer, and each level writes its word after them.
@@ -278,7 +300,8 @@ private:
   }
 
   // The node of `pool` (with `left` letters) at `depth`, made if new.
-  // `parentFits` are the candidates that fit the parent's pool. Returns
+  // `parentFits` are the candidates that fit the parent's pool (when orderings
+  // are dropped, from `from` on: the walk's own beginning). Returns
   // kStopped when the search was stopped while the node was being made.
   // When orderings are dropped, a node is made only for the walk from `from`
   // on (the candidate its parent chose) and serves every later walk that
@@ -305,6 +328,9 @@ private:
       slot = (slot + 1) & (memo_.size() - 1);
     }
 
+    // Past the hard limit a first word's nodes are given up and its anagrams
+    // are found by the plain walk instead, which keeps nothing.
+    if (edgeWord_.size() + nodes_.size() > memoLimit_) return kOverBudget;
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     words.clear();
@@ -312,7 +338,6 @@ private:
     {
       std::vector<std::int32_t>& fits = lists_[depth];
       const std::int32_t* first = parentFits;
-      if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
       const std::int32_t* last = parentFits + parentCount;
       if (fits.size() < static_cast<std::size_t>(last - first))
         fits.resize(static_cast<std::size_t>(last - first));
@@ -329,8 +354,12 @@ private:
       const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
       if (longest * wordsAllowed >= left) {
         const bool extends = ExtendsAt(depth, left);
+        // A shorter word leaves more than the words still allowed after it
+        // could use up, none of them longer than the longest here.
+        const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
         std::uint64_t* childPool = Pool(depth + 1);
         const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+        const std::uint64_t poolHash = LinearHash(pool);
         for (std::size_t i = 0; i < kept; ++i) {
           const std::int32_t c = fits[i];
           const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
@@ -339,18 +368,19 @@ private:
               words.push_back(c);
               children.push_back(kComplete);
             }
-          } else if (extends) {
+          } else if (extends && length >= shortestUseful) {
             const std::uint64_t* word = Packed(c);
             for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
             std::int32_t child = kDead;
             if (!childDeepest) {
-              child = Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), kept);
+              child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits.data(), kept)
+                              : Build(childPool, left - length, depth + 1, c, fits.data() + i, kept - i);
             } else if (ProducesAt(depth + 1)) {
               // The deepest level, looked up here rather than made.
-              const std::int32_t g = FindGroup(childPool);
+              const std::int32_t g = FindGroup(childPool, poolHash - linear_[static_cast<std::size_t>(c)]);
               if (g >= 0) child = kGroupBase - g;
             }
-            if (child == kStopped) return kStopped;
+            if (child == kStopped || child == kOverBudget) return child;
             if (Alive(child, c)) {
               words.push_back(c);
               children.push_back(child);
@@ -450,6 +480,56 @@ private:
     LevelEnd();
   }
 
+  // The plain walk of the level at `depth` (its letters in Pool(depth)),
+  // producing as it goes: the same anagrams in the same order as the nodes.
+  void Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits, std::size_t parentCount) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    const std::uint64_t* pool = Pool(depth);
+    const std::int32_t* first = parentFits;
+    const std::int32_t* last = parentFits + parentCount;
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    std::size_t kept = 0;
+    std::int64_t longest = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      fits[kept] = *it;
+      if (Fits(pool, Packed(*it))) {
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(*it)]);
+        ++kept;
+      }
+    }
+    const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+    if (longest * wordsAllowed < left) return;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
+    const std::uint64_t poolHash = LinearHash(pool);
+    std::uint64_t* childPool = Pool(depth + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) return;
+      const std::int32_t c = fits[i];
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(depth)) Emit(depth, c);
+      } else if (extends && length >= shortestUseful) {
+        const std::uint64_t* word = Packed(c);
+        for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        SetPrefix(depth, c);
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          if (!ProducesAt(depth + 1)) continue;
+          const std::int32_t g = FindGroup(childPool, poolHash - linear_[static_cast<std::size_t>(c)]);
+          if (g >= 0 && Alive(kGroupBase - g, c)) Produce(kGroupBase - g, depth + 1, toista_ ? 0 : c);
+        } else {
+          if (toista_) {
+            Walk(depth + 1, left - length, fits.data(), kept);
+          } else {
+            Walk(depth + 1, left - length, fits.data() + i, kept - i);
+          }
+        }
+      }
+    }
+    if (!stopped_) LevelEnd();
+  }
+
   void Walk() {
     const std::int64_t left = poolLengths_[1];
     const bool extends = ExtendsAt(1, left);
@@ -463,14 +543,21 @@ private:
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
       } else if (extends) {
-        if (edgeWord_.size() + nodes_.size() > kMemoBudget) ClearMemo();
+        if (edgeWord_.size() + nodes_.size() > memoLimit_ / 2) ClearMemo();
         const std::uint64_t* pool = Pool(1);
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        // When orderings are dropped the level below begins at this word
+        // (in the list of all candidates, a candidate's position is itself).
+        const auto at = static_cast<std::size_t>(toista_ ? 0 : c);
         const std::int32_t child =
-            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
+            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data() + at, all.size() - at);
         if (child == kStopped) continue;  // seen at the next candidate, as any stop
-        if (Alive(child, c)) {
+        if (child == kOverBudget) {
+          ClearMemo();
+          SetPrefix(1, c);
+          Walk(2, left - length, all.data() + at, all.size() - at);
+        } else if (Alive(child, c)) {
           SetPrefix(1, c);
           Produce(child, 2, toista_ ? 0 : c);
         }
@@ -491,11 +578,9 @@ private:
   static constexpr std::int32_t kComplete = -1;
   static constexpr std::int32_t kStopped = -2;
   static constexpr std::int32_t kDead = -3;
-  static constexpr std::int32_t kGroupBase = -4;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kFirstMemoSize = 1024;
-  // Choices and nodes kept before the table is emptied between first words
-  // (about 16 bytes each, plus the pools).
-  static constexpr std::size_t kMemoBudget = std::size_t{1} << 22;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -513,6 +598,11 @@ private:
   static constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
   std::vector<std::int32_t> table_;
   std::vector<std::uint64_t> tableKeys_;
+  unsigned tableShift_ = 60;
+  std::vector<std::uint64_t> linear_;  // each candidate's LinearHash
+  static constexpr unsigned kFilterShift = 16;
+  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
+  std::vector<std::uint64_t> filter_;
   std::vector<std::int32_t> groupFirst_;
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
@@ -526,6 +616,9 @@ private:
   std::vector<std::uint64_t> nodePools_;
   std::vector<std::int32_t> memo_;
   std::size_t memoEntries_ = 0;
+  // Choices and nodes kept at most (about 16 bytes each, with the pools); the
+  // table is emptied between first words once past half of it.
+  std::size_t memoLimit_;
   std::vector<std::uint64_t> pools_;
   std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;
@@ -537,27 +630,27 @@ private:
 
 template <std::size_t N>
 std::int32_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
-                        const SearchLimits& limits, SearchSink& sink) {
-  Searcher<N> searcher(candidates, source, layout, limits, sink);
+                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
 
 }  // namespace
 
 std::int32_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
-                       SearchSink& sink) {
+                       SearchSink& sink, std::size_t memoLimit) {
   const Layout layout(source);
   switch (layout.words) {
     case 1:
-      return SearchWith<1>(candidates, source, layout, limits, sink);
+      return SearchWith<1>(candidates, source, layout, limits, sink, memoLimit);
     case 2:
-      return SearchWith<2>(candidates, source, layout, limits, sink);
+      return SearchWith<2>(candidates, source, layout, limits, sink, memoLimit);
     case 3:
-      return SearchWith<3>(candidates, source, layout, limits, sink);
+      return SearchWith<3>(candidates, source, layout, limits, sink, memoLimit);
     case 4:
-      return SearchWith<4>(candidates, source, layout, limits, sink);
+      return SearchWith<4>(candidates, source, layout, limits, sink, memoLimit);
     default:
-      return SearchWith<0>(candidates, source, layout, limits, sink);
+      return SearchWith<0>(candidates, source, layout, limits, sink, memoLimit);
   }
 }
 

@@ -341,7 +341,14 @@ private slots:
     QTimer::singleShot(0, this, [] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      dialog->findChild<QCheckBox*>(u"cbHints"_s)->setChecked(true);
+      auto* box = dialog->findChild<QCheckBox*>(u"cbHints"_s);
+      // The dialog shows its hints whatever the switch of the main window says.
+      QToolTip::hideText();
+      QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(box, &event);
+      QVERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), u"Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."_s);
+      box->setChecked(true);
       QTest::keyClick(dialog, Qt::Key_Return);  // Enter is the dialog's OK
     });
     QTest::mouseClick(C<QToolButton>("SpeedButton4"), Qt::LeftButton);

@@ -212,6 +212,24 @@ private slots:
     QCOMPARE(after.Toista, stored.Toista);
     QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("1"));
     QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"210,160,"_s));
+
+    // During a run: the search stops at once, and still nothing is saved.
+    auto running = test::StartProgram();
+    auto* grid = test::Child<ResultListView>(running.get(), "sgAnagrammit");
+    test::Child<TRxSpinEdit>(running.get(), "seMaxWords")->SetValue(5);
+    test::Child<QLineEdit>(running.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
+    test::WhileRunning([&] {
+      if (!running->IsRunning() || grid->model()->rowCount() < 2) return false;
+      test::Child<QAction>(running.get(), "Lopeta1")->trigger();
+      return true;
+    });
+    running->btOKClick();
+    QVERIFY(running->IsTerminating());
+    QVERIFY(running->CurrentExportSource().ResultCount < kResultLimit);
+    running->move(220, 170);
+    running.reset();
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, stored.Kaynnistykset);
+    QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"220,170,"_s));
   }
 };
 

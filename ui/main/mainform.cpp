@@ -342,8 +342,6 @@ TRxSpinEdit* TMainForm::Spin(SpinEdit edit) const {
 
 // A right-aligned value label: wide enough for any of its texts, so that its
 // right edge stays put without measuring each new text.
-// A right-aligned value label: wide enough for any of its texts, so that its
-// right edge stays put without measuring each new text.
 void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdge) {
   constexpr int kWidth = 110;
   label->setText(text);
