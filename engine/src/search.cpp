@@ -22,6 +22,12 @@
 //   count; they are looked up by their letter counts instead of tested.
 // - A node that cannot cover its letters with the words still allowed, each at
 //   most as long as its longest fitting word, is dead without further work.
+// - The nodes kept are bounded: past the bound a first word's anagrams come
+//   from the plain walk (the same pruning, nothing kept), in the same order.
+//
+// Cancel and quit are seen where the window's events are processed: at the
+// end of a level (OnLevelEnd; every node made or walked ends one) and before
+// each first-level candidate, as in the plain walk.
 
 #include <algorithm>
 #include <array>
@@ -30,7 +36,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine_impl.h"
