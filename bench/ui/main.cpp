@@ -72,8 +72,11 @@ int main(int argc, char* argv[]) {
   QCoreApplication::processEvents();
 
   const Request requests[] = {{"anagrammigeneraattori", 4}, {"suomen kielen sanakirja", 4}};
-  std::printf("%-28s %10s %10s %7s\n", "request", "cli ms", "window ms", "ratio");
-  double worst = 0;
+  std::printf("%-28s %17s %17s %15s\n", "", "cli ms", "window ms", "ratio");
+  std::printf("%-28s %8s %8s %8s %8s %7s %7s\n", "request", "min", "median", "min", "median", "min",
+              "median");
+  double worstMin = 0;
+  double worstMedian = 0;
   for (const Request& request : requests) {
     form.findChild<QLineEdit*>(QStringLiteral("edSanat"))->setText(QString::fromUtf8(request.text));
     form.findChild<kl::TRxSpinEdit*>(QStringLiteral("seMaxWords"))->SetValue(request.maxWords);
@@ -88,12 +91,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "warning: window rows differ\n");
       QCoreApplication::processEvents();
     }
+    const double cMin = *std::min_element(cliTimes.begin(), cliTimes.end());
+    const double wMin = *std::min_element(windowTimes.begin(), windowTimes.end());
     const double c = Median(cliTimes);
     const double w = Median(windowTimes);
-    worst = std::max(worst, w / c);
-    std::printf("%-28s %10.1f %10.1f %7.2f\n",
-                (std::string(request.text) + " /" + std::to_string(request.maxWords)).c_str(), c, w, w / c);
+    worstMin = std::max(worstMin, wMin / cMin);
+    worstMedian = std::max(worstMedian, w / c);
+    const std::string name = std::string(request.text) + " /" + std::to_string(request.maxWords);
+    std::printf("%-28s %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f\n", name.c_str(), cMin, c, wMin, w, wMin / cMin,
+                w / c);
   }
-  std::printf("worst ratio %.2f (bound 1.50): %s\n", worst, worst <= 1.5 ? "ok" : "TOO SLOW");
+  const double worst = std::max(worstMin, worstMedian);
+  std::printf("worst ratio: %.2f of the fastest runs, %.2f of the medians (bound 1.50): %s\n", worstMin,
+              worstMedian, worst <= 1.5 ? "ok" : "over");
   return worst <= 1.5 ? 0 : 1;
 }

@@ -22,6 +22,12 @@
 //   count; they are looked up by their letter counts instead of tested.
 // - A node that cannot cover its letters with the words still allowed, each at
 //   most as long as its longest fitting word, is dead without further work.
+// - The nodes kept are bounded: past the bound a first word's anagrams come
+//   from the plain walk (the same pruning, nothing kept), in the same order.
+//
+// Cancel and quit are seen where the window's events are processed: at the
+// end of a level (OnLevelEnd; every node made or walked ends one) and before
+// each first-level candidate, as in the plain walk.
 
 #include <algorithm>
 #include <array>
@@ -30,7 +36,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine_impl.h"
@@ -317,13 +322,18 @@ private:
     }
     const std::uint64_t hash = HashPool(pool, Words()) ^ (depth * 0xC2B2AE3D27D4EB4Full);
     std::size_t slot = hash & (memo_.size() - 1);
+    // A node made for a later beginning: the new one makes only the choices
+    // before that beginning and takes over the rest, which do not depend on
+    // where the walk began.
+    std::int32_t older = -1;
     for (;;) {
       const std::int32_t id = memo_[slot];
       if (id < 0) break;
       const Node& n = nodes_[static_cast<std::size_t>(id)];
       if (n.depth == depth && Equal(&nodePools_[static_cast<std::size_t>(id) * Words()], pool)) {
         if (from >= n.start) return id;
-        break;  // made for a later beginning: make it again from here
+        older = id;
+        break;
       }
       slot = (slot + 1) & (memo_.size() - 1);
     }
@@ -339,6 +349,12 @@ private:
       std::vector<std::int32_t>& fits = lists_[depth];
       const std::int32_t* first = parentFits;
       const std::int32_t* last = parentFits + parentCount;
+      const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+      const std::int32_t olderStart = older >= 0 ? nodes_[static_cast<std::size_t>(older)].start
+                                                 : std::numeric_limits<std::int32_t>::max();
+      // Below the level above the deepest no list is handed down, so only the
+      // choices to be made need testing.
+      if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
       if (fits.size() < static_cast<std::size_t>(last - first))
         fits.resize(static_cast<std::size_t>(last - first));
       // Every candidate is written, and kept by moving on when it fits.
@@ -352,16 +368,18 @@ private:
       for (std::size_t i = 0; i < kept; ++i)
         longest = std::max(longest, lengths_[static_cast<std::size_t>(out[i])]);
       const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
-      if (longest * wordsAllowed >= left) {
+      // (With an older node the list may be cut short, so its longest word
+      // says nothing of the words after it.)
+      if (older >= 0 || longest * wordsAllowed >= left) {
         const bool extends = ExtendsAt(depth, left);
         // A shorter word leaves more than the words still allowed after it
         // could use up, none of them longer than the longest here.
-        const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
+        const std::int64_t shortestUseful = older >= 0 ? 0 : left - (wordsAllowed - 1) * longest;
         std::uint64_t* childPool = Pool(depth + 1);
-        const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
         const std::uint64_t poolHash = LinearHash(pool);
         for (std::size_t i = 0; i < kept; ++i) {
           const std::int32_t c = fits[i];
+          if (c >= olderStart) break;
           const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
           if (length == left) {
             if (ProducesAt(depth)) {
@@ -390,6 +408,13 @@ private:
       }
     }
 
+    if (older >= 0) {
+      const Node& n = nodes_[static_cast<std::size_t>(older)];
+      words.insert(words.end(), edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                   edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.end));
+      children.insert(children.end(), edgeChild_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                      edgeChild_.begin() + static_cast<std::ptrdiff_t>(n.end));
+    }
     const auto id = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(Node{edgeWord_.size(), edgeWord_.size() + words.size(), depth, toista_ ? 0 : from});
     edgeWord_.insert(edgeWord_.end(), words.begin(), words.end());

@@ -73,6 +73,8 @@ private slots:
     QCOMPARE(LabelText(*first, "lbLuodut"), u"0"_s);
     QCOMPARE(first->pos(), QPoint(140, 100));
     first->move(200, 150);
+    QVERIFY(first->HintsShown());
+    first->MutableSettings().Vihjeet = false;  // as the settings dialog would
     QVERIFY(first->close());
     QVERIFY(first->SettingsDialogReleased());
     QCOMPARE(first->WordEngine().WordCount(), 0);
@@ -85,6 +87,8 @@ private slots:
     auto second = test::StartProgram();
     QCOMPARE(LabelText(*second, "lbKaynnistykset"), u"2"_s);
     QCOMPARE(second->pos(), QPoint(200, 150));
+    QVERIFY(!second->HintsShown());  // hints off from the start
+    second->MutableSettings().Vihjeet = true;
     QVERIFY(second->close());
     QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, 2);
     QVERIFY(test::Messages().empty());

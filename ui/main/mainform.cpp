@@ -103,7 +103,7 @@ std::int32_t PlusOne(std::int32_t value) {
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
-        FlushDisplay();
+        FlushDisplay(false);
         QCoreApplication::processEvents();
       }) {
   setObjectName(QStringLiteral("MainForm"));
@@ -387,8 +387,22 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
 // both are written to their controls when the window next processes its
 // events (and when the run ends), which is also the first moment they could be
 // seen.
-void TMainForm::FlushDisplay() {
-  if (resultModel_) resultModel_->Flush();
+//
+// The view is told of new rows as far as they fill its screen at once, and of
+// all of them every 100 ms and when the run ends: telling a table view of rows
+// costs time in proportion to them, and rows below the screen are not seen
+// until scrolled to.
+void TMainForm::FlushDisplay(bool allRows) {
+  if (resultModel_) {
+    const auto now = EventPump::Clock::now();
+    if (allRows || now - lastRowFlush_ >= std::chrono::milliseconds(100)) {
+      resultModel_->Flush();
+      lastRowFlush_ = now;
+    } else {
+      const int rowHeight = std::max(1, sgAnagrammit->RowHeight());
+      resultModel_->FlushUpTo(sgAnagrammit->viewport()->height() / rowHeight + 1);
+    }
+  }
   if (pendingProgress_) {
     ProgressBar->setValue(*pendingProgress_);
     pendingProgress_.reset();
@@ -471,7 +485,7 @@ bool TMainForm::IsRunning() const {
 
 void TMainForm::btOKClick() {
   run_->btOKClick();
-  FlushDisplay();
+  FlushDisplay(true);
   StatusPanel1->setText(kIdleStatusText);
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
@@ -487,7 +501,7 @@ void TMainForm::btCancelClick() {
 }
 
 ExportSource TMainForm::CurrentExportSource() {
-  FlushDisplay();
+  FlushDisplay(true);
   return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
 }
 

@@ -132,7 +132,7 @@ private:
   QWidget* MessageParent();
   TRxSpinEdit* Spin(SpinEdit edit) const;
   void SaveWindowPlacement(bool visible);
-  void FlushDisplay();
+  void FlushDisplay(bool allRows);
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
   std::unique_ptr<Registry> registry_;
@@ -150,6 +150,7 @@ private:
   HintsSwitch* hints_ = nullptr;
 
   std::optional<std::int32_t> pendingProgress_;
+  EventPump::Clock::time_point lastRowFlush_{};
   std::optional<QString> pendingCount_;
 
   bool terminating_ = false;    // a quit or close request taken during a run

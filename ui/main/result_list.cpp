@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 #include "common/ansi.h"
@@ -69,6 +70,14 @@ void ResultListModel::Flush() {
   if (total <= shown_) return;
   beginInsertRows(QModelIndex(), shown_, total - 1);
   shown_ = total;
+  endInsertRows();
+}
+
+void ResultListModel::FlushUpTo(std::int32_t rows) {
+  const int upTo = std::min(static_cast<int>(rows_.size()), static_cast<int>(rows));
+  if (upTo <= shown_) return;
+  beginInsertRows(QModelIndex(), shown_, upTo - 1);
+  shown_ = upTo;
   endInsertRows();
 }
 

@@ -29,6 +29,8 @@ public:
   void SetCell(std::int32_t row, const std::string& text);
   /// Announces the rows held back to the view.
   void Flush();
+  /// Announces held-back rows only as far as row `rows` - 1 (a screenful).
+  void FlushUpTo(std::int32_t rows);
   /// All rows, pending ones included, top to bottom.
   std::vector<std::string> Rows() const;
   /// One row, pending or not.
