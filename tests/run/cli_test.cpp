@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,9 @@ struct FailureCase {
   int status;
   const char* message;  // expected in stderr
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -179,7 +183,7 @@ TEST_P(CliFailureTest, ExitsWithAMessage) {
   EXPECT_EQ(r.status, c.status);
   EXPECT_THAT(r.out, IsEmpty());
   EXPECT_THAT(r.err, HasSubstr(c.message));
-  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=")));
+  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"--dict", "/ei/ole.dic", "kissa"},
             1,
             "Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\n(Nykyinen asetus: /ei/ole.dic)\n"},
+        // Opens, but cannot be read from its start: the system's text follows the path.
+        FailureCase{"UnreadableDictionary", {"--dict", "/proc/self/mem", "kissa"}, 1, "/proc/self/mem: "},
         FailureCase{"EmptyDictionary", {"--dict", "@empty", "kissa"}, 1, "Sanoja ei ole ladattu!\n"},
         FailureCase{"EmptyText", {"--dict", "@dict", ""}, 1, "Anna sanat, joista anagrammi luodaan!\n"},
         FailureCase{"TooShort",

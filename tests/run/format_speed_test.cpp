@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "run/generation_run.h"
@@ -17,6 +18,9 @@ struct SpeedRow {
   std::int64_t milliseconds;
   const char* text;
 };
+void PrintTo(const SpeedRow& r, std::ostream* os) {
+  *os << r.anagrams << " in " << r.milliseconds << " ms";
+}
 
 class SpeedTableTest : public ::testing::TestWithParam<SpeedRow> {};
 
@@ -35,6 +39,9 @@ struct FormatRow {
   double speed;
   const char* text;
 };
+void PrintTo(const FormatRow& r, std::ostream* os) {
+  *os << r.text;
+}
 
 class FormatSpeedTest : public ::testing::TestWithParam<FormatRow> {};
 

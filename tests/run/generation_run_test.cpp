@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct RefusalCase {
   double minLength;
   const char* message;  // nullptr: the request is accepted
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusalTest : public RunTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -232,6 +236,9 @@ struct NoResultCase {
   std::string text;
   double minLength;
 };
+void PrintTo(const NoResultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NoResultTest : public RunTest, public ::testing::WithParamInterface<NoResultCase> {};
 
@@ -330,6 +337,9 @@ struct LimitCase {
   std::int32_t limit;
   std::int32_t expected;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResultLimitTest : public RunTest, public ::testing::WithParamInterface<LimitCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/engine.h"
@@ -58,6 +59,9 @@ struct LoadedCase {
   std::string bytes;
   const char* panel;
 };
+void PrintTo(const LoadedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadedTest : public LoadDictionaryTest, public ::testing::WithParamInterface<LoadedCase> {};
 
