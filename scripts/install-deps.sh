@@ -14,7 +14,7 @@ packages=(
   # window tests and screenshots under a virtual display, print checks
   xvfb xauth poppler-utils fonts-dejavu-core
   # the Windows cross-build of the settings store and its tests under Wine
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 googletest
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev llvm
 )
