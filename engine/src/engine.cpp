@@ -14,6 +14,13 @@
 namespace kl {
 namespace {
 
+// Bytes are bytes: no text-mode translation of CR LF or Ctrl-Z on Windows.
+#ifdef _WIN32
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 constexpr std::size_t kMaxWordLength = 128;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -118,7 +125,7 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
     result.Status = LoadStatus::NotFound;
     return result;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kOpenFlags);
   if (fd < 0) return ReadFailure(errno);
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     // Words take at most the file's bytes; a typical word is about ten bytes.
