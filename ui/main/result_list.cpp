@@ -1,0 +1,194 @@
+#include "main/result_list.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+
+#include "common/ansi.h"
+
+namespace kl {
+
+// The list starts with one empty row, as after a run that found nothing.
+ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
+  rows_.resize(1);
+  shown_ = 1;
+}
+
+void ResultListModel::SetRowCount(std::int32_t rows) {
+  const std::size_t wanted = rows < 0 ? 0 : static_cast<std::size_t>(rows);
+  if (static_cast<int>(wanted) < shown_) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(wanted), shown_ - 1);
+    rows_.resize(wanted);
+    shown_ = static_cast<int>(wanted);
+    endRemoveRows();
+  } else {
+    rows_.resize(wanted);
+  }
+  if (rows_.empty()) text_.clear();
+}
+
+void ResultListModel::SetCell(std::int32_t row, const std::string& text) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+  Span& span = rows_[static_cast<std::size_t>(row)];
+  if (rows_.size() == 1) {
+    // The list is this one row (a run starts so): the buffer starts again,
+    // keeping its memory.
+    text_.assign(text);
+    span.Offset = 0;
+  } else if (text.size() <= span.Length) {
+    text_.replace(span.Offset, text.size(), text);
+  } else {
+    span.Offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+  }
+  span.Length = static_cast<std::uint32_t>(text.size());
+  if (row < shown_) {
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+  }
+}
+
+std::string_view ResultListModel::Row(std::int32_t row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+  const Span& span = rows_[static_cast<std::size_t>(row)];
+  return std::string_view(text_).substr(span.Offset, span.Length);
+}
+
+std::vector<std::string> ResultListModel::Rows() const {
+  std::vector<std::string> rows;
+  rows.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows.emplace_back(Row(static_cast<std::int32_t>(i)));
+  return rows;
+}
+
+void ResultListModel::Flush() {
+  const int total = static_cast<int>(rows_.size());
+  if (total <= shown_) return;
+  beginInsertRows(QModelIndex(), shown_, total - 1);
+  shown_ = total;
+  endInsertRows();
+}
+
+void ResultListModel::FlushUpTo(std::int32_t rows) {
+  const int upTo = std::min(static_cast<int>(rows_.size()), static_cast<int>(rows));
+  if (upTo <= shown_) return;
+  beginInsertRows(QModelIndex(), shown_, upTo - 1);
+  shown_ = upTo;
+  endInsertRows();
+}
+
+void ResultListModel::SetRowHeight(int pixels) {
+  if (pixels == rowHeight_) return;
+  beginResetModel();
+  rowHeight_ = pixels;
+  endResetModel();
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : shown_;
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shown_) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return FromAnsi(std::string(Row(index.row())));
+    case Qt::SizeHintRole:
+      return QSize(221, rowHeight_);
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+namespace {
+
+// Draws a row as the grid does: its text on one line, the selection as a
+// highlighted bar. Much cheaper than the styled delegate, which matters
+// because the view repaints while a run adds rows.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+      const QWidget* widget = option.widget;
+      QStyle* style = widget ? widget->style() : QApplication::style();
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+  }
+};
+
+}  // namespace
+
+ResultListView::ResultListView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new RowDelegate(this));
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(14);
+  setShowGrid(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  verticalScrollBar()->setTracking(true);
+  setTextElideMode(Qt::ElideNone);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+}
+
+void ResultListView::SetModel(ResultListModel* model) {
+  model_ = model;
+  setModel(model);
+  if (model_) verticalHeader()->setDefaultSectionSize(model_->RowHeight());
+}
+
+int ResultListView::RowHeight() const {
+  return verticalHeader()->defaultSectionSize();
+}
+
+int RowHeightFor(std::int32_t pointSize, int logicalDpi) {
+  const long height = -std::lround(static_cast<double>(pointSize) * logicalDpi / 72.0);
+  return static_cast<int>(3 - height);
+}
+
+void ResultListView::ApplyFont(const QString& family, std::int32_t pointSize) {
+  QFont grid = font();
+  if (!family.isEmpty()) grid.setFamily(family);
+  // Qt has no font of size 0 or below: such a size leaves the font's size as
+  // it was, while the row height follows the rule (and is kept at least 1).
+  if (pointSize > 0) grid.setPointSize(pointSize);
+  setFont(grid);
+  const int height = std::max(1, RowHeightFor(pointSize, logicalDpiY()));
+  if (model_) model_->SetRowHeight(height);
+  verticalHeader()->setDefaultSectionSize(height);
+}
+
+}  // namespace kl
