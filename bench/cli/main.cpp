@@ -147,6 +147,14 @@ public:
     // through the table (at most three UTF-8 bytes each).
     char* p = out_.Reserve(text.size() * 3 + 1);
     if (p == nullptr) return;  // never: a row holds at most 36 words of 36 letters
+    if (IsAscii(text)) {
+      // The usual row: one copy.
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+      *p++ = '\n';
+      out_.Commit(p);
+      return;
+    }
     for (char c : text) {
       const auto b = static_cast<unsigned char>(c);
       if (b < 0x80) {
@@ -176,6 +184,20 @@ public:
   bool IsTerminating() override { return out_.Failed(); }
 
 private:
+  // Eight bytes at a time: a row is ASCII when no byte has its high bit set.
+  static bool IsAscii(const std::string& text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t high = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p, 8);
+      high |= chunk;
+    }
+    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ULL) == 0;
+  }
+
   static void PrintMessage(const std::string& text) {
     std::string utf8 = kl::Cp1252ToUtf8(text);
     for (char& c : utf8) {
@@ -357,9 +379,23 @@ int main(int argc, char** argv) {
   kl::Engine engine;
   const bool givenDictionary = !options.dictionary.empty();
   const std::string folder = givenDictionary ? std::string() : ProgramFolder(argc > 0 ? argv[0] : nullptr);
-  const std::string sanasto = givenDictionary ? options.dictionary : std::string("suomi.dic");
+  // The dictionary's name is handed on as the program holds its setting, in
+  // code page 1252.
+  std::string sanasto = "suomi.dic";
+  if (givenDictionary) {
+    const kl::Cp1252Conversion name = kl::Utf8ToCp1252(options.dictionary);
+    if (!name.Ok) {
+      PrintErr(
+          "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
+          "Windows-1252: " +
+          options.dictionary + "\n");
+      return kExitUsage;
+    }
+    sanasto = name.Text;
+  }
   if (const auto readError = kl::LoadDictionary(engine, folder, sanasto, window)) {
-    PrintErr("kirjainlaari-cli: " + folder + sanasto + ": " + kl::Cp1252ToUtf8(readError->Text) + ".\n");
+    PrintErr("kirjainlaari-cli: " + folder + kl::Cp1252ToUtf8(sanasto) + ": " +
+             kl::Cp1252ToUtf8(readError->Text) + ".\n");
     return kExitRefused;
   }
   if (!window.Messages().empty()) return kExitRefused;  // the not-found message

@@ -59,10 +59,9 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
   }
   // Unbuffered also because commit() does not check the flush of a buffer,
   // and would rename a torn file into place.
+  // No direct-write fallback: in a folder that takes no new file the save is
+  // refused with the system's text rather than risking a torn old file.
   QSaveFile file(path);
-  // In a folder where no new file may be made but the old file may be
-  // written, the old file is written in place, as it always could be.
-  file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
   if (!WriteAll(file, bytes)) {
     const QString failure = file.errorString();
