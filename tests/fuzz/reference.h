@@ -1,0 +1,157 @@
+#pragma once
+// Plain, slow models of dictionary loading and of the anagram search, written
+// straight from the rules the program follows, for the fuzz targets to compare
+// the engine against. Nothing here is shared with the engine's code.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kl::reference {
+
+/// Stops the process with a message, so that libFuzzer keeps the input.
+[[noreturn]] inline void Fail(const char* what) {
+  std::fprintf(stderr, "INVARIANT BROKEN: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+inline void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+/// The accepted words of a dictionary file, folded, in file order: a CR (with
+/// one LF directly after it) ends a line, byte 26 ends the file, A–Z fold to
+/// a–z, lines of 1 to 128 bytes are kept.
+inline std::vector<std::string> LoadWords(std::string_view bytes) {
+  if (auto eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  for (;;) {
+    std::string line;
+    while (i < bytes.size() && bytes[i] != '\r') line += bytes[i++];
+    if (i < bytes.size()) {
+      ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    for (char& c : line) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!line.empty() && line.size() <= 128) words.push_back(line);
+    if (i >= bytes.size()) break;
+  }
+  return words;
+}
+
+/// The pool without the letters of `word`, or nullopt when the word cannot be
+/// spelled from it (each pool letter serves once; the leftmost free one goes).
+inline std::optional<std::string> Rest(std::string_view pool, std::string_view word) {
+  std::string rest(pool);
+  for (char c : word) {
+    const auto at = rest.find(c);
+    if (at == std::string::npos) return std::nullopt;
+    rest.erase(at, 1);
+  }
+  return rest;
+}
+
+struct Candidate {
+  std::string Word;
+  std::int32_t Number = 0;
+};
+
+/// Dictionary words that fit the letters and have an allowed length, each with
+/// its ordinal in the dictionary, in dictionary order.
+inline std::vector<Candidate> SelectCandidates(const std::vector<std::string>& words,
+                                               std::string_view letters, std::int32_t minLength,
+                                               std::int32_t maxLength) {
+  std::vector<Candidate> out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto length = static_cast<std::int32_t>(words[i].size());
+    if (Rest(letters, words[i]) && length >= minLength && length <= maxLength) {
+      out.push_back({words[i], static_cast<std::int32_t>(i + 1)});
+    }
+  }
+  return out;
+}
+
+/// The depth-first search with its duplicate signatures, its result limit and
+/// a stop that can only begin at the end of a level's walk (after
+/// `levelEndBudget` level ends, as a cancel pressed in that pump would).
+class Search {
+public:
+  struct Limits {
+    std::int32_t MinWords = 1, MaxWords = 2, MinWordLength = 2;
+    bool Toista = false;
+    std::int32_t ResultLimit = 0;  // 0: none
+  };
+
+  Search(const std::vector<Candidate>& candidates, Limits limits, std::int32_t levelEndBudget)
+      : candidates_(candidates), limits_(limits), budget_(levelEndBudget) {}
+
+  void Run(const std::string& letters) { Level(1, letters); }
+
+  std::vector<std::string> Anagrams;
+  std::vector<std::int32_t> FirstLevelCalls;  // the result count at each depth-1 candidate
+  std::int32_t LevelEnds = 0;
+  bool Stopped = false;
+
+private:
+  bool AtLimit() const {
+    return limits_.ResultLimit > 0 && static_cast<std::int32_t>(Anagrams.size()) >= limits_.ResultLimit;
+  }
+
+  bool IsDuplicate(int depth) {
+    std::vector<std::int32_t> sorted(numbers_.begin(), numbers_.begin() + depth);
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t signature = static_cast<std::uint32_t>(depth) << 27;
+    for (int k = 0; k < depth; ++k) signature += 5u * (static_cast<std::uint32_t>(sorted[k]) << k);
+    current_ = signature;
+    return std::find(signatures_.begin(), signatures_.end(), signature) != signatures_.end();
+  }
+
+  void Level(int depth, const std::string& rest) {
+    for (const auto& c : candidates_) {
+      if (depth == 1) FirstLevelCalls.push_back(static_cast<std::int32_t>(Anagrams.size()));
+      if (Stopped) return;
+      if (AtLimit()) return;
+      const auto left = Rest(rest, c.Word);
+      if (!left) continue;
+      words_.resize(static_cast<std::size_t>(depth));
+      numbers_.resize(static_cast<std::size_t>(depth));
+      words_[depth - 1] = c.Word;
+      numbers_[depth - 1] = c.Number;
+      if (left->empty()) {
+        if (!limits_.Toista && IsDuplicate(depth)) continue;
+        if (depth < limits_.MinWords) continue;
+        std::string text;
+        for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
+        if (!limits_.Toista) signatures_.push_back(current_);
+        Anagrams.push_back(text);
+      } else {
+        if (static_cast<std::int64_t>(rest.size()) <
+            static_cast<std::int64_t>(limits_.MinWords - depth) * limits_.MinWordLength)
+          continue;
+        if (depth >= limits_.MaxWords) continue;
+        Level(depth + 1, *left);
+      }
+    }
+    ++LevelEnds;
+    if (LevelEnds >= budget_) Stopped = true;
+  }
+
+  const std::vector<Candidate>& candidates_;
+  Limits limits_;
+  std::int32_t budget_;
+  std::vector<std::string> words_;
+  std::vector<std::int32_t> numbers_;
+  std::vector<std::uint32_t> signatures_;
+  std::uint32_t current_ = 0;
+};
+
+}  // namespace kl::reference
