@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kl {
 
@@ -28,12 +29,29 @@ struct DictionaryReadError {
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window);
 
+/// The texts of a run and of dictionary loading (code page 1252).
+namespace texts {
+inline constexpr const char* kNoWords = "Sanoja ei ole ladattu!";
+inline constexpr const char* kNoText = "Anna sanat, joista anagrammi luodaan!";
+inline constexpr const char* kTooShort = "Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!";
+inline constexpr const char* kSelecting = "Etsit\xE4\xE4n sopivia sanoja...";
+inline constexpr const char* kSearching = "Muodostetaan anagrammeja...";
+inline constexpr const char* kWordsLoaded = " sanaa muistissa";
+}  // namespace texts
+
+/// The not-found message of dictionary loading, quoting the `Sanasto` setting.
+std::string DictionaryNotFoundMessage(const std::string& sanasto);
+/// The message of a run that found nothing: "0 anagrammia sanoille '<text>'."
+std::string NoResultMessage(const std::string& sourceText);
+
 /// One main window's generation runs. Holds SourceText and ResultCount for the
 /// export commands; adds each run's count to `settings.Luodut`.
 class GenerationRun final {
 public:
   GenerationRun(Engine& engine, Settings& settings, WindowOperations& window);
   ~GenerationRun();
+  GenerationRun(const GenerationRun&) = delete;
+  GenerationRun& operator=(const GenerationRun&) = delete;
 
   /// The start button: checks the request, then runs it to the end.
   void btOKClick();
@@ -46,8 +64,17 @@ public:
   const std::string& SourceText() const;
   /// Anagrams produced by the last run.
   std::int32_t ResultCount() const;
+  /// Candidates of the last run (the progress bar's maximum).
+  std::int32_t CandidateCount() const;
+  /// The timed span of the last run (candidate selection, search and release
+  /// of the run's lists), measured on a monotonic clock.
+  std::int64_t ElapsedMicroseconds() const;
 
-  // (further members: see the implementation's header comments)
+  /// The most anagrams one run produces; 0 means no limit. The window keeps
+  /// the default, 32766; the command-line tool may change it.
+  void SetResultLimit(std::int32_t limit);
+  std::int32_t ResultLimit() const;
+
 private:
   struct State;
   std::unique_ptr<State> state_;
@@ -56,5 +83,17 @@ private:
 /// The speed text of the statistics box: at most three significant digits,
 /// "." as the decimal separator, e.g. "2.33", "1.5E3".
 std::string FormatSpeed(double anagramsPerSecond);
+
+/// The speed label's text for `resultCount` anagrams in `elapsedMicroseconds`.
+/// A span of 0 (shorter than the clock's resolution) counts as one microsecond,
+/// so the text always shows a number; 0 anagrams always give "0".
+std::string SpeedText(std::int32_t resultCount, std::int64_t elapsedMicroseconds);
+
+/// The text without its spaces (byte 32 only; tabs and byte 160 stay).
+std::string StripSpaces(std::string_view text);
+
+/// A spin edit's value as a limit: rounded to the nearest whole number, halves
+/// to even. Values beyond the 32-bit range saturate; NaN gives 1.
+std::int32_t RoundLimit(double value);
 
 }  // namespace kl

@@ -1,0 +1,366 @@
+// kirjainlaari-cli: one generation run without a window. It drives the same
+// GenerationRun as the main window, over a headless window that streams each
+// anagram to stdout as it is found. It is also the timed program of the speed
+// benchmarks, so the per-row path is kept to a table lookup and a buffer copy.
+//
+// Exit status: 0 done (also when nothing was found), 1 request refused or
+// dictionary missing/unreadable, 2 bad command line, 3 output could not be written.
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cp1252.h"
+#include "engine/engine.h"
+#include "run/generation_run.h"
+#include "run/headless_window.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Käyttö: kirjainlaari-cli [valitsimet] TEKSTI...\n"
+    "Tulostaa TEKSTIn anagrammit, yhden rivillään, sitä mukaa kuin ne löytyvät.\n"
+    "\n"
+    "  --dict TIEDOSTO    sanasto (oletus: suomi.dic ohjelman vieressä)\n"
+    "  --min-len N        lyhin sana, 1–36 (oletus 2)\n"
+    "  --max-len N        pisin sana, 1–36 (oletus 12)\n"
+    "  --min-words N      vähiten sanoja, 1–36 (oletus 1)\n"
+    "  --max-words N      enintään sanoja, 1–36 (oletus 2)\n"
+    "  --keep-orderings   samojen sanojen kaikki järjestykset\n"
+    "  --limit N          enintään N anagrammia (oletus 32766, 0 = ei rajaa)\n"
+    "  --count            ei anagrammeja, vain yhteenveto\n"
+    "  --help             tämä ohje\n"
+    "\n"
+    "Viimeinen rivi virhetulosteessa: candidates=C results=N ms=T\n"
+    "Paluuarvo: 0 valmis, 1 pyyntö hylätty tai sanasto puuttuu, 2 virheellinen komentorivi,\n"
+    "3 tulostus epäonnistui.\n";
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitOutput = 3;
+
+void PrintErr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// stdout through one large buffer and write(2): no stdio locking per row, and
+// a failed write (closed pipe, full disk) is seen at once.
+class Output {
+public:
+  Output() { buffer_.reserve(kCapacity); }
+
+  bool Failed() const { return failed_; }
+
+  void Append(const char* data, std::size_t size) {
+    if (buffer_.size() + size > kCapacity) Flush();
+    buffer_.insert(buffer_.end(), data, data + size);
+  }
+
+  void Flush() {
+    std::size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  std::vector<char> buffer_;
+  bool failed_ = false;
+};
+
+// The UTF-8 form of every code page 1252 byte, made once.
+struct Utf8Table {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<unsigned char, 256> length{};
+  Utf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      std::string s = kl::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+      length[static_cast<std::size_t>(b)] = static_cast<unsigned char>(s.size());
+      std::memcpy(bytes[static_cast<std::size_t>(b)].data(), s.data(), s.size());
+    }
+  }
+};
+
+// The window of the tool: rows go to stdout (or are only counted), messages to
+// stderr in UTF-8; everything else is left to HeadlessWindow, with its log off.
+class CliWindow final : public kl::HeadlessWindow {
+public:
+  CliWindow(Output& out, bool printRows) : out_(out), printRows_(printRows) { SetLogging(false); }
+
+  void SetStatusText(int, const std::string&) override {}
+  void SetCountLabel(const std::string&) override {}
+  void StepProgress() override {}
+  void SetResultRowCount(std::int32_t) override {}
+  void SetResultCell(std::int32_t, const std::string& text) override {
+    // The run clears the list with one empty row; every anagram has letters.
+    if (!printRows_ || text.empty()) return;
+    line_.clear();
+    for (char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) {
+        line_ += c;
+      } else {
+        line_.append(table_.bytes[b].data(), table_.length[b]);
+      }
+    }
+    line_ += '\n';
+    out_.Append(line_.data(), line_.size());
+  }
+  void ShowPlainMessage(const std::string& text) override {
+    HeadlessWindow::ShowPlainMessage(text);
+    PrintMessage(text);
+  }
+  void ShowErrorMessage(const std::string& text) override {
+    HeadlessWindow::ShowErrorMessage(text);
+    PrintMessage(text);
+  }
+  // A failed write ends the search like a request to quit.
+  bool IsTerminating() override { return out_.Failed(); }
+
+private:
+  static void PrintMessage(const std::string& text) {
+    std::string utf8 = kl::Cp1252ToUtf8(text);
+    for (char& c : utf8) {
+      if (c == '\r') c = '\n';  // the message boxes' line break
+    }
+    PrintErr(utf8 + "\n");
+  }
+
+  Output& out_;
+  bool printRows_;
+  Utf8Table table_;
+  std::string line_;
+};
+
+struct Options {
+  std::string dictionary;  // empty: suomi.dic beside the tool
+  std::int32_t minLen = 2;
+  std::int32_t maxLen = 12;
+  std::int32_t minWords = 1;
+  std::int32_t maxWords = 2;
+  bool keepOrderings = false;
+  std::int32_t limit = kl::kResultLimit;
+  bool count = false;
+  bool help = false;
+  std::vector<std::string> text;
+};
+
+// A bad command line: the message for stderr (without the usage).
+struct UsageError {
+  std::string message;
+  bool showUsage = true;
+};
+
+std::optional<std::int32_t> ParseInt(std::string_view s) {
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<UsageError> ParseArgs(int argc, char** argv, Options& options) {
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      options.text.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (const auto eq = arg.find('='); eq != std::string_view::npos && arg.starts_with("--")) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    auto flag = [&](bool& target) -> std::optional<UsageError> {
+      if (inlineValue) return UsageError{std::string(name) + " ei ota arvoa"};
+      target = true;
+      return std::nullopt;
+    };
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string_view(argv[++i]);
+    };
+    auto number = [&](std::int32_t& target, std::int32_t low, std::int32_t high,
+                      const char* range) -> std::optional<UsageError> {
+      const auto v = value();
+      if (!v) return UsageError{std::string(name) + " tarvitsee arvon"};
+      const auto parsed = ParseInt(*v);
+      if (!parsed || *parsed < low || *parsed > high) {
+        return UsageError{
+            std::string(name) + ": arvon pitää olla " + range + " (annettu: " + std::string(*v) + ")", false};
+      }
+      target = *parsed;
+      return std::nullopt;
+    };
+
+    std::optional<UsageError> error;
+    if (name == "--help" || name == "-h") {
+      error = flag(options.help);
+    } else if (name == "--dict") {
+      const auto v = value();
+      if (!v || v->empty()) {
+        error = UsageError{"--dict tarvitsee tiedoston nimen"};
+      } else {
+        options.dictionary = std::string(*v);
+      }
+    } else if (name == "--min-len") {
+      error = number(options.minLen, 1, 36, "1–36");
+    } else if (name == "--max-len") {
+      error = number(options.maxLen, 1, 36, "1–36");
+    } else if (name == "--min-words") {
+      error = number(options.minWords, 1, 36, "1–36");
+    } else if (name == "--max-words") {
+      error = number(options.maxWords, 1, 36, "1–36");
+    } else if (name == "--limit") {
+      error = number(options.limit, 0, std::numeric_limits<std::int32_t>::max(), "0 tai suurempi");
+    } else if (name == "--keep-orderings") {
+      error = flag(options.keepOrderings);
+    } else if (name == "--count") {
+      error = flag(options.count);
+    } else {
+      error = UsageError{"tuntematon valitsin: " + std::string(arg)};
+    }
+    if (error) return error;
+  }
+  if (!options.help && options.text.empty()) return UsageError{"TEKSTI puuttuu"};
+  return std::nullopt;
+}
+
+// The folder of the tool, ending in '/': from /proc/self/exe, else from argv[0].
+std::string ProgramFolder(const char* argv0) {
+  std::string path;
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
+    path.assign(buffer.data(), static_cast<std::size_t>(n));
+  } else if (argv0 != nullptr) {
+    path = argv0;
+  }
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+std::string CodePointName(char32_t ch) {
+  std::array<char, 16> hex{};
+  std::snprintf(hex.data(), hex.size(), "U+%04X", static_cast<unsigned>(ch));
+  return hex.data();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe must show as a failed write, not kill the tool mid-row.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Options options;
+  if (const auto error = ParseArgs(argc, argv, options)) {
+    PrintErr("kirjainlaari-cli: " + error->message + "\n");
+    if (error->showUsage) PrintErr(kUsage);
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitOutput;
+  }
+
+  std::string joined;
+  for (std::size_t i = 0; i < options.text.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += options.text[i];
+  }
+  const kl::Cp1252Conversion source = kl::Utf8ToCp1252(joined);
+  if (!source.Ok) {
+    if (source.InvalidUtf8) {
+      PrintErr("kirjainlaari-cli: teksti ei ole kelvollista UTF-8:aa\n");
+    } else {
+      std::string shown;
+      AppendUtf8(shown, source.Unmappable);
+      PrintErr("kirjainlaari-cli: merkkiä " + CodePointName(source.Unmappable) + " (" + shown +
+               ") ei ole merkistössä Windows-1252, joten sitä ei voi käyttää\n");
+    }
+    return kExitUsage;
+  }
+
+  Output out;
+  CliWindow window(out, !options.count);
+  window.SetSourceText(source.Text);
+  window.SetSpinValue(kl::SpinEdit::seWordMinLength, options.minLen);
+  window.SetSpinValue(kl::SpinEdit::seWordMaxLength, options.maxLen);
+  window.SetSpinValue(kl::SpinEdit::seMinWords, options.minWords);
+  window.SetSpinValue(kl::SpinEdit::seMaxWords, options.maxWords);
+
+  kl::Engine engine;
+  const bool givenDictionary = !options.dictionary.empty();
+  const std::string folder = givenDictionary ? std::string() : ProgramFolder(argc > 0 ? argv[0] : nullptr);
+  const std::string sanasto = givenDictionary ? options.dictionary : std::string("suomi.dic");
+  if (const auto readError = kl::LoadDictionary(engine, folder, sanasto, window)) {
+    PrintErr("kirjainlaari-cli: " + folder + sanasto + ": " + kl::Cp1252ToUtf8(readError->Text) + ".\n");
+    return kExitRefused;
+  }
+  if (!window.Messages().empty()) return kExitRefused;  // the not-found message
+
+  kl::Settings settings;
+  settings.Toista = options.keepOrderings;
+  kl::GenerationRun run(engine, settings, window);
+  run.SetResultLimit(options.limit);
+  run.btOKClick();
+  for (const auto& message : window.Messages()) {
+    if (message.Kind == kl::HeadlessWindow::MessageKind::Error) return kExitRefused;
+  }
+
+  out.Flush();
+  if (out.Failed()) return kExitOutput;
+  const std::int64_t us = run.ElapsedMicroseconds();
+  std::array<char, 128> summary{};
+  std::snprintf(summary.data(), summary.size(), "candidates=%d results=%d ms=%lld.%03lld\n",
+                static_cast<int>(run.CandidateCount()), static_cast<int>(run.ResultCount()),
+                static_cast<long long>(us / 1000), static_cast<long long>(us % 1000));
+  PrintErr(summary.data());
+  return 0;
+}

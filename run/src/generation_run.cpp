@@ -1,0 +1,339 @@
+#include "run/generation_run.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/cp1252.h"
+#include "engine/engine.h"
+#include "run/window_operations.h"
+#include "settings/settings.h"
+
+namespace kl {
+
+namespace {
+
+std::string CountText(std::int32_t count) {
+  return "(" + std::to_string(count) + " kpl)";
+}
+
+std::int32_t Saturate(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Dictionary loading as the window does it at start-up.
+
+std::string DictionaryNotFoundMessage(const std::string& sanasto) {
+  // A lone carriage return parts the two lines, as the message box expects.
+  return "Sanastotiedostoa ei l\xF6ydy! Aseta uusi sanasto asetuksista.\r(Nykyinen asetus: " + sanasto + ")";
+}
+
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window) {
+  // The setting is appended as it is: a bare name is the usual case, and a
+  // relative path is taken relative to the program's folder.
+  const std::string dictionaryPath = programFolder + sanasto;
+  // Windows already on screen (the start-up picture) are drawn before the load.
+  window.PumpEvents();
+  const LoadResult result = engine.LoadDictionary(dictionaryPath);
+  switch (result.Status) {
+    case LoadStatus::NotFound:
+      // The status panel keeps the text it had.
+      window.ShowPlainMessage(DictionaryNotFoundMessage(sanasto));
+      return std::nullopt;
+    case LoadStatus::ReadError:
+      // The caller reports it; the status panel is not touched.
+      return DictionaryReadError{result.ErrorCode, result.ErrorText};
+    case LoadStatus::Ok:
+      break;
+  }
+  window.SetStatusText(kStatusPanelWords, std::to_string(engine.WordCount()) + texts::kWordsLoaded);
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers of the run.
+
+std::string NoResultMessage(const std::string& sourceText) {
+  return "0 anagrammia sanoille '" + sourceText + "'.";
+}
+
+std::string StripSpaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+std::int32_t RoundLimit(double value) {
+  if (std::isnan(value)) return 1;
+  // Halves go to even, whatever the floating-point environment's rounding mode.
+  const double lower = std::floor(value);
+  const double fraction = value - lower;
+  double rounded = lower;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0)) rounded = lower + 1.0;
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(rounded);
+}
+
+std::string FormatSpeed(double speed) {
+  if (std::isnan(speed)) return "NAN";
+  if (std::isinf(speed)) return speed > 0 ? "INF" : "-INF";
+  if (speed == 0) return "0";
+  std::string sign;
+  if (speed < 0) {
+    sign = "-";
+    speed = -speed;
+  }
+
+  // The exact decimal expansion of the double (800 digits cover every double),
+  // so that "the fourth significant digit is 5 or more" is decided on the value
+  // itself, not on an already rounded form. to_chars ignores the locale.
+  std::array<char, 1024> buffer{};
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), speed, std::chars_format::scientific, 800);
+  if (ec != std::errc()) return "0";
+  const std::string_view expansion(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  const std::size_t ePos = expansion.find('e');
+  std::string digits;
+  for (char c : expansion.substr(0, ePos)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  std::string_view exponentText = expansion.substr(ePos + 1);
+  if (!exponentText.empty() && exponentText.front() == '+') exponentText.remove_prefix(1);
+  int exponent = 0;  // speed = d1.d2d3... × 10^exponent
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+  std::string kept = digits.substr(0, 3);
+  if (digits.size() > 3 && digits[3] >= '5') {
+    int i = 2;
+    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++kept[static_cast<std::size_t>(i)];
+    } else {  // 999.5 → 1000: one more digit before the point
+      kept = "100";
+      ++exponent;
+    }
+  }
+  while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+
+  const int e = exponent + 1;  // speed = 0.d1d2d3 × 10^e
+  std::string out = sign;
+  if (e >= -3 && e <= 3) {
+    if (e > 0) {
+      const auto whole = static_cast<std::size_t>(e);
+      out += kept.substr(0, whole);
+      if (kept.size() < whole) out.append(whole - kept.size(), '0');
+      if (kept.size() > whole) out += "." + kept.substr(whole);
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-e), '0');
+      out += kept;
+    }
+  } else {
+    out += kept[0];
+    if (kept.size() > 1) out += "." + kept.substr(1);
+    out += "E";
+    if (e - 1 < 0) out += "-";
+    out += std::to_string(std::abs(e - 1));
+  }
+  return out;
+}
+
+std::string SpeedText(std::int32_t resultCount, std::int64_t elapsedMicroseconds) {
+  if (resultCount == 0) return "0";
+  // A span shorter than the clock's resolution counts as one tick, so the speed
+  // is finite: an upper bound rather than no figure at all.
+  const std::int64_t span = std::max<std::int64_t>(elapsedMicroseconds, 1);
+  return FormatSpeed(static_cast<double>(resultCount) / (static_cast<double>(span) / 1e6));
+}
+
+// ---------------------------------------------------------------------------
+// The run.
+
+struct GenerationRun::State {
+  State(Engine& e, Settings& s, WindowOperations& w) : engine(e), settings(s), window(w) {}
+
+  Engine& engine;
+  Settings& settings;
+  WindowOperations& window;
+
+  std::int32_t MinWords = 1;
+  std::int32_t MaxWords = 2;
+  std::int32_t MinWordLength = 2;
+  std::int32_t MaxWordLength = 12;
+  std::string SourceText;
+  std::string SourceLetters;
+  std::int32_t ResultCount = 0;
+  bool CancelRequested = false;
+
+  bool Running = false;
+  std::int32_t CandidateCount = 0;
+  std::int64_t ElapsedMicroseconds = 0;
+  std::int32_t ResultLimit = kResultLimit;
+
+  void ReadLimits();
+  void GenerateAnagrams();
+};
+
+namespace {
+
+// The search's view of the window: the count label and the progress bar at
+// depth 1, a grid row per anagram, and the event pump at every level's end.
+class WindowSink final : public SearchSink {
+public:
+  WindowSink(WindowOperations& window, std::int32_t& resultCount, const bool& cancelRequested)
+      : window_(window), resultCount_(resultCount), cancelRequested_(cancelRequested) {}
+
+  void OnFirstLevelCandidate(std::int32_t resultCount) override {
+    window_.SetCountLabel(CountText(resultCount));
+    window_.StepProgress();
+  }
+  bool ShouldStop() override { return window_.IsTerminating() || cancelRequested_; }
+  void OnAnagram(std::int32_t resultCount, std::string_view text) override {
+    resultCount_ = resultCount;
+    window_.SetResultRowCount(resultCount);
+    row_.assign(text);  // reuses its storage: no allocation per row once grown
+    window_.SetResultCell(resultCount - 1, row_);
+  }
+  void OnLevelEnd() override { window_.PumpEvents(); }
+
+private:
+  WindowOperations& window_;
+  std::int32_t& resultCount_;
+  const bool& cancelRequested_;
+  std::string row_;
+};
+
+}  // namespace
+
+void GenerationRun::State::ReadLimits() {
+  MinWords = RoundLimit(window.GetSpinValue(SpinEdit::seMinWords));
+  MaxWords = RoundLimit(window.GetSpinValue(SpinEdit::seMaxWords));
+  MinWordLength = RoundLimit(window.GetSpinValue(SpinEdit::seWordMinLength));
+  MaxWordLength = RoundLimit(window.GetSpinValue(SpinEdit::seWordMaxLength));
+}
+
+void GenerationRun::State::GenerateAnagrams() {
+  using Clock = std::chrono::steady_clock;
+
+  window.SetProgressPosition(0);
+  window.SetCancelEnabled(true);
+  CancelRequested = false;
+  window.SetStatusText(kStatusPanelPhase, texts::kSelecting);
+  ResultCount = 0;
+  window.PumpEvents();
+  // Read again: an edit made during the pump above reaches the letters.
+  SourceLetters = LowerCaseAnsi(StripSpaces(window.GetSourceText()));
+  // A monotonic clock: a change of the system time cannot distort the speed.
+  const Clock::time_point start = Clock::now();
+  window.SetCommandsEnabled(false);
+  window.SetResultRowCount(1);
+  window.SetResultCell(0, std::string());
+  CandidateCount = engine.SelectCandidates(SourceLetters, MinWordLength, MaxWordLength);
+  window.SetProgressMax(CandidateCount);
+  window.SetStatusText(kStatusPanelPhase, texts::kSearching);
+  window.PumpEvents();
+
+  SearchLimits limits;
+  limits.MinWords = MinWords;
+  limits.MaxWords = MaxWords;
+  limits.MinWordLength = MinWordLength;
+  limits.Toista = settings.Toista;
+  limits.ResultLimit = ResultLimit;
+  WindowSink sink(window, ResultCount, CancelRequested);
+  ResultCount = engine.Search(limits, sink);
+
+  window.SetCommandsEnabled(true);
+  window.SetCountLabel(CountText(ResultCount));
+  engine.ReleaseRunLists();
+  ElapsedMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  window.SetSpeedLabel(SpeedText(ResultCount, ElapsedMicroseconds));
+  window.SetCancelEnabled(false);
+  window.SetProgressPosition(0);
+  // The total stops at the largest 32-bit count instead of wrapping round.
+  settings.Luodut = Saturate(std::int64_t{settings.Luodut} + ResultCount);
+  window.SetTotalLabel(std::to_string(settings.Luodut));
+  if (ResultCount == 0) window.ShowPlainMessage(NoResultMessage(SourceText));
+}
+
+GenerationRun::GenerationRun(Engine& engine, Settings& settings, WindowOperations& window)
+    : state_(std::make_unique<State>(engine, settings, window)) {}
+
+GenerationRun::~GenerationRun() = default;
+
+void GenerationRun::btOKClick() {
+  State& s = *state_;
+  // The start button is disabled during a run; a click that still arrives
+  // from inside one of its pumps must not start a second run on the same state.
+  if (s.Running) return;
+
+  s.ReadLimits();
+  if (s.engine.WordCount() == 0) {
+    s.window.ShowErrorMessage(texts::kNoWords);
+    return;
+  }
+  const std::string text = s.window.GetSourceText();
+  if (text.empty()) {
+    s.window.ShowErrorMessage(texts::kNoText);
+    return;
+  }
+  // One byte is one character in code page 1252; spaces count.
+  if (static_cast<std::int64_t>(text.size()) < std::int64_t{s.MinWords} * s.MinWordLength) {
+    s.window.ShowErrorMessage(texts::kTooShort);
+    return;
+  }
+
+  struct RunningFlag {
+    bool& flag;
+    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+    ~RunningFlag() { flag = false; }
+  } running(s.Running);
+
+  s.window.SetCountLabel(CountText(0));
+  s.SourceText = text;
+  s.window.SetStartEnabled(false);
+  s.GenerateAnagrams();
+  s.window.SetStartEnabled(true);
+}
+
+void GenerationRun::btCancelClick() {
+  state_->CancelRequested = true;
+}
+
+bool GenerationRun::IsRunning() const {
+  return state_->Running;
+}
+const std::string& GenerationRun::SourceText() const {
+  return state_->SourceText;
+}
+std::int32_t GenerationRun::ResultCount() const {
+  return state_->ResultCount;
+}
+std::int32_t GenerationRun::CandidateCount() const {
+  return state_->CandidateCount;
+}
+std::int64_t GenerationRun::ElapsedMicroseconds() const {
+  return state_->ElapsedMicroseconds;
+}
+void GenerationRun::SetResultLimit(std::int32_t limit) {
+  state_->ResultLimit = std::max(limit, 0);
+}
+std::int32_t GenerationRun::ResultLimit() const {
+  return state_->ResultLimit;
+}
+
+}  // namespace kl
