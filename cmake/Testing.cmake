@@ -1,6 +1,15 @@
 # Small helpers that make one test executable per module. Tests link the same
 # library targets as the program; they never compile program sources by path.
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # There is no GoogleTest package for the cross-compiler: build it from
+  # Debian's sources (package googletest) with the same compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 # kl_add_gtest(NAME SOURCES src... LIBS lib...)

@@ -8,8 +8,30 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kl {
+
+/// The registry's value types that the program meets, with the system's numbers.
+enum RegistryType : std::uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegDwordBigEndian = 5,
+  kRegMultiSz = 7,
+  kRegQword = 11,
+};
+
+/// One stored value exactly as the registry holds it: its type and its bytes
+/// (a REG_SZ with its terminating zero byte, a REG_DWORD least significant byte first).
+struct RegistryValue {
+  std::uint32_t Type = kRegNone;
+  std::vector<std::uint8_t> Data;
+
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
+};
 
 class Registry {
 public:
@@ -39,6 +61,15 @@ public:
   bool WriteBool(const std::string& name, bool value) { return WriteInteger(name, value ? 1 : 0); }
   /// Closes the key; safe to call when nothing is open.
   virtual void CloseKey() = 0;
+
+  /// The value `name` of the open key as stored, or nullopt when it is missing
+  /// or cannot be read. For checks and repairs that need the exact type.
+  virtual std::optional<RegistryValue> ReadValue(const std::string& /*name*/) { return std::nullopt; }
+  /// Stores `value` under `name` with its type and bytes as given; false when refused.
+  virtual bool WriteValue(const std::string& /*name*/, const RegistryValue& /*value*/) { return false; }
+  /// The system's reason for the last refused operation, or "" when it gave none.
+  /// Code page 1252 bytes.
+  virtual std::string LastError() const { return {}; }
 };
 
 /// The current user's registry on this platform.

@@ -23,10 +23,10 @@ struct Settings {
   std::string Sanasto;             ///< dictionary file name, relative to the program's folder
   std::string Font;                ///< font of the result list
   std::int32_t FontSize = 0;
-  std::string PrintFont;           ///< font of the printout
+  std::string PrintFont;  ///< font of the printout
   std::int32_t PrintFontSize = 0;
-  bool Toista = false;             ///< true: every ordering of the same words is listed
-  bool Vihjeet = false;            ///< true: the main window shows hints
+  bool Toista = false;   ///< true: every ordering of the same words is listed
+  bool Vihjeet = false;  ///< true: the main window shows hints
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

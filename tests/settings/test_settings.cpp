@@ -1,0 +1,234 @@
+// The settings store against the platform's own registry backend: the same
+// table runs over the registry file here and over the Windows registry under Wine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "settings/registry.h"
+#include "settings/settings.h"
+#include "test_store.h"
+
+namespace kl {
+namespace {
+
+using Values = std::vector<std::pair<std::string, RegistryValue>>;
+
+RegistryValue Text(const std::string& text, std::uint32_t type = kRegSz) {
+  RegistryValue v{type, std::vector<std::uint8_t>(text.begin(), text.end())};
+  v.Data.push_back(0);
+  return v;
+}
+
+RegistryValue Dword(std::uint32_t n) {
+  return {kRegDword,
+          {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)}};
+}
+
+// The nine values as the store writes them for `s`.
+Values Stored(const Settings& s) {
+  return {{"Sanasto", Text(s.Sanasto)},
+          {"Luodut", Dword(static_cast<std::uint32_t>(s.Luodut))},
+          {"Kaynnistykset", Dword(static_cast<std::uint32_t>(s.Kaynnistykset))},
+          {"Font", Text(s.Font)},
+          {"FontSize", Dword(static_cast<std::uint32_t>(s.FontSize))},
+          {"PrintFont", Text(s.PrintFont)},
+          {"PrintFontSize", Dword(static_cast<std::uint32_t>(s.PrintFontSize))},
+          {"Toista", Dword(s.Toista ? 1 : 0)},
+          {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
+}
+
+// A store full of values that are all unlike the defaults, with a dictionary
+// name in code page 1252 ("käännös.dic") and a negative size.
+Settings Full() {
+  Settings s;
+  s.Luodut = 2147483000;
+  s.Kaynnistykset = 42;
+  s.Sanasto = "k\xE4\xE4nn\xF6s.dic";
+  s.Font = "Courier New";
+  s.FontSize = 10;
+  s.PrintFont = "Times New Roman";
+  s.PrintFontSize = -3;
+  s.Toista = true;
+  s.Vihjeet = false;
+  return s;
+}
+
+// What the window's position store keeps in the same key.
+const Values kPosition = {
+    {"FormVersion", Text("0")},
+    {"Flags", Text("0")},
+    {"ShowCmd", Text("1")},
+    {"PixelsPerInch", Text("96")},
+    {"MinMaxPos", Text("-1,-1,-1,-1")},
+    {"MinMaxPos(1920x1080)", Text("-1,-1,-1,-1")},
+    {"NormPos", Text("140,100,625,570")},
+    {"NormPos(1920x1080)", Text("140,100,625,570")},
+    {"Visible", Text("0")},
+};
+
+Values With(Values values, const std::string& name, std::optional<RegistryValue> value) {
+  std::erase_if(values, [&](const auto& v) { return v.first == name; });
+  if (value) values.emplace_back(name, *value);
+  return values;
+}
+
+Settings Changed(Settings s, const std::function<void(Settings&)>& change) {
+  change(s);
+  return s;
+}
+
+struct StoreCase {
+  const char* name;
+  bool keyExists;    ///< false: the key is not there at all
+  bool unopenable;   ///< the key can be neither opened nor created
+  Values stored;     ///< the values in the key before loading (with the position values)
+  Settings loaded;   ///< what LoadSettings gives
+  Values afterSave;  ///< the nine values after saving what was loaded
+};
+
+std::ostream& operator<<(std::ostream& os, const StoreCase& c) {
+  return os << c.name;
+}
+
+const Settings kDefaults = DefaultSettings();
+const Values kFull = Stored(Full());
+
+std::vector<StoreCase> Cases() {
+  return {
+      {"FirstStartNoKey", false, false, {}, kDefaults, Stored(kDefaults)},
+      {"EmptyKey", true, false, {}, kDefaults, Stored(kDefaults)},
+      {"CompleteStoreReadBackExactly", true, false, kFull, Full(), kFull},
+      {"NonZeroFlagsReadTrueAndSaveAsOne", true, false,
+       With(With(kFull, "Toista", Dword(7)), "Vihjeet", Dword(0x80000000u)),
+       Changed(Full(), [](Settings& s) { s.Vihjeet = true; }), With(kFull, "Vihjeet", Dword(1))},
+      {"FontSizeMissing", true, false, With(kFull, "FontSize", std::nullopt), kDefaults, Stored(kDefaults)},
+      {"ToistaMissing", true, false, With(kFull, "Toista", std::nullopt), kDefaults, Stored(kDefaults)},
+      {"FontSizeAsText", true, false, With(kFull, "FontSize", Text("10")), kDefaults, Stored(kDefaults)},
+      {"LuodutAsBinary", true, false, With(kFull, "Luodut", RegistryValue{kRegBinary, {1, 0, 0, 0}}),
+       kDefaults, Stored(kDefaults)},
+      {"VihjeetAsQword", true, false,
+       With(kFull, "Vihjeet", RegistryValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}), kDefaults,
+       Stored(kDefaults)},
+      {"KaynnistyksetDwordOfTwoBytes", true, false,
+       With(kFull, "Kaynnistykset", RegistryValue{kRegDword, {5, 0}}), kDefaults, Stored(kDefaults)},
+      {"PrintFontSizeBigEndianDword", true, false,
+       With(kFull, "PrintFontSize", RegistryValue{kRegDwordBigEndian, {0, 0, 0, 12}}), kDefaults,
+       Stored(kDefaults)},
+      {"SanastoMissingGivesEmptyName", true, false, With(kFull, "Sanasto", std::nullopt),
+       Changed(Full(), [](Settings& s) { s.Sanasto.clear(); }), With(kFull, "Sanasto", Text(""))},
+      {"FontAndPrintFontMissing", true, false,
+       With(With(kFull, "Font", std::nullopt), "PrintFont", std::nullopt),
+       Changed(Full(),
+               [](Settings& s) {
+                 s.Font.clear();
+                 s.PrintFont.clear();
+               }),
+       With(With(kFull, "Font", Text("")), "PrintFont", Text(""))},
+      {"SanastoExpandSzTakenLiterally", true, false,
+       With(kFull, "Sanasto", Text("%APPDATA%\\suomi.dic", kRegExpandSz)),
+       Changed(Full(), [](Settings& s) { s.Sanasto = "%APPDATA%\\suomi.dic"; }),
+       With(kFull, "Sanasto", Text("%APPDATA%\\suomi.dic"))},
+      {"SanastoAsDwordGivesDefaults", true, false, With(kFull, "Sanasto", Dword(1)), kDefaults,
+       Stored(kDefaults)},
+      {"SanastoWithoutDataReadsEmpty", true, false, With(kFull, "Sanasto", RegistryValue{kRegBinary, {}}),
+       Changed(Full(), [](Settings& s) { s.Sanasto.clear(); }), With(kFull, "Sanasto", Text(""))},
+      {"SanastoEndsAtFirstZeroByte", true, false,
+       With(kFull, "Sanasto", RegistryValue{kRegSz, {'a', '.', 'd', 0, 'x', 0}}),
+       Changed(Full(), [](Settings& s) { s.Sanasto = "a.d"; }), With(kFull, "Sanasto", Text("a.d"))},
+      {"KeyCannotBeOpened", false, true, {}, kDefaults, {}},
+  };
+}
+
+class SettingsStore : public ::testing::TestWithParam<StoreCase> {
+protected:
+  test::TestStore store_;
+};
+
+TEST_P(SettingsStore, LoadAndSave) {
+  const StoreCase& c = GetParam();
+  if (c.unopenable) store_.MakeUnopenable();
+  const Values position = c.keyExists ? kPosition : Values{};
+  if (c.keyExists) {
+    auto r = store_.Open();
+    ASSERT_TRUE(r->OpenKey(kSettingsKey, true)) << r->LastError();
+    for (const auto& values : {c.stored, position}) {
+      for (const auto& [name, value] : values) ASSERT_TRUE(r->WriteValue(name, value)) << name;
+    }
+    r->CloseKey();
+  }
+
+  auto registry = store_.Open();
+  Settings loaded;
+  LoadSettings(loaded, *registry);
+  EXPECT_EQ(loaded, c.loaded);
+
+  auto error = SaveSettings(loaded, *registry);
+  auto check = store_.Open();
+  if (c.unopenable) {
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->ValueName, "Sanasto");
+    EXPECT_NE(error->Message.find("\"Sanasto\""), std::string::npos) << error->Message;
+    EXPECT_FALSE(check->OpenKey(kSettingsKey, false)) << "nothing may be written";
+    return;
+  }
+  ASSERT_FALSE(error.has_value()) << error->Message;
+
+  ASSERT_TRUE(check->OpenKey(kSettingsKey, false));
+  for (const auto& values : {c.afterSave, position}) {
+    for (const auto& [name, value] : values) {
+      auto stored = check->ReadValue(name);
+      ASSERT_TRUE(stored.has_value()) << name;
+      EXPECT_EQ(stored->Type, value.Type) << name;
+      EXPECT_EQ(stored->Data, value.Data) << name;
+    }
+  }
+  check->CloseKey();
+
+  // What was saved is what the next start reads, an empty name included.
+  Settings again;
+  LoadSettings(again, *store_.Open());
+  EXPECT_EQ(again, loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsStore, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A registry that refuses one value and records what reaches it.
+class RefusingRegistry final : public Registry {
+public:
+  explicit RefusingRegistry(std::string refuse) : refuse_(std::move(refuse)) {}
+  bool OpenKey(const std::string&, bool) override { return open_ = true; }
+  std::optional<std::string> ReadString(const std::string&) override { return std::nullopt; }
+  std::optional<std::int32_t> ReadInteger(const std::string&) override { return std::nullopt; }
+  bool WriteString(const std::string& name, const std::string&) override { return Write(name); }
+  bool WriteInteger(const std::string& name, std::int32_t) override { return Write(name); }
+  void CloseKey() override { open_ = false; }
+  std::string LastError() const override { return "Access is denied."; }
+
+  std::vector<std::string> written;
+  bool open_ = false;
+
+private:
+  bool Write(const std::string& name) {
+    if (name == refuse_) return false;
+    written.push_back(name);
+    return true;
+  }
+  std::string refuse_;
+};
+
+TEST(SaveSettings, StopsAtTheFirstRefusedWriteAndClosesTheKey) {
+  RefusingRegistry registry("FontSize");
+  auto error = SaveSettings(Full(), registry);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->ValueName, "FontSize");
+  EXPECT_EQ(error->Message,
+            "Asetuksen \"FontSize\" tallentaminen rekisteriin ep\xE4onnistui: Access is denied");
+  EXPECT_EQ(registry.written, (std::vector<std::string>{"Sanasto", "Luodut", "Kaynnistykset", "Font"}));
+  EXPECT_FALSE(registry.open_);
+}
+
+}  // namespace
+}  // namespace kl
