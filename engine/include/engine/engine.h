@@ -34,8 +34,8 @@ struct SearchLimits {
   std::int32_t MinWords = 1;
   std::int32_t MaxWords = 2;
   std::int32_t MinWordLength = 2;
-  bool Toista = false;                     ///< true: keep every ordering of the same words
-  std::int32_t ResultLimit = kResultLimit; ///< 0: no limit
+  bool Toista = false;                      ///< true: keep every ordering of the same words
+  std::int32_t ResultLimit = kResultLimit;  ///< 0: no limit
 };
 
 /// What the search needs of its surroundings. Cancel and quit can become true
@@ -83,8 +83,13 @@ public:
   /// Releases the run's lists (CandidateList, SignatureList).
   void ReleaseRunLists();
 
-  // (The engine's developer adds what else the engine offers below, e.g. the
-  // letter test and the signature for tests, and keeps the members above.)
+  /// The dictionary word at `index` (0-based); its Number is index + 1.
+  std::string_view Word(std::int32_t index) const;
+  /// The candidate at `index` (0-based, in CandidateList order) and its Number.
+  std::string_view CandidateWord(std::int32_t index) const;
+  std::int32_t CandidateNumber(std::int32_t index) const;
+  /// The letters the last SelectCandidates call was given.
+  std::string_view SourceLetters() const;
 
 private:
   struct Impl;

@@ -1,0 +1,157 @@
+// The engine against the plain search on many random small dictionaries: the
+// same anagrams in the same order and the same first-level announcements.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "recording_sink.h"
+#include "reference/reference.h"
+
+namespace kl {
+namespace {
+
+struct Trial {
+  std::vector<std::string> words;
+  std::string source;
+  std::int32_t minLength = 1;
+  std::int32_t maxLength = 36;
+  SearchLimits limits;
+};
+
+std::string RandomWord(std::mt19937& rng, const std::string& alphabet, int maxLength) {
+  std::uniform_int_distribution<int> length(1, maxLength);
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::string w;
+  for (int n = length(rng); n > 0; --n) w += alphabet[letter(rng)];
+  return w;
+}
+
+Trial RandomTrial(std::mt19937& rng) {
+  const std::string alphabets[] = {"ab", "abc", "abcd", "aab", "abcde\xE4"};
+  const std::string& alphabet = alphabets[std::uniform_int_distribution<int>(0, 4)(rng)];
+  Trial t;
+  const int count = std::uniform_int_distribution<int>(0, 24)(rng);
+  for (int i = 0; i < count; ++i) {
+    // Now and then the same word again, so that two Numbers share a word.
+    if (!t.words.empty() && rng() % 6 == 0) {
+      t.words.push_back(t.words[rng() % t.words.size()]);
+    } else {
+      t.words.push_back(RandomWord(rng, alphabet, 4));
+    }
+  }
+  if (!t.words.empty() && rng() % 4 != 0) {
+    // Mostly a source made of a few dictionary words, shuffled, so that there
+    // are anagrams to find.
+    const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
+    for (int i = 0; i < parts; ++i) t.source += t.words[rng() % t.words.size()];
+    std::shuffle(t.source.begin(), t.source.end(), rng);
+  } else {
+    t.source = RandomWord(rng, alphabet, 9);
+  }
+  t.minLength = std::uniform_int_distribution<int>(1, 3)(rng);
+  t.maxLength = std::uniform_int_distribution<int>(1, 6)(rng);
+  t.limits.MinWords = std::uniform_int_distribution<int>(1, 3)(rng);
+  t.limits.MaxWords = std::uniform_int_distribution<int>(1, 5)(rng);
+  // Usually the length limit the run would pass; sometimes another, since the
+  // search's length test must behave the same either way.
+  t.limits.MinWordLength = rng() % 5 == 0 ? std::uniform_int_distribution<int>(1, 3)(rng) : t.minLength;
+  t.limits.Toista = rng() % 2 == 0;
+  switch (rng() % 4) {
+    case 0:
+      t.limits.ResultLimit = 0;
+      break;
+    case 1:
+      t.limits.ResultLimit = std::uniform_int_distribution<int>(1, 12)(rng);
+      break;
+    default:
+      t.limits.ResultLimit = kResultLimit;
+  }
+  return t;
+}
+
+std::string Describe(const Trial& t) {
+  std::string s = "source '" + t.source + "' lengths " + std::to_string(t.minLength) + ".." +
+                  std::to_string(t.maxLength) + " words " + std::to_string(t.limits.MinWords) + ".." +
+                  std::to_string(t.limits.MaxWords) + " minWordLength " +
+                  std::to_string(t.limits.MinWordLength) + (t.limits.Toista ? " toista" : "") + " limit " +
+                  std::to_string(t.limits.ResultLimit) + " dict:";
+  for (const auto& w : t.words) s += " " + w;
+  return s;
+}
+
+std::string DictionaryBytes(const std::vector<std::string>& words) {
+  std::string bytes;
+  for (const auto& w : words) bytes += w + "\r\n";
+  return bytes;
+}
+
+struct Outcome {
+  std::int32_t count = 0;
+  test::RecordingSink sink;
+  explicit Outcome(std::int64_t stopAfter = 0) : sink(stopAfter) {}
+};
+
+void RunEngine(const Trial& t, Outcome& out) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
+  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  out.count = engine.Search(t.limits, out.sink);
+}
+
+void RunReference(const Trial& t, Outcome& out) {
+  const auto candidates = reference::SelectCandidates(t.words, t.source, t.minLength, t.maxLength);
+  out.count = reference::Search(candidates, t.source, t.limits, out.sink);
+}
+
+// A stopped run must agree with the full run up to where it stopped: its
+// anagrams are the first ones of the full run, and its announcements those of
+// the full run but for the last, which may come with a smaller count.
+void ExpectPrefixOf(const Outcome& stopped, const Outcome& full, const std::string& what) {
+  ASSERT_LE(stopped.sink.lines.size(), full.sink.lines.size()) << what;
+  EXPECT_TRUE(std::equal(stopped.sink.lines.begin(), stopped.sink.lines.end(), full.sink.lines.begin()))
+      << what;
+  const auto& a = stopped.sink.firstLevel;
+  const auto& b = full.sink.firstLevel;
+  ASSERT_LE(a.size(), b.size()) << what;
+  if (a.empty()) return;
+  EXPECT_TRUE(std::equal(a.begin(), a.end() - 1, b.begin())) << what;
+  EXPECT_LE(a.back(), b[a.size() - 1]) << what;
+}
+
+TEST(Differential, EngineMatchesThePlainSearch) {
+  int withResults = 0;
+  for (std::uint32_t seed = 1; seed <= 8000; ++seed) {
+    std::mt19937 rng(seed);
+    const Trial t = RandomTrial(rng);
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    Outcome fast;
+    Outcome plain;
+    RunEngine(t, fast);
+    RunReference(t, plain);
+    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
+    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+    ASSERT_EQ(fast.count, plain.count) << what;
+    EXPECT_TRUE(fast.sink.numbersInOrder) << what;
+    if (!fast.sink.lines.empty()) ++withResults;
+
+    // Cancelled after a few level ends: both stop somewhere, consistently.
+    const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
+    Outcome fastStopped(k);
+    Outcome plainStopped(k);
+    RunEngine(t, fastStopped);
+    RunReference(t, plainStopped);
+    ExpectPrefixOf(fastStopped, fast, what + " stop after " + std::to_string(k));
+    ExpectPrefixOf(plainStopped, plain, what + " stop after " + std::to_string(k));
+    EXPECT_EQ(fastStopped.count, static_cast<std::int32_t>(fastStopped.sink.lines.size())) << what;
+  }
+  // The random cases must exercise the search, not just empty candidate lists.
+  EXPECT_GT(withResults, 1500);
+}
+
+}  // namespace
+}  // namespace kl

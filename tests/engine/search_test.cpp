@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "recording_sink.h"
+
+namespace kl {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Dictionary(const std::vector<std::string>& words) {
+  std::string bytes;
+  for (const auto& w : words) bytes += w + "\r\n";
+  return bytes;
+}
+
+struct SearchCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::string source;
+  std::int32_t minWords;
+  std::int32_t maxWords;
+  bool toista;
+  Lines expected;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SearchExamples : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchExamples, GivesTheAnagramsInOrder) {
+  const SearchCase& c = GetParam();
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary(c.words));
+  engine.SelectCandidates(c.source, 1, 36);
+  test::RecordingSink sink;
+  SearchLimits limits;
+  limits.MinWords = c.minWords;
+  limits.MaxWords = c.maxWords;
+  limits.MinWordLength = 1;
+  limits.Toista = c.toista;
+  EXPECT_EQ(engine.Search(limits, sink), static_cast<std::int32_t>(c.expected.size()));
+  EXPECT_EQ(sink.lines, c.expected);
+  EXPECT_TRUE(sink.numbersInOrder);
+  // One call per first-level candidate, each with the count so far.
+  EXPECT_EQ(sink.firstLevel.size(), static_cast<std::size_t>(engine.CandidateCount()));
+}
+
+const std::vector<std::string> kAbBa = {"ab", "ba", "a", "b"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, SearchExamples,
+    ::testing::Values(SearchCase{"KeepOrderings", kAbBa, "ab", 1, 3, true, {"ab", "ba", "a b", "b a"}},
+                      SearchCase{"DropOrderings", kAbBa, "ab", 1, 3, false, {"ab", "ba", "a b"}},
+                      SearchCase{"MinWordsTwoKeep", kAbBa, "ab", 2, 3, true, {"a b", "b a"}},
+                      SearchCase{"MinWordsTwoDrop", kAbBa, "ab", 2, 3, false, {"a b"}},
+                      SearchCase{"MaxWordsOne", kAbBa, "ab", 1, 1, true, {"ab", "ba"}},
+                      SearchCase{"WordRepeats", {"a"}, "aa", 1, 2, false, {"a a"}},
+                      // Two dictionary lines with the same word are two words: 3+3, 3+9 and
+                      // 9+9 are different sets, 9+3 repeats 3+9.
+                      SearchCase{"DuplicatedLineDrop",
+                                 {"x", "y", "a", "z", "w", "v", "u", "t", "a"},
+                                 "aa",
+                                 1,
+                                 2,
+                                 false,
+                                 {"a a", "a a", "a a"}},
+                      SearchCase{"DuplicatedLineKeep",
+                                 {"x", "y", "a", "z", "w", "v", "u", "t", "a"},
+                                 "aa",
+                                 1,
+                                 2,
+                                 true,
+                                 {"a a", "a a", "a a", "a a"}},
+                      SearchCase{"MinWordsAboveMaxWords", kAbBa, "ab", 3, 2, true, {}},
+                      SearchCase{"NoCandidates", {"xyz"}, "ab", 1, 3, true, {}},
+                      SearchCase{"FitsButNeverCompletes", {"a", "aa"}, "aab", 1, 3, true, {}},
+                      SearchCase{"ThirtySixDeep", {"a"}, std::string(36, 'a'), 1, 36, false, {[] {
+                                   std::string s = "a";
+                                   for (int i = 1; i < 36; ++i) s += " a";
+                                   return s;
+                                 }()}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "a bab" has the Numbers 2, 5 and "ab ab" 4, 4: their 32-bit signatures are
+// equal, but the words differ, so both are shown.
+TEST(Search, DifferentWordSetsWithEqualSignaturesAreBothShown) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary({"x", "a", "y", "ab", "bab"}));
+  engine.SelectCandidates("abab", 1, 36);
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 2;
+  limits.MinWordLength = 1;
+  test::RecordingSink sink;
+  engine.Search(limits, sink);
+  EXPECT_EQ(sink.lines, (Lines{"a bab", "ab ab"}));
+}
+
+TEST(Search, StopsAtTheResultLimit) {
+  // 200 one-letter words "a" make 200 * 200 = 40000 two-word orderings of "aa".
+  std::vector<std::string> words(200, "a");
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary(words));
+  engine.SelectCandidates("aa", 1, 36);
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 2;
+  limits.MinWordLength = 1;
+  limits.Toista = true;
+  test::RecordingSink sink;
+  EXPECT_EQ(engine.Search(limits, sink), kResultLimit);
+  EXPECT_EQ(sink.lines.size(), static_cast<std::size_t>(kResultLimit));
+  // 32766 = 163 * 200 + 166: the stop falls inside the 164th first word; the
+  // 165th is announced once more before the stop is seen.
+  ASSERT_EQ(sink.firstLevel.size(), 165u);
+  EXPECT_EQ(sink.firstLevel.back(), kResultLimit);
+
+  limits.ResultLimit = 0;  // no limit
+  test::RecordingSink all;
+  EXPECT_EQ(engine.Search(limits, all), 40000);
+  EXPECT_EQ(all.firstLevel.size(), 200u);
+}
+
+TEST(Search, LongSourceDoesNotCrash) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary({"ab", "c", "abc"}));
+  std::string source;
+  for (int i = 0; i < 3400; ++i) source += "abc";
+  source += "z";  // nothing uses the z up: no anagram, but a full walk
+  EXPECT_EQ(engine.SelectCandidates(source, 1, 36), 3);
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 36;
+  limits.MinWordLength = 1;
+  test::RecordingSink sink;
+  EXPECT_EQ(engine.Search(limits, sink), 0);
+  EXPECT_EQ(sink.firstLevel.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kl
