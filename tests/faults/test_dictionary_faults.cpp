@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -59,6 +60,10 @@ struct NotFoundCase {
   const char* Name;
   std::function<void(const TempDir&)> Make;  // makes what lies at dir/"sanasto.dic"
 };
+
+void PrintTo(const NotFoundCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class DictionaryNotFound : public ::testing::TestWithParam<NotFoundCase> {};
 

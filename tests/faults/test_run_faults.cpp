@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST(LongSource, TenThousandLettersNeitherCrashNorGiveFalseAnagrams) {
   ExpectIdle(window, run);
   std::printf("10,000-letter source: %d anagrams, %zu messages, %lld ms\n", run.ResultCount(),
               window.Messages().size(), static_cast<long long>(ms));
-  for (const auto& m : window.Messages()) std::printf("  message: %s\n", m.Text.c_str());
+  for (const auto& m : window.Messages()) std::printf("  message: %.60s...\n", m.Text.c_str());
   // No anagram of 36 words or fewer can spell 10,000 letters from these words.
   EXPECT_EQ(run.ResultCount(), 0);
   if (run.ResultCount() == 0) {
@@ -114,10 +115,36 @@ std::string LargeDictionary() {
   return bytes;
 }
 
+TEST(LongSource, TenThousandLettersOnTheLargeDictionary) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(LargeDictionary());
+  Settings settings = DefaultSettings();
+  HeadlessWindow window;
+  window.SetLogging(false);
+  GenerationRun run(engine, settings, window);
+  std::string source;
+  const std::string letters = "kirjainlaari on anagrammien tekij\xE4 ";
+  while (source.size() < 10'000) source += letters;
+  window.SetSourceText(source);
+  SetLimits(window, 1, 36, 1, 36);
+  const auto start = Clock::now();
+  run.btOKClick();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  ExpectIdle(window, run);
+  std::printf("10,000-character source on %d words: %d candidates, %d anagrams, %lld ms\n",
+              engine.WordCount(), run.CandidateCount(), run.ResultCount(), static_cast<long long>(ms));
+  EXPECT_EQ(run.ResultCount(), 0);  // 36 words of at most 128 letters cannot spell it
+  EXPECT_EQ(window.Messages().size(), 1u);
+}
+
 struct StopCase {
   const char* Name;
   bool Quit;  // true: the application is asked to quit instead of the cancel button
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class StopLargeRun : public ::testing::TestWithParam<StopCase> {};
 
@@ -127,26 +154,30 @@ TEST_P(StopLargeRun, ThirtySixWordsStopAtTheNextPoll) {
   engine.LoadDictionaryFromBytes(dictionary);
   ASSERT_GT(engine.WordCount(), 30'000);
   Settings settings = DefaultSettings();
-  settings.Toista = true;
   HeadlessWindow window;
   window.SetLogging(false);
   GenerationRun run(engine, settings, window);
-  const std::string source = "kissa lintu taikalinna";
+  run.SetResultLimit(0);  // else 32,766 anagrams end it within a few milliseconds
+  const std::string source = "kirjainlaari anagrammit";
   window.SetSourceText(source);
   SetLimits(window, 1, 36, 1, 36);
 
-  // Every pump's time; the stop is asked for once the search has pumped a
-  // while (or half a second has passed), as a user's press would come.
+  // Every pump's time; the stop is asked for once the search has run half a
+  // second, as a user's press would come.
   std::vector<Clock::time_point> pumps;
-  pumps.reserve(1 << 20);
-  Clock::time_point searchStart{}, stopAt{};
+  pumps.reserve(1 << 22);
+  Clock::time_point selectionStart{}, searchStart{}, stopAt{};
   std::int64_t pumpsAtStop = -1;
   window.SetPumpHook([&] {
     const auto now = Clock::now();
-    if (window.StatusText(kStatusPanelPhase) != texts::kSearching) return;
+    if (window.StatusText(kStatusPanelPhase) != texts::kSearching) {
+      selectionStart = now;
+      return;
+    }
     if (pumps.empty()) searchStart = now;
     pumps.push_back(now);
-    if (pumpsAtStop < 0 && (pumps.size() >= 20'000 || now - searchStart > std::chrono::milliseconds(500))) {
+    if (pumpsAtStop < 0 &&
+        (pumps.size() >= (1u << 22) || now - searchStart > std::chrono::milliseconds(500))) {
       pumpsAtStop = static_cast<std::int64_t>(pumps.size());
       stopAt = now;
       if (GetParam().Quit) {
@@ -177,9 +208,10 @@ TEST_P(StopLargeRun, ThirtySixWordsStopAtTheNextPoll) {
         std::max(longestGapMs, std::chrono::duration<double, std::milli>(pumps[i] - pumps[i - 1]).count());
   }
   std::printf(
-      "%s: %zu pumps before the stop, longest gap between two pumps %.3f ms, stop to idle %.3f ms, "
-      "%d anagrams\n",
-      GetParam().Name, static_cast<std::size_t>(pumpsAtStop), longestGapMs,
+      "%s: candidate selection (no pump) %.3f ms; %zu pumps in the search before the stop, longest gap "
+      "between two pumps %.3f ms; stop to idle %.3f ms; %d anagrams\n",
+      GetParam().Name, std::chrono::duration<double, std::milli>(searchStart - selectionStart).count(),
+      static_cast<std::size_t>(pumpsAtStop), longestGapMs,
       std::chrono::duration<double, std::milli>(end - stopAt).count(), run.ResultCount());
 }
 

@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.LoadDictionaryFromBytes(bytes);
   Check(engine.WordCount() == static_cast<std::int32_t>(words.size()),
         "WordCount differs from the accepted lines");
+  for (std::int32_t i = 0; i < engine.WordCount(); ++i) {
+    Check(engine.Word(i) == words[static_cast<std::size_t>(i)], "a word differs from its folded line");
+  }
   // The words' bytes, seen through candidate selection: with a word itself as
   // the letters and its length as both limits, the candidates are exactly the
   // dictionary's words of the same letters (a few words, to keep it fast).

@@ -80,9 +80,13 @@ inline std::vector<Candidate> SelectCandidates(const std::vector<std::string>& w
   return out;
 }
 
-/// The depth-first search with its duplicate signatures, its result limit and
-/// a stop that can only begin at the end of a level's walk (after
-/// `levelEndBudget` level ends, as a cancel pressed in that pump would).
+/// The depth-first search: every candidate tried at every depth against the
+/// letters left, anagrams in the order of that walk. With `Toista` false an
+/// ordering is dropped when the same words (the same multiset of Numbers) were
+/// already shown in the run; the program compares the words themselves, not a
+/// 32-bit digest of them, so two different word sets are never taken for one.
+/// The walk gives up after `workBudget` fit tests (Exhausted), so that a large
+/// input cannot hold the fuzzer; what it found until then is exact.
 class Search {
 public:
   struct Limits {
@@ -91,35 +95,28 @@ public:
     std::int32_t ResultLimit = 0;  // 0: none
   };
 
-  Search(const std::vector<Candidate>& candidates, Limits limits, std::int32_t levelEndBudget)
-      : candidates_(candidates), limits_(limits), budget_(levelEndBudget) {}
+  Search(const std::vector<Candidate>& candidates, Limits limits, std::int64_t workBudget)
+      : candidates_(candidates), limits_(limits), budget_(workBudget) {}
 
   void Run(const std::string& letters) { Level(1, letters); }
 
   std::vector<std::string> Anagrams;
   std::vector<std::int32_t> FirstLevelCalls;  // the result count at each depth-1 candidate
-  std::int32_t LevelEnds = 0;
-  bool Stopped = false;
+  bool Exhausted = false;
 
 private:
   bool AtLimit() const {
     return limits_.ResultLimit > 0 && static_cast<std::int32_t>(Anagrams.size()) >= limits_.ResultLimit;
   }
 
-  bool IsDuplicate(int depth) {
-    std::vector<std::int32_t> sorted(numbers_.begin(), numbers_.begin() + depth);
-    std::sort(sorted.begin(), sorted.end());
-    std::uint32_t signature = static_cast<std::uint32_t>(depth) << 27;
-    for (int k = 0; k < depth; ++k) signature += 5u * (static_cast<std::uint32_t>(sorted[k]) << k);
-    current_ = signature;
-    return std::find(signatures_.begin(), signatures_.end(), signature) != signatures_.end();
-  }
-
   void Level(int depth, const std::string& rest) {
     for (const auto& c : candidates_) {
       if (depth == 1) FirstLevelCalls.push_back(static_cast<std::int32_t>(Anagrams.size()));
-      if (Stopped) return;
-      if (AtLimit()) return;
+      if (Exhausted || AtLimit()) return;
+      if (++work_ > budget_) {
+        Exhausted = true;
+        return;
+      }
       const auto left = Rest(rest, c.Word);
       if (!left) continue;
       words_.resize(static_cast<std::size_t>(depth));
@@ -127,11 +124,13 @@ private:
       words_[depth - 1] = c.Word;
       numbers_[depth - 1] = c.Number;
       if (left->empty()) {
-        if (!limits_.Toista && IsDuplicate(depth)) continue;
+        std::vector<std::int32_t> set(numbers_.begin(), numbers_.begin() + depth);
+        std::sort(set.begin(), set.end());
+        if (!limits_.Toista && std::find(shown_.begin(), shown_.end(), set) != shown_.end()) continue;
         if (depth < limits_.MinWords) continue;
         std::string text;
         for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
-        if (!limits_.Toista) signatures_.push_back(current_);
+        if (!limits_.Toista) shown_.push_back(std::move(set));
         Anagrams.push_back(text);
       } else {
         if (static_cast<std::int64_t>(rest.size()) <
@@ -141,17 +140,15 @@ private:
         Level(depth + 1, *left);
       }
     }
-    ++LevelEnds;
-    if (LevelEnds >= budget_) Stopped = true;
   }
 
   const std::vector<Candidate>& candidates_;
   Limits limits_;
-  std::int32_t budget_;
+  std::int64_t budget_;
+  std::int64_t work_ = 0;
   std::vector<std::string> words_;
   std::vector<std::int32_t> numbers_;
-  std::vector<std::uint32_t> signatures_;
-  std::uint32_t current_ = 0;
+  std::vector<std::vector<std::int32_t>> shown_;
 };
 
 }  // namespace kl::reference
