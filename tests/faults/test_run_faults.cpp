@@ -127,14 +127,68 @@ TEST(LongSource, TenThousandLettersOnTheLargeDictionary) {
   while (source.size() < 10'000) source += letters;
   window.SetSourceText(source);
   SetLimits(window, 1, 36, 1, 36);
+  // The two pumps around candidate selection: the cancel button is not seen between them.
+  std::vector<Clock::time_point> pumps;
+  window.SetPumpHook([&] { pumps.push_back(Clock::now()); });
   const auto start = Clock::now();
   run.btOKClick();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto end = Clock::now();
   ExpectIdle(window, run);
-  std::printf("10,000-character source on %d words: %d candidates, %d anagrams, %lld ms\n",
-              engine.WordCount(), run.CandidateCount(), run.ResultCount(), static_cast<long long>(ms));
+  ASSERT_GE(pumps.size(), 2u);
+  auto ms = [](auto span) { return std::chrono::duration<double, std::milli>(span).count(); };
+  std::printf(
+      "10,000-character source on %d words: %d candidates, %d anagrams, %.1f ms in all, %.1f ms between the "
+      "pumps around candidate selection, %.1f ms from there to the next pump, %zu pumps\n",
+      engine.WordCount(), run.CandidateCount(), run.ResultCount(), ms(end - start), ms(pumps[1] - pumps[0]),
+      ms((pumps.size() > 2 ? pumps[2] : end) - pumps[1]), pumps.size());
   EXPECT_EQ(run.ResultCount(), 0);  // 36 words of at most 128 letters cannot spell it
   EXPECT_EQ(window.Messages().size(), 1u);
+}
+
+// A pasted sentence of 114 characters with three words allowed: almost every
+// word of the list is a candidate, and no three of them can use up all the
+// letters. The run must still see the cancel button while it works: a cancel
+// asked for in a pump after 1,000 first-level candidates must end the search
+// soon after them, not after the whole first level.
+TEST(LongSource, AHundredLettersAndThreeWordsStillSeeTheCancel) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(LargeDictionary());
+  Settings settings = DefaultSettings();
+  HeadlessWindow window;
+  window.SetLogging(false);
+  GenerationRun run(engine, settings, window);
+  window.SetSourceText(
+      "kirjainlaari on suomenkielinen anagrammigeneraattori joka etsii sanoja annetuista kirjaimista "
+      "nopeasti "
+      "ja helposti");
+  SetLimits(window, 1, 36, 1, 3);
+  std::int64_t stepsAtCancel = -1;
+  Clock::time_point last{};
+  double longestGapMs = 0;
+  window.SetPumpHook([&] {
+    const auto now = Clock::now();
+    if (window.StatusText(kStatusPanelPhase) != texts::kSearching) return;
+    if (last != Clock::time_point{}) {
+      longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+    }
+    last = now;
+    if (stepsAtCancel < 0 && window.ProgressSteps() >= 1000) {
+      stepsAtCancel = window.ProgressSteps();
+      run.btCancelClick();
+    }
+  });
+  const auto start = Clock::now();
+  run.btOKClick();
+  const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ExpectIdle(window, run);
+  std::printf(
+      "114 characters, 3 words: %d candidates, %lld first-level steps, cancel asked at step %lld, "
+      "longest gap between pumps %.1f ms, %.1f ms in all\n",
+      run.CandidateCount(), static_cast<long long>(window.ProgressSteps()),
+      static_cast<long long>(stepsAtCancel), longestGapMs, totalMs);
+  ASSERT_GT(run.CandidateCount(), 2000);
+  EXPECT_GE(stepsAtCancel, 0);
+  EXPECT_LT(window.ProgressSteps(), 2000) << "the first level ran on without processing events";
 }
 
 struct StopCase {
