@@ -13,6 +13,8 @@ packages=(
   libgl-dev libxkbcommon-dev
   # window tests and screenshots under a virtual display, print checks
   xvfb xauth poppler-utils fonts-dejavu-core
+  # the windows' font (metrics of Arial for "MS Sans Serif"), screenshots
+  fonts-liberation2 imagemagick xdotool
   # the Windows cross-build of the settings store and its tests under Wine
   g++-mingw-w64-x86-64-posix wine64
   # fuzzing and sanitizer builds

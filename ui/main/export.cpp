@@ -1,17 +1,275 @@
 #include "main/export.h"
 
-// Placeholder until the export commands are written.
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <cmath>
+
+#include "common/ansi.h"
+#include "common/messages.h"
 
 namespace kl {
+namespace {
 
-struct ExportCommands::State {};
+const std::string kLineEnd = "\r\n";
 
-std::string ExportText(const ExportSource&) { return {}; }
+// Writes all of `bytes` to an open file. Unbuffered files take every byte at
+// once, so a failure shows here with the system's text: a write cut short
+// (the disk filling up) is tried again for the rest, which then gives the
+// reason.
+bool WriteAll(QFileDevice& file, const std::string& bytes) {
+  qint64 done = 0;
+  const auto size = static_cast<qint64>(bytes.size());
+  while (done < size) {
+    const qint64 written = file.write(bytes.data() + done, size - done);
+    if (written <= 0) return false;
+    done += written;
+  }
+  return true;
+}
 
-ExportCommands::ExportCommands(QWidget* parent) : parent_(parent), state_(new State) {}
-ExportCommands::~ExportCommands() { delete state_; }
-void ExportCommands::Tallenna(const ExportSource&) {}
-void ExportCommands::Kopioi(const ExportSource&) {}
-void ExportCommands::Tulosta(const ExportSource&, const std::string&, std::int32_t) {}
+// Writes `bytes` as the whole content of the file at `path`. Returns the
+// system's text of the failure, or an empty string on success.
+//
+// A regular file is replaced atomically: the text goes into a new file beside
+// it, which is renamed over the old one only once it is complete, so a save
+// that fails midway (disk full, say) leaves the old file as it was.
+QString WriteWholeFile(const QString& path, const std::string& bytes) {
+  const QFileInfo existing(path);
+  if (existing.exists() && !existing.isFile() && !existing.isDir()) {
+    // A device or a pipe cannot be replaced by renaming (and a device node must
+    // never be replaced by a plain file): write into it as it is.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+      return file.errorString();
+    if (!WriteAll(file, bytes)) return file.errorString();
+    file.close();
+    if (file.error() != QFileDevice::NoError) return file.errorString();
+    return {};
+  }
+  // Unbuffered also because commit() does not check the flush of a buffer,
+  // and would rename a torn file into place.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  if (!WriteAll(file, bytes)) {
+    const QString failure = file.errorString();
+    file.cancelWriting();
+    return failure;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+QString ChooseSaveFileWithDialog(QWidget* parent, const QString& lastName) {
+  const std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, lastName);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles().value(0);
+}
+
+bool ChoosePrinterWithDialog(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  // Printer and copies; printing to a file is offered, page ranges and a
+  // selection are not, because every job prints the whole list.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+QString WithoutCarriageReturns(QString text) {
+  return text.remove(u'\r');
+}
+
+bool SetSystemClipboardText(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  clipboard->setText(text);
+  // A platform that refuses the clipboard (an X server that will not give us
+  // the selection, for one) leaves someone else's data there. Some platforms
+  // hand back line ends of their own, so those are not compared.
+  const QMimeData* data = clipboard->mimeData();
+  return data != nullptr && data->hasText() &&
+         WithoutCarriageReturns(data->text()) == WithoutCarriageReturns(text);
+}
+
+// The text for a printer failure. Qt does not say why a job could not begin,
+// so name what can be found out.
+QString PrinterFailureText(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) {
+      if (QPrinterInfo::availablePrinterNames().isEmpty())
+        return QStringLiteral("There is no default printer currently selected");
+      return QStringLiteral("Printer selected is not valid");
+    }
+    // Printing to a file: the file system knows why the file cannot be written.
+    QFile probe(target);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+  }
+  return QStringLiteral("Printer selected is not valid");
+}
+
+// One print job holding every line once. Returns the failure's text, or an
+// empty string on success.
+QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
+                 std::int32_t fontSize) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return PrinterFailureText(printer);
+  painter.setFont(font);
+  const QFontMetrics metrics = painter.fontMetrics();
+  // The line step is the font's height in printer pixels, halves rounded away
+  // from zero; the text is drawn with its top, not its baseline, at y.
+  const int step =
+      static_cast<int>(std::lround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0));
+  const int pageHeight = printer.height();
+  const auto draw = [&](int y, const std::string& line) {
+    painter.drawText(QPointF(0, y + metrics.ascent()), FromAnsi(line));
+  };
+
+  // Lines 1 to 3 of the header, then the empty line 4 as a step only.
+  int y = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    draw(y, lines[i]);
+    y += step;
+  }
+  y += step;
+  // The page test follows every row, the last one too: a list that fills its
+  // page exactly ends with an empty page.
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    draw(y, lines[i]);
+    y += step;
+    if (y >= pageHeight) {
+      if (!printer.newPage()) {
+        const QString failure = PrinterFailureText(printer);
+        printer.abort();
+        painter.end();
+        return failure;
+      }
+      y = 0;
+    }
+  }
+  if (!painter.end()) return PrinterFailureText(printer);
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ExportLines(const ExportSource& source) {
+  std::vector<std::string> lines;
+  lines.reserve(source.Rows.size() + 4);
+  lines.emplace_back("Kirjainlaari v1.11");
+  lines.push_back("Anagrammeja sanoista '" + source.SourceText + "'.");
+  lines.push_back("Yhteens\xE4 " + std::to_string(source.ResultCount) + " kpl.");
+  lines.emplace_back();
+  lines.insert(lines.end(), source.Rows.begin(), source.Rows.end());
+  return lines;
+}
+
+std::string ExportText(const ExportSource& source) {
+  std::string text;
+  for (const std::string& line : ExportLines(source)) {
+    text += line;
+    text += kLineEnd;
+  }
+  return text;
+}
+
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& lastName) {
+  auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Tallenna"));
+  // Qt's own dialog: native ones differ in whether they add the default suffix
+  // before asking about overwriting, and a name without "txt" could then
+  // overwrite a file nobody was asked about.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  // The one file type lists every file, so that any file can be chosen to be
+  // replaced; its pattern is not shown.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setNameFilter(QStringLiteral("Teksitiedosto (*)"));
+  dialog->setDefaultSuffix(QStringLiteral("txt"));
+  dialog->setSizeGripEnabled(true);
+  if (!lastName.isEmpty()) dialog->selectFile(lastName);
+  return dialog;
+}
+
+struct ExportCommands::State {
+  ExportDesktop desktop;
+  QString lastSaveName;
+  // Made on first use: finding the system's printers can take a while.
+  std::unique_ptr<QPrinter> printer;
+};
+
+ExportCommands::ExportCommands(QWidget* parent) : ExportCommands(parent, ExportDesktop{}) {}
+
+ExportCommands::ExportCommands(QWidget* parent, ExportDesktop desktop)
+    : parent_(parent), state_(std::make_unique<State>()) {
+  if (!desktop.chooseSaveFile) desktop.chooseSaveFile = ChooseSaveFileWithDialog;
+  if (!desktop.choosePrinter) desktop.choosePrinter = ChoosePrinterWithDialog;
+  if (!desktop.setClipboardText) desktop.setClipboardText = SetSystemClipboardText;
+  state_->desktop = std::move(desktop);
+}
+
+ExportCommands::~ExportCommands() = default;
+
+QPrinter& ExportCommands::Printer() {
+  if (!state_->printer) state_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *state_->printer;
+}
+
+QString ExportCommands::LastSaveName() const {
+  return state_->lastSaveName;
+}
+
+void ExportCommands::Tallenna(const ExportSource& source) {
+  if (source.SourceText.empty()) {
+    ShowPlainMessage(parent_, QStringLiteral("Luo ensin anagrammeja ja tallenna vasta sitten!"));
+    return;
+  }
+  const QString path = state_->desktop.chooseSaveFile(parent_, state_->lastSaveName);
+  if (path.isEmpty()) return;
+  state_->lastSaveName = path;
+  const QString failure = WriteWholeFile(path, ExportText(source));
+  if (!failure.isEmpty()) ShowStandardError(parent_, failure);
+}
+
+void ExportCommands::Kopioi(const ExportSource& source) {
+  if (!state_->desktop.setClipboardText(FromAnsi(ExportText(source))))
+    ShowStandardError(parent_, QStringLiteral("Cannot open clipboard"));
+}
+
+void ExportCommands::Tulosta(const ExportSource& source, const std::string& printFont,
+                             std::int32_t printFontSize) {
+  if (source.SourceText.empty()) {
+    ShowPlainMessage(parent_, QStringLiteral("Luo ensin anagrammeja ja tulosta vasta sitten!"));
+    return;
+  }
+  QPrinter& printer = Printer();
+  if (!state_->desktop.choosePrinter(parent_, printer)) return;
+
+  // Each copy is a job of its own holding the whole list once; the printer
+  // must not multiply the copies itself. The number chosen is kept for the
+  // next print dialog.
+  const int copies = printer.copyCount();
+  QFont font(FromAnsi(printFont));
+  if (printFontSize > 0) font.setPointSize(printFontSize);
+  const std::vector<std::string> lines = ExportLines(source);
+  QString failure;
+  for (int job = 0; job < copies && failure.isEmpty(); ++job) {
+    printer.setCopyCount(1);
+    printer.setDocName(kAppTitle);
+    if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
+    failure = PrintJob(printer, lines, font, printFontSize);
+  }
+  if (copies >= 1) printer.setCopyCount(copies);
+  if (!failure.isEmpty()) ShowStandardError(parent_, failure);
+}
 
 }  // namespace kl

@@ -4,9 +4,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QFileDialog;
+class QPrinter;
 class QWidget;
 
 namespace kl {
@@ -19,14 +23,37 @@ struct ExportSource {
   std::vector<std::string> Rows;
 };
 
+/// The export lines without their line ends: the four header lines, then
+/// every row unchanged (code page 1252 bytes).
+std::vector<std::string> ExportLines(const ExportSource& source);
+
 /// Every export line followed by CR LF, as code page 1252 bytes.
 std::string ExportText(const ExportSource& source);
+
+/// The save dialog as the save command shows it, offering `lastName` again
+/// (empty: no name yet). Qt's own dialog, so that the default suffix and the
+/// overwrite confirmation behave the same on every desktop.
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& lastName);
+
+/// The pieces of the desktop the export commands talk to. Each one left empty
+/// means the real thing; tests put their own in place.
+struct ExportDesktop {
+  /// Shows the save dialog; returns the chosen file, or an empty string on cancel.
+  std::function<QString(QWidget* parent, const QString& lastName)> chooseSaveFile{};
+  /// Shows the print dialog for `printer`; false when the user cancels.
+  std::function<bool(QWidget* parent, QPrinter& printer)> choosePrinter{};
+  /// Called before each print job begins, with the job's number counted from 0.
+  std::function<void(QPrinter& printer, int job)> beforePrintJob{};
+  /// Puts text on the clipboard; returns false when the clipboard refuses it.
+  std::function<bool(const QString& text)> setClipboardText{};
+};
 
 /// The save, copy and print commands of the main window. Remembers the last
 /// file name chosen and the printer settings until the program ends.
 class ExportCommands final {
 public:
   explicit ExportCommands(QWidget* parent);
+  ExportCommands(QWidget* parent, ExportDesktop desktop);
   ~ExportCommands();
   ExportCommands(const ExportCommands&) = delete;
   ExportCommands& operator=(const ExportCommands&) = delete;
@@ -35,10 +62,15 @@ public:
   void Kopioi(const ExportSource& source);
   void Tulosta(const ExportSource& source, const std::string& printFont, std::int32_t printFontSize);
 
+  /// The printer the print command uses and remembers between prints.
+  QPrinter& Printer();
+  /// The file name the next save offers (the one chosen last time).
+  QString LastSaveName() const;
+
 private:
   struct State;
   QWidget* parent_;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace kl

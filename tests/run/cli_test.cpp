@@ -1,0 +1,271 @@
+// kirjainlaari-cli run as a program: its rows, its summary, its exit status.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace kl {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+  /// The last line written to stderr.
+  std::string LastErrLine() const {
+    std::string e = err;
+    if (!e.empty() && e.back() == '\n') e.pop_back();
+    const auto nl = e.rfind('\n');
+    return nl == std::string::npos ? e : e.substr(nl + 1);
+  }
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Code page 1252: "ääni", "öljy".
+    dict_ = dir_.Write("test.dic", test::DictionaryBytes({"ab", "ba", "a", "b", "kissa", "sika", "kas", "sa",
+                                                          "\xE4\xE4ni", "\xF6ljy"}));
+  }
+
+  // Runs `program` with `args`; stdout goes to `stdoutPath` (a file of the
+  // test's folder when empty).
+  Outcome Run(const std::vector<std::string>& args, const std::string& stdoutPath = "",
+              const std::string& program = KL_CLI_PATH) {
+    const std::string outPath = stdoutPath.empty() ? (dir_.Path() / "out.txt").string() : stdoutPath;
+    const std::string errPath = (dir_.Path() / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    Outcome outcome;
+    outcome.status = Spawn(program, args, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdoutPath.empty()) outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+  }
+
+  static int Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const posix_spawn_file_actions_t& actions) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -2;
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) != pid) return -3;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+
+  Outcome RunOnDict(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dict", dict_});
+    return Run(args);
+  }
+
+  test::TempDir dir_;
+  std::string dict_;
+};
+
+const char* const kSummary = "candidates=[0-9]+ results=[0-9]+ ms=[0-9]+\\.[0-9][0-9][0-9]";
+
+TEST_F(CliTest, PrintsEachAnagramAndTheSummary) {
+  const Outcome r = RunOnDict({"--min-len", "1", "--max-words", "3", "--keep-orderings", "ab"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ab\nba\na b\nb a\n");
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
+  EXPECT_THAT(r.err, MatchesRegex("candidates=4 results=4 ms=[0-9.]+\n"));
+}
+
+TEST_F(CliTest, DropsRepeatedOrderingsByDefault) {
+  const Outcome r = RunOnDict({"--min-len", "1", "--max-words", "3", "ab"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ab\nba\na b\n");
+}
+
+TEST_F(CliTest, JoinsTheWordsAndSpeaksUtf8BothWays) {
+  const Outcome r = RunOnDict({"--keep-orderings", "Ääni", "Öljy"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ääni öljy\nöljy ääni\n");
+}
+
+TEST_F(CliTest, CountPrintsNoRows) {
+  const Outcome r = RunOnDict({"--count", "--min-len", "1", "--max-words", "3", "--keep-orderings", "ab"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=4 results=4 ms=[0-9.]+"));
+}
+
+TEST_F(CliTest, LimitStopsTheRun) {
+  const Outcome r =
+      RunOnDict({"--limit", "2", "--min-len", "1", "--max-words", "3", "--keep-orderings", "ab"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ab\nba\n");
+  EXPECT_THAT(r.LastErrLine(), HasSubstr("results=2 "));
+}
+
+TEST_F(CliTest, NothingFoundIsNoError) {
+  const Outcome r = RunOnDict({"zzz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_THAT(r.err, HasSubstr("0 anagrammia sanoille 'zzz'.\n"));
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=0 results=0 ms=[0-9.]+"));
+}
+
+TEST_F(CliTest, MinAboveMaxIsPassedOnAndFindsNothing) {
+  const Outcome r = RunOnDict({"--min-len", "5", "--max-len", "2", "kissa"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_THAT(r.LastErrLine(), HasSubstr("results=0 "));
+}
+
+TEST_F(CliTest, FindsItsDefaultDictionaryBesideItself) {
+  const std::filesystem::path copy = dir_.Path() / "kirjainlaari-cli";
+  std::filesystem::copy_file(KL_CLI_PATH, copy);
+  dir_.Write("suomi.dic", "kas\r\nsa\r\n");
+  const Outcome r = Run({"--min-len", "1", "kassa"}, "", copy.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "kas sa\n");
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* message;  // expected in stderr
+};
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailureTest, ExitsWithAMessage) {
+  const FailureCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args) {
+    if (a == "@dict") a = dict_;
+    if (a == "@empty") a = dir_.Write("empty.dic", "");
+  }
+  const Outcome r = Run(args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_THAT(r.err, HasSubstr(c.message));
+  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailureTest,
+    ::testing::Values(
+        FailureCase{
+            "MissingDictionary",
+            {"--dict", "/ei/ole.dic", "kissa"},
+            1,
+            "Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\n(Nykyinen asetus: /ei/ole.dic)\n"},
+        FailureCase{"EmptyDictionary", {"--dict", "@empty", "kissa"}, 1, "Sanoja ei ole ladattu!\n"},
+        FailureCase{"EmptyText", {"--dict", "@dict", ""}, 1, "Anna sanat, joista anagrammi luodaan!\n"},
+        FailureCase{"TooShort",
+                    {"--dict", "@dict", "--min-words", "2", "--min-len", "3", "kissa"},
+                    1,
+                    "Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!\n"},
+        FailureCase{"Unmappable", {"--dict", "@dict", "kissa", "中"}, 2, "U+4E2D (中)"},
+        FailureCase{"InvalidUtf8", {"--dict", "@dict", "\xE4"}, 2, "UTF-8"},
+        FailureCase{"UnknownOption", {"--dict", "@dict", "--max-word", "3", "kissa"}, 2, "--max-word"},
+        FailureCase{"NoText", {"--dict", "@dict", "--count"}, 2, "TEKSTI"},
+        FailureCase{"LimitZero", {"--dict", "@dict", "--min-len", "0", "kissa"}, 2, "--min-len"},
+        FailureCase{"LimitAbove36", {"--dict", "@dict", "--max-words", "37", "kissa"}, 2, "--max-words"},
+        FailureCase{"NotANumber", {"--dict", "@dict", "--max-len", "x", "kissa"}, 2, "--max-len"},
+        FailureCase{"MissingValue", {"--dict", "@dict", "kissa", "--max-len"}, 2, "--max-len"},
+        FailureCase{"NegativeLimit", {"--dict", "@dict", "--limit", "-1", "kissa"}, 2, "--limit"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpGoesToStdout) {
+  const Outcome r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("kirjainlaari-cli [valitsimet] TEKSTI"));
+  EXPECT_THAT(r.out, HasSubstr("--keep-orderings"));
+  EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST_F(CliTest, UsageAccompaniesAMistypedOption) {
+  const Outcome r = Run({"--bogus", "kissa"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("kirjainlaari-cli [valitsimet] TEKSTI"));
+}
+
+// Single letters a..h and every ordering kept: 40320 rows, well over a pipe's buffer.
+class CliOutputFailureTest : public CliTest {
+protected:
+  std::vector<std::string> ManyRows() {
+    const std::string letters =
+        dir_.Write("letters.dic", test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h"}));
+    return {"--dict",      letters, "--min-len",        "1",       "--max-len", "1",
+            "--max-words", "8",     "--keep-orderings", "--limit", "0",         "abcdefgh"};
+  }
+};
+
+TEST_F(CliOutputFailureTest, AllRowsWithoutLimit) {
+  const Outcome r = Run(ManyRows());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 40320);
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=8 results=40320 ms=[0-9.]+"));
+}
+
+TEST_F(CliOutputFailureTest, FullDeviceEndsQuietly) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Outcome r = Run(ManyRows(), "/dev/full");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads: every write fails with EPIPE
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  const std::string errPath = (dir_.Path() / "err.txt").string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  const int status = Spawn(KL_CLI_PATH, ManyRows(), actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  EXPECT_EQ(status, 3);
+  EXPECT_THAT(ReadAll(errPath), IsEmpty());
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,410 @@
+// The generation run over the real engine and the headless window.
+
+#include "run/generation_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "run/headless_window.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace kl {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Message = HeadlessWindow::Message;
+using MessageKind = HeadlessWindow::MessageKind;
+
+const std::string kSelectingPanel = std::string("SetStatusText(1, ") + texts::kSelecting + ")";
+const std::string kSearchingPanel = std::string("SetStatusText(1, ") + texts::kSearching + ")";
+
+class RunTest : public ::testing::Test {
+protected:
+  void LoadWords(std::initializer_list<std::string_view> words) {
+    engine.LoadDictionaryFromBytes(test::DictionaryBytes(words));
+  }
+  void SetLimits(double minLength, double maxLength, double minWords, double maxWords) {
+    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
+    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
+    window.SetSpinValue(SpinEdit::seMinWords, minWords);
+    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+  }
+  // Single letters a, b, c, ...: the source made of the first `n` of them has
+  // n! anagrams of n words when every ordering is kept.
+  void LoadLetters(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += std::string(1, static_cast<char>('a' + i)) + "\r\n";
+    engine.LoadDictionaryFromBytes(bytes);
+    std::string source;
+    for (int i = 0; i < n; ++i) source += static_cast<char>('a' + i);
+    window.SetSourceText(source);
+    SetLimits(1, 1, 1, n);
+    settings.Toista = true;
+  }
+  std::int64_t LogCount(const std::string& entry) const {
+    return std::count(window.Log().begin(), window.Log().end(), entry);
+  }
+
+  Engine engine;
+  Settings settings;
+  HeadlessWindow window;
+  GenerationRun run{engine, settings, window};
+};
+
+// --- refusals ---------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  bool dictionary;
+  std::string text;
+  double minWords;
+  double minLength;
+  const char* message;  // nullptr: the request is accepted
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusalTest : public RunTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, ChecksInOrder) {
+  const RefusalCase& c = GetParam();
+  if (c.dictionary) LoadWords({"kissa", "sika", "kas", "sa"});
+  window.SetSourceText(c.text);
+  SetLimits(c.minLength, 12, c.minWords, 2);
+  window.SetCountLabel("(7 kpl)");  // what an earlier run left
+  settings.Luodut = 40;
+  window.ClearLog();
+
+  run.btOKClick();
+
+  if (c.message == nullptr) {
+    for (const Message& m : window.Messages()) EXPECT_NE(m.Kind, MessageKind::Error) << m.Text;
+    EXPECT_EQ(run.SourceText(), c.text);
+    EXPECT_TRUE(window.StartEnabled());
+    return;
+  }
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Error, c.message}));
+  // Only the limits were read: nothing shown or kept changes.
+  EXPECT_EQ(window.CountLabel(), "(7 kpl)");
+  EXPECT_THAT(window.Rows(), ElementsAre(""));
+  EXPECT_EQ(run.SourceText(), "");
+  EXPECT_EQ(settings.Luodut, 40);
+  EXPECT_EQ(LogCount("SetStartEnabled(false)"), 0);
+  EXPECT_FALSE(run.IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusalTest,
+    ::testing::Values(RefusalCase{"NoDictionary", false, "kissa", 1, 2, texts::kNoWords},
+                      RefusalCase{"NoDictionaryBeforeEmptyText", false, "", 1, 2, texts::kNoWords},
+                      RefusalCase{"EmptyText", true, "", 1, 2, texts::kNoText},
+                      RefusalCase{"EmptyTextBeforeLength", true, "", 2, 3, texts::kNoText},
+                      RefusalCase{"ShorterThanMinWordsTimesLength", true, "kissa", 2, 3, texts::kTooShort},
+                      RefusalCase{"EqualLengthPasses", true, "kisa", 2, 2, nullptr},
+                      RefusalCase{"SpacesCountAsCharacters", true, "ki sa", 1, 5, nullptr},
+                      RefusalCase{"ThreeSpacesAreNotEmpty", true, "   ", 1, 3, nullptr},
+                      // 2.5 rounds to 2 (halves to even): 5 >= 2 x 2 passes; 3.5 rounds to 4.
+                      RefusalCase{"HalfRoundsDownToEven", true, "kissa", 2, 2.5, nullptr},
+                      RefusalCase{"HalfRoundsUpToEven", true, "kissa", 1, 5.5, texts::kTooShort}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, ReadsTheLimitsInOrderBeforeAnyCheck) {
+  run.btOKClick();
+  ASSERT_GE(window.Log().size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(window.Log().begin(), window.Log().begin() + 4),
+              ElementsAre("GetSpinValue(seMinWords)", "GetSpinValue(seMaxWords)",
+                          "GetSpinValue(seWordMinLength)", "GetSpinValue(seWordMaxLength)"));
+}
+
+// --- a whole run ------------------------------------------------------------
+
+TEST_F(RunTest, StepsOfARunInOrder) {
+  LoadWords({"ab", "ba", "a", "b"});
+  window.SetSourceText("ab");
+  SetLimits(1, 12, 1, 3);
+  settings.Toista = true;
+  settings.Luodut = 10;
+  window.ClearLog();
+
+  run.btOKClick();
+
+  const std::vector<std::string>& log = window.Log();
+  const auto searching = std::find(log.begin(), log.end(), kSearchingPanel);
+  ASSERT_NE(searching, log.end());
+  const std::vector<std::string> before(log.begin(), searching + 2);
+  EXPECT_THAT(before,
+              ElementsAre("GetSpinValue(seMinWords)", "GetSpinValue(seMaxWords)",
+                          "GetSpinValue(seWordMinLength)", "GetSpinValue(seWordMaxLength)", "GetSourceText()",
+                          "SetCountLabel((0 kpl))", "SetStartEnabled(false)", "SetProgressPosition(0)",
+                          "SetCancelEnabled(true)", kSelectingPanel, "PumpEvents()", "GetSourceText()",
+                          "SetCommandsEnabled(false)", "SetResultRowCount(1)", "SetResultCell(0, )",
+                          "SetProgressMax(4)", kSearchingPanel, "PumpEvents()"));
+
+  const auto finishing = std::find(searching, log.end(), "SetCommandsEnabled(true)");
+  ASSERT_NE(finishing, log.end());
+  const std::vector<std::string> after(finishing, log.end());
+  EXPECT_THAT(after, ElementsAre("SetCommandsEnabled(true)", "SetCountLabel((4 kpl))",
+                                 "SetSpeedLabel(" + window.SpeedLabel() + ")", "SetCancelEnabled(false)",
+                                 "SetProgressPosition(0)", "SetTotalLabel(14)", "SetStartEnabled(true)"));
+
+  // The search's own operations: the first anagram fills the empty row.
+  const std::vector<std::string> search(searching + 2, finishing);
+  EXPECT_EQ(search.front(), "SetCountLabel((0 kpl))");
+  EXPECT_EQ(std::count(search.begin(), search.end(), "StepProgress()"), 4);
+  EXPECT_NE(std::find(search.begin(), search.end(), "SetResultCell(0, ab)"), search.end());
+
+  EXPECT_THAT(window.Rows(), ElementsAre("ab", "ba", "a b", "b a"));
+  EXPECT_EQ(run.ResultCount(), 4);
+  EXPECT_EQ(run.CandidateCount(), 4);
+  EXPECT_EQ(run.SourceText(), "ab");
+  EXPECT_EQ(window.StatusText(kStatusPanelPhase), texts::kSearching);
+  EXPECT_EQ(window.TotalLabel(), "14");
+  EXPECT_EQ(settings.Luodut, 14);
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_TRUE(window.StartEnabled());
+  EXPECT_FALSE(window.CancelEnabled());
+  EXPECT_TRUE(window.CommandsEnabled());
+  EXPECT_FALSE(run.IsRunning());
+}
+
+TEST_F(RunTest, RepeatedOrderingsAreDroppedUnlessKept) {
+  LoadWords({"ab", "ba", "a", "b"});
+  window.SetSourceText("ab");
+  SetLimits(1, 12, 1, 3);
+  settings.Toista = false;
+  run.btOKClick();
+  EXPECT_THAT(window.Rows(), ElementsAre("ab", "ba", "a b"));
+  EXPECT_EQ(window.CountLabel(), "(3 kpl)");
+}
+
+TEST_F(RunTest, LettersAreReadAgainAfterTheFirstPump) {
+  LoadWords({"ab", "ba", "a", "b", "kas", "sa"});
+  window.SetSourceText("ab");
+  SetLimits(1, 12, 1, 2);
+  bool first = true;
+  window.SetPumpHook([&] {
+    if (first) window.SetSourceText("kas");
+    first = false;
+  });
+  run.btOKClick();
+  EXPECT_EQ(run.SourceText(), "ab");  // saved before the run began
+  EXPECT_THAT(window.Rows(), ElementsAre("kas"));
+}
+
+TEST_F(RunTest, SourceLettersAreFoldedAndSpacesRemoved) {
+  // "ääni", "öljy"; the source "Ääni Öljy" with capitals Ä and Ö.
+  LoadWords({"\xE4\xE4ni", "\xF6ljy", "kissa"});
+  window.SetSourceText("\xC4\xE4ni \xD6ljy");
+  SetLimits(2, 12, 1, 2);
+  settings.Toista = true;
+  run.btOKClick();
+  EXPECT_THAT(window.Rows(), ElementsAre("\xE4\xE4ni \xF6ljy", "\xF6ljy \xE4\xE4ni"));
+  EXPECT_EQ(run.SourceText(), "\xC4\xE4ni \xD6ljy");
+}
+
+TEST_F(RunTest, LongSourceAndManyWordsPassUnchanged) {
+  // 150 letters (beyond 128) and 36 words (beyond 32) reach the engine as given.
+  LoadWords({std::string(30, 'a'), "b"});
+  window.SetSourceText(std::string(150, 'a'));
+  SetLimits(1, 36, 1, 36);
+  run.btOKClick();
+  EXPECT_THAT(window.Rows(),
+              ElementsAre(std::string(30, 'a') + (" " + std::string(30, 'a')) + (" " + std::string(30, 'a')) +
+                          (" " + std::string(30, 'a')) + (" " + std::string(30, 'a'))));
+  std::string words = "b";
+  for (int i = 1; i < 36; ++i) words += " b";
+  window.SetSourceText(std::string(36, 'b'));
+  run.btOKClick();
+  EXPECT_THAT(window.Rows(), ElementsAre(words));
+}
+
+// --- nothing found ----------------------------------------------------------
+
+struct NoResultCase {
+  const char* name;
+  std::string text;
+  double minLength;
+};
+void PrintTo(const NoResultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoResultTest : public RunTest, public ::testing::WithParamInterface<NoResultCase> {};
+
+TEST_P(NoResultTest, ShowsTheMessageQuotingTheText) {
+  const NoResultCase& c = GetParam();
+  LoadWords({"a", "b", "ab", "kissa"});
+  window.SetSourceText(c.text);
+  SetLimits(c.minLength, 12, 1, 2);
+  settings.Luodut = 5;
+  run.btOKClick();
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage(c.text)}));
+  EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
+  EXPECT_THAT(window.Rows(), ElementsAre(""));
+  EXPECT_EQ(window.CountLabel(), "(0 kpl)");
+  EXPECT_EQ(window.SpeedLabel(), "0");
+  EXPECT_EQ(window.TotalLabel(), "5");
+  EXPECT_EQ(run.ResultCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, NoResultTest,
+                         ::testing::Values(NoResultCase{"ThreeSpaces", "   ", 3},
+                                           NoResultCase{"TwoLettersWithMinLengthThree", "a b", 3},
+                                           NoResultCase{"NoWordFits", "xyz", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, NoResultMessageText) {
+  EXPECT_EQ(NoResultMessage("kissa"), "0 anagrammia sanoille 'kissa'.");
+}
+
+// --- stopping early ---------------------------------------------------------
+
+TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
+  LoadLetters(6);  // 720 anagrams in all
+  settings.Luodut = 1;
+  bool sawRunning = false;
+  window.SetPumpHook([&] {
+    if (window.Rows().size() >= 3 && !window.Rows()[0].empty()) {
+      sawRunning =
+          run.IsRunning() && window.CancelEnabled() && !window.CommandsEnabled() && !window.StartEnabled();
+      run.btOKClick();  // the start button is disabled; a stray click starts nothing
+      run.btCancelClick();
+    }
+  });
+  run.btOKClick();
+
+  EXPECT_TRUE(sawRunning);
+  const std::int32_t found = run.ResultCount();
+  EXPECT_GE(found, 3);
+  EXPECT_LT(found, 720);
+  EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(found));
+  EXPECT_EQ(window.Rows().back().size(), 11u);  // "a b c d e f" in some order
+  EXPECT_EQ(window.CountLabel(), "(" + std::to_string(found) + " kpl)");
+  EXPECT_EQ(settings.Luodut, 1 + found);
+  EXPECT_EQ(window.TotalLabel(), std::to_string(1 + found));
+  EXPECT_EQ(window.ProgressPosition(), 0);
+  EXPECT_FALSE(window.CancelEnabled());
+  EXPECT_TRUE(window.CommandsEnabled());
+  EXPECT_TRUE(window.StartEnabled());
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(LogCount("SetStartEnabled(false)"), 1);
+
+  // The next run clears the flag and runs to the end.
+  window.SetPumpHook(nullptr);
+  run.btOKClick();
+  EXPECT_EQ(run.ResultCount(), 720);
+}
+
+TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
+  LoadLetters(6);
+  window.SetPumpHook([&] {
+    if (window.Rows().size() >= 2 && !window.Rows()[0].empty()) window.SetTerminating(true);
+  });
+  run.btOKClick();
+  const std::int32_t found = run.ResultCount();
+  EXPECT_GE(found, 2);
+  EXPECT_LT(found, 720);
+  EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(found));
+  EXPECT_EQ(settings.Luodut, found);
+  EXPECT_EQ(window.ProgressPosition(), 0);
+  EXPECT_FALSE(window.CancelEnabled());
+  EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
+}
+
+TEST_F(RunTest, CancelBeforeTheSearchFindsNothing) {
+  LoadLetters(4);
+  window.SetPumpHook([&] { run.btCancelClick(); });
+  run.btOKClick();
+  // The flag is cleared before the first pump, so a cancel taken there stands.
+  EXPECT_EQ(run.ResultCount(), 0);
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage("abcd")}));
+}
+
+struct LimitCase {
+  const char* name;
+  bool setLimit;
+  std::int32_t limit;
+  std::int32_t expected;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ResultLimitTest : public RunTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ResultLimitTest, StopsAtTheLimit) {
+  const LimitCase& c = GetParam();
+  LoadLetters(8);  // 8! = 40320 anagrams
+  window.SetLogging(false);
+  if (c.setLimit) run.SetResultLimit(c.limit);
+  run.btOKClick();
+  EXPECT_EQ(run.ResultCount(), c.expected);
+  EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(c.expected));
+  EXPECT_EQ(window.Rows().front(), "a b c d e f g h");
+  if (c.expected == 40320) {
+    EXPECT_EQ(window.Rows().back(), "h g f e d c b a");
+  }
+  EXPECT_EQ(window.CountLabel(), "(" + std::to_string(c.expected) + " kpl)");
+  EXPECT_EQ(settings.Luodut, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ResultLimitTest,
+                         ::testing::Values(LimitCase{"Default32766", false, 0, 32766},
+                                           LimitCase{"NoLimit", true, 0, 40320},
+                                           LimitCase{"Small", true, 100, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, TotalSaturatesInsteadOfOverflowing) {
+  LoadWords({"ab", "ba", "a", "b"});
+  window.SetSourceText("ab");
+  SetLimits(1, 12, 1, 3);
+  settings.Toista = true;
+  settings.Luodut = std::numeric_limits<std::int32_t>::max() - 1;
+  run.btOKClick();
+  EXPECT_EQ(settings.Luodut, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(window.TotalLabel(), "2147483647");
+}
+
+// --- helpers ----------------------------------------------------------------
+
+TEST(StripSpaces, RemovesOnlyByte32) {
+  EXPECT_EQ(StripSpaces(" a b\tc\xA0"
+                        "d  e "),
+            "ab\tc\xA0"
+            "de");
+  EXPECT_EQ(StripSpaces("   "), "");
+}
+
+TEST(RoundLimit, HalvesToEvenAndSaturates) {
+  struct Row {
+    double in;
+    std::int32_t out;
+  };
+  const Row rows[] = {{2, 2},
+                      {2.5, 2},
+                      {3.5, 4},
+                      {0.5, 0},
+                      {1.4999, 1},
+                      {1.5001, 2},
+                      {-0.5, 0},
+                      {-1.5, -2},
+                      {36, 36},
+                      {1e12, 2147483647},
+                      {-1e12, -2147483647 - 1}};
+  for (const Row& r : rows) EXPECT_EQ(RoundLimit(r.in), r.out) << r.in;
+  EXPECT_EQ(RoundLimit(std::numeric_limits<double>::quiet_NaN()), 1);
+}
+
+}  // namespace
+}  // namespace kl

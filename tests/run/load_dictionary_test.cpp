@@ -1,0 +1,104 @@
+// Dictionary loading as the main window does it, over real files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "engine/engine.h"
+#include "run/generation_run.h"
+#include "run/headless_window.h"
+#include "test_support.h"
+
+namespace kl {
+namespace {
+
+using ::testing::ElementsAre;
+using Message = HeadlessWindow::Message;
+using MessageKind = HeadlessWindow::MessageKind;
+
+class LoadDictionaryTest : public ::testing::Test {
+protected:
+  test::TempDir dir;
+  Engine engine;
+  HeadlessWindow window;
+};
+
+TEST_F(LoadDictionaryTest, MissingFileShowsTheSettingAndKeepsThePanel) {
+  const auto error = LoadDictionary(engine, dir.Folder(), "puuttuu.dic", window);
+  EXPECT_FALSE(error.has_value());
+  EXPECT_THAT(window.Messages(),
+              ElementsAre(Message{MessageKind::Plain,
+                                  "Sanastotiedostoa ei l\xF6ydy! Aseta uusi sanasto asetuksista.\r"
+                                  "(Nykyinen asetus: puuttuu.dic)"}));
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+  EXPECT_EQ(engine.WordCount(), 0);
+  // The pump comes first, before the file is looked at.
+  EXPECT_EQ(window.Log().front(), "PumpEvents()");
+  EXPECT_EQ(window.PumpCount(), 1);
+}
+
+TEST_F(LoadDictionaryTest, FolderCountsAsMissing) {
+  std::filesystem::create_directory(dir.Path() / "kansio.dic");
+  LoadDictionary(engine, dir.Folder(), "kansio.dic", window);
+  EXPECT_THAT(window.Messages(),
+              ElementsAre(Message{MessageKind::Plain, DictionaryNotFoundMessage("kansio.dic")}));
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+}
+
+TEST_F(LoadDictionaryTest, AbsoluteSettingIsStillAppendedToTheFolder) {
+  const std::string file = dir.Write("sanat.dic", "talo\r\n");
+  LoadDictionary(engine, dir.Folder(), file, window);
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, DictionaryNotFoundMessage(file)}));
+}
+
+struct LoadedCase {
+  const char* name;
+  std::string bytes;
+  const char* panel;
+};
+void PrintTo(const LoadedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoadedTest : public LoadDictionaryTest, public ::testing::WithParamInterface<LoadedCase> {};
+
+TEST_P(LoadedTest, ReportsTheWordCount) {
+  dir.Write("suomi.dic", GetParam().bytes);
+  const auto error = LoadDictionary(engine, dir.Folder(), "suomi.dic", window);
+  EXPECT_FALSE(error.has_value());
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), GetParam().panel);
+  EXPECT_EQ(window.PumpCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadedTest,
+                         ::testing::Values(LoadedCase{"ThreeWords", "Talo\r\nkissa\r\n\r\nAUTO",
+                                                      "3 sanaa muistissa"},
+                                           LoadedCase{"ZeroBytes", "", "0 sanaa muistissa"},
+                                           LoadedCase{"OnlyEmptyLines", "\r\n\r\n", "0 sanaa muistissa"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadDictionaryTest, SettingMayNameASubfolder) {
+  std::filesystem::create_directory(dir.Path() / "sanastot");
+  dir.Write("sanastot/oma.dic", "a\r\nb\r\n");
+  LoadDictionary(engine, dir.Folder(), "sanastot/oma.dic", window);
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
+}
+
+TEST_F(LoadDictionaryTest, ReadErrorIsReturnedWithoutTouchingThePanel) {
+  // /proc/self/mem is a regular file that opens but cannot be read from its
+  // start: a read error even for root, who may open any file.
+  if (!std::filesystem::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  const auto error = LoadDictionary(engine, "/proc/self/", "mem", window);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->Code, 0);
+  EXPECT_FALSE(error->Text.empty());
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,288 @@
+// Saving and copying the result list: the exact bytes, the guard, the save
+// dialog, replacing a file and failures that must leave the old file whole.
+
+#include <sys/resource.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+
+#include "common/ansi.h"
+#include "common/messages.h"
+#include "main/export.h"
+
+namespace {
+
+std::vector<kl::MessageRecord> g_messages;
+void RecordMessage(const kl::MessageRecord& record) {
+  g_messages.push_back(record);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+  return file.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Export commands whose save dialog answers with `*chosen` (empty: cancel)
+// and counts how often it was shown.
+struct SaveFixture {
+  QString chosen;
+  QString offered;
+  int dialogs = 0;
+  kl::ExportCommands commands{nullptr, kl::ExportDesktop{
+                                           .chooseSaveFile =
+                                               [this](QWidget*, const QString& lastName) {
+                                                 ++dialogs;
+                                                 offered = lastName;
+                                                 return chosen;
+                                               },
+                                       }};
+};
+
+kl::ExportSource LongList(int rows) {
+  kl::ExportSource source{"kissa", rows, {}};
+  for (int i = 0; i < rows; ++i) source.Rows.push_back("saki s " + std::to_string(i));
+  return source;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(kl::ExportSource)
+
+class TestExport : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    g_messages.clear();
+    kl::SetMessageHook(RecordMessage);
+  }
+  void cleanup() { kl::SetMessageHook(nullptr); }
+
+  void exportedBytes_data() {
+    QTest::addColumn<kl::ExportSource>("source");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("before any run") << kl::ExportSource{"", 0, {""}}
+                                    << QByteArray(
+                                           "Kirjainlaari v1.11\r\n"
+                                           "Anagrammeja sanoista ''.\r\n"
+                                           "Yhteens\xE4 0 kpl.\r\n"
+                                           "\r\n"
+                                           "\r\n");
+    QTest::newRow("run with no result") << kl::ExportSource{"qwx", 0, {""}}
+                                        << QByteArray(
+                                               "Kirjainlaari v1.11\r\n"
+                                               "Anagrammeja sanoista 'qwx'.\r\n"
+                                               "Yhteens\xE4 0 kpl.\r\n"
+                                               "\r\n"
+                                               "\r\n");
+    QTest::newRow("cancelled run") << kl::ExportSource{"s\xE4kki", 2, {"k\xE4sk i", "ik\xE4 sk"}}
+                                   << QByteArray(
+                                          "Kirjainlaari v1.11\r\n"
+                                          "Anagrammeja sanoista 's\xE4kki'.\r\n"
+                                          "Yhteens\xE4 2 kpl.\r\n"
+                                          "\r\n"
+                                          "k\xE4sk i\r\n"
+                                          "ik\xE4 sk\r\n");
+    QTest::newRow("capitals and two blanks")
+        << kl::ExportSource{"Iso  \xC4iti", 12345, {"isot ai", "\xF6\xE5\x80 row"}}
+        << QByteArray(
+               "Kirjainlaari v1.11\r\n"
+               "Anagrammeja sanoista 'Iso  \xC4iti'.\r\n"
+               "Yhteens\xE4 12345 kpl.\r\n"
+               "\r\n"
+               "isot ai\r\n"
+               "\xF6\xE5\x80 row\r\n");
+  }
+
+  // The saved file and the clipboard hold the same lines, byte for byte.
+  void exportedBytes() {
+    QFETCH(kl::ExportSource, source);
+    QFETCH(QByteArray, expected);
+
+    const std::string text = kl::ExportText(source);
+    QCOMPARE(QByteArray(text.data(), static_cast<qsizetype>(text.size())), expected);
+
+    kl::ExportCommands commands(nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    commands.Kopioi(source);
+    QCOMPARE(QGuiApplication::clipboard()->text(), kl::FromAnsi(expected.toStdString()));
+    QCOMPARE(kl::ToAnsi(QGuiApplication::clipboard()->text()), expected.toStdString());
+
+    QTemporaryDir dir;
+    SaveFixture save;
+    save.chosen = dir.filePath(QStringLiteral("tulos.txt"));
+    save.commands.Tallenna(source);
+    if (source.SourceText.empty()) {
+      QCOMPARE(save.dialogs, 0);
+      QVERIFY(!QFile::exists(save.chosen));
+      QCOMPARE(g_messages.size(), 1u);
+      QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
+      QCOMPARE(g_messages[0].text, QStringLiteral("Luo ensin anagrammeja ja tallenna vasta sitten!"));
+    } else {
+      QCOMPARE(save.dialogs, 1);
+      QCOMPARE(ReadFile(save.chosen), expected);
+      QVERIFY(g_messages.empty());
+    }
+  }
+
+  void clipboardRefused() {
+    kl::ExportCommands commands(nullptr,
+                                kl::ExportDesktop{.setClipboardText = [](const QString&) { return false; }});
+    commands.Kopioi(kl::ExportSource{"kissa", 1, {"saki s"}});
+    QCOMPARE(g_messages.size(), 1u);
+    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(g_messages[0].text, QStringLiteral("Cannot open clipboard."));
+  }
+
+  // A longer old file is replaced whole; the name is offered at the next save;
+  // cancelling the dialog writes nothing.
+  void saveReplacesAndRemembers() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vanha.txt"));
+    QVERIFY(WriteFile(path, QByteArray(1000, 'x')));
+    SaveFixture save;
+    save.chosen = path;
+    const kl::ExportSource source{"kissa", 1, {"saki s"}};
+    save.commands.Tallenna(source);
+    QCOMPARE(save.offered, QString());
+    QCOMPARE(ReadFile(path), QByteArray::fromStdString(kl::ExportText(source)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vanha.txt")});
+
+    save.chosen.clear();
+    save.commands.Tallenna(kl::ExportSource{"toinen", 0, {""}});
+    QCOMPARE(save.offered, path);
+    QCOMPARE(save.commands.LastSaveName(), path);
+    QCOMPARE(ReadFile(path), QByteArray::fromStdString(kl::ExportText(source)));
+    QVERIFY(g_messages.empty());
+  }
+
+  // Failures that even root cannot get past: a file where the folder must be,
+  // a device that is full.
+  void saveFails_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder is a file")
+        << QStringLiteral("tiedosto/tulos.txt") << QStringLiteral("Not a directory.");
+    QTest::newRow("name of a folder")
+        << QStringLiteral("kansio") << QStringLiteral("Filename refers to a directory.");
+    QTest::newRow("full device") << QStringLiteral("/dev/full") << QStringLiteral("No space left on device.");
+  }
+  void saveFails() {
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("tiedosto")), "vanha\r\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kansio")));
+    if (target.startsWith(u'/') && !QFile::exists(target)) QSKIP("no such device here");
+    SaveFixture save;
+    save.chosen = target.startsWith(u'/') ? target : dir.filePath(target);
+    save.commands.Tallenna(kl::ExportSource{"kissa", 1, {"saki s"}});
+    QCOMPARE(g_messages.size(), 1u);
+    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(g_messages[0].text, message);
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("tiedosto"))), QByteArray("vanha\r\n"));
+    // The folder, or the device, is still what it was, not a file put in its place.
+    const QFileInfo kept(target.startsWith(u'/') ? target : dir.filePath(QStringLiteral("kansio")));
+    QVERIFY(kept.exists() && !kept.isFile());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("kansio"), QStringLiteral("tiedosto")}));
+  }
+
+  // The disk fills up midway through the save (a file size limit stands in for
+  // the full disk: root is bound by it too). The old file stays as it was.
+  void saveFailsMidwayKeepsOldFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tulos.txt"));
+    const QByteArray old = "Kirjainlaari v1.11\r\nvanha lista\r\n";
+    QVERIFY(WriteFile(path, old));
+    SaveFixture save;
+    save.chosen = path;
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    save.commands.Tallenna(LongList(50));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(g_messages.size(), 1u);
+    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(g_messages[0].text, QStringLiteral("File too large."));
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
+  }
+
+  // The real dialog: a name without extension gets ".txt", an existing file is
+  // replaced only after the confirmation, and the name is offered again.
+  void saveDialog() {
+    QTemporaryDir dir;
+    const QString expected = dir.filePath(QStringLiteral("lista.txt"));
+    QVERIFY(WriteFile(expected, "vanha\r\n"));
+    int confirmations = 0;
+    QStringList offered;
+    QString title;
+    QStringList filters;
+    // Types the name into the dialog and confirms it; answers the overwrite
+    // question with Yes.
+    auto drive = [&] {
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        offered = dialog->selectedFiles();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(QStringLiteral("lista"));
+        QTimer::singleShot(0, [&] {
+          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++confirmations;
+            box->button(QMessageBox::Yes)->click();
+          }
+        });
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+      });
+    };
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+    kl::ExportCommands commands(nullptr);
+    const kl::ExportSource source{"kissa", 1, {"saki s"}};
+    drive();
+    commands.Tallenna(source);
+    QCOMPARE(title, QStringLiteral("Tallenna"));
+    QCOMPARE(filters, QStringList{QStringLiteral("Teksitiedosto (*)")});
+    QCOMPARE(confirmations, 1);
+    QCOMPARE(commands.LastSaveName(), expected);
+    QCOMPARE(ReadFile(expected), QByteArray::fromStdString(kl::ExportText(source)));
+
+    drive();
+    commands.Tallenna(source);
+    QCOMPARE(offered, QStringList{expected});
+    QVERIFY(g_messages.empty());
+  }
+};
+
+QTEST_MAIN(TestExport)
+#include "test_export.moc"

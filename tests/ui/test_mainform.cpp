@@ -1,0 +1,380 @@
+// The main window driven as a user drives it, on the bundled dictionary:
+// a run and its rows, the refused requests, a cancelled long run, the limit
+// coupling typed into the spin edits, the hints switch and the settings
+// dialog applied to the window.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "asetukset/asetukset.h"
+#include "common/fontcombo.h"
+#include "common/spinedit.h"
+#include "engine/engine.h"
+#include "main/result_list.h"
+#include "run/generation_run.h"
+#include "run/headless_window.h"
+#include "window_fixture.h"
+
+using namespace kl;
+using namespace Qt::StringLiterals;
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::SettingsFolder> folder_;
+  std::unique_ptr<TMainForm> form_;
+
+  template <typename T>
+  T* C(const char* name) {
+    return test::Child<T>(form_.get(), name);
+  }
+  TRxSpinEdit* Spin(const char* name) { return C<TRxSpinEdit>(name); }
+  QStringList Rows() {
+    QStringList rows;
+    for (const std::string& row : form_->CurrentExportSource().Rows) rows << QString::fromLatin1(row.c_str());
+    return rows;
+  }
+  void SetLimits(int minLength, int maxLength, int minWords, int maxWords) {
+    Spin("seWordMaxLength")->SetValue(36);
+    Spin("seMaxWords")->SetValue(36);
+    Spin("seWordMinLength")->SetValue(minLength);
+    Spin("seMinWords")->SetValue(minWords);
+    Spin("seWordMaxLength")->SetValue(maxLength);
+    Spin("seMaxWords")->SetValue(maxWords);
+  }
+  void TypeSource(const QString& text) {
+    auto* edit = C<QLineEdit>("edSanat");
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  void PressAloita() { QTest::mouseClick(C<QPushButton>("btOK"), Qt::LeftButton); }
+  // The same request run over a window without widgets.
+  static std::vector<std::string> HeadlessRows(const std::string& source, int minLength, int maxLength,
+                                               int minWords, int maxWords) {
+    Engine engine;
+    Settings settings = DefaultSettings();
+    HeadlessWindow window;
+    window.SetLogging(false);
+    LoadDictionary(engine, ProgramFolder().toStdString(), "suomi.dic", window);
+    GenerationRun run(engine, settings, window);
+    window.SetSourceText(source);
+    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
+    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
+    window.SetSpinValue(SpinEdit::seMinWords, minWords);
+    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+    run.btOKClick();
+    return window.Rows();
+  }
+
+private slots:
+  void initTestCase() {
+    folder_ = std::make_unique<test::SettingsFolder>();
+    form_ = test::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(form_->WordEngine().WordCount() > 100000);
+  }
+  void init() { test::Messages().clear(); }
+  void cleanupTestCase() { form_.reset(); }
+
+  void layoutAsLaidOut() {
+    QCOMPARE(form_->windowTitle(), u"Kirjainlaari"_s);
+    QCOMPARE(C<QWidget>("ClientArea")->size(), QSize(475, 420));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());  // fixed size
+    QCOMPARE(C<QWidget>("edSanat")->geometry(), QRect(16, 42, 193, 21));
+    QCOMPARE(C<QWidget>("sgAnagrammit")->geometry(), QRect(240, 56, 225, 337));
+    QCOMPARE(C<QWidget>("StatusBar")->geometry(), QRect(0, 401, 475, 19));
+    QCOMPARE(C<QWidget>("StatusPanel0")->width(), 130);
+    QCOMPARE(C<QLabel>("StatusPanel1")->text(), kIdleStatusText);
+    QVERIFY(!C<QToolButton>("btCancel")->isEnabled());
+    QCOMPARE(C<QWidget>("btCancel")->geometry(), QRect(385, 2, 23, 22));
+    QCOMPARE(C<QAction>("Tulosta1")->text(), u"Tul&osta"_s);
+    QCOMPARE(C<QAction>("TietojaKirjainlaarista1")->text(), u"Tietoja ohjelmasta"_s);
+    QCOMPARE(C<QLabel>("lbKpl")->geometry().right() + 1, 465);
+    QCOMPARE(C<QLabel>("lbVersio")->text(), u"1.11"_s);
+    QCOMPARE(C<QLabel>("lbKaynnistykset")->text(), u"1"_s);
+    QCOMPARE(C<QLabel>("lbLuodut")->text(), u"0"_s);
+    QCOMPARE(C<QLabel>("lbNopeus")->text(), u"0"_s);
+    QVERIFY(C<QLabel>("StatusPanel0")->text().endsWith(u" sanaa muistissa"_s));
+    // "MS Sans Serif" 8 at the screen's DPI: 3 pixels more than the font's height.
+    auto* grid = C<ResultListView>("sgAnagrammit");
+    QCOMPARE(grid->Model()->RowHeight(), RowHeightFor(8, grid->logicalDpiY()));
+    QCOMPARE(grid->font().family(), u"MS Sans Serif"_s);
+    QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!grid->model()->flags(grid->model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+  }
+
+  void focusOrder() {
+    const QStringList expected{u"edSanat"_s,      u"seWordMinLength"_s, u"seWordMaxLength"_s,
+                               u"seMinWords"_s,   u"seMaxWords"_s,      u"btOK"_s,
+                               u"sgAnagrammit"_s, u"edSanat"_s};
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    C<QWidget>("edSanat")->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 7; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, expected);
+  }
+
+  void runFillsTheList() {
+    SetLimits(2, 12, 1, 2);
+    TypeSource(u"kissa"_s);
+    const int totalBefore = form_->CurrentSettings().Luodut;
+    PressAloita();
+    const auto expected = HeadlessRows("kissa", 2, 12, 1, 2);
+    QVERIFY(!expected.empty());
+    QStringList expectedRows;
+    for (const std::string& row : expected) expectedRows << QString::fromLatin1(row.c_str());
+    QCOMPARE(Rows(), expectedRows);
+    auto* grid = C<ResultListView>("sgAnagrammit");
+    QCOMPARE(grid->model()->rowCount(), expectedRows.size());
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), expectedRows.first());
+    QCOMPARE(C<QLabel>("lbKpl")->text(), u"(%1 kpl)"_s.arg(expectedRows.size()));
+    QCOMPARE(form_->CurrentSettings().Luodut, totalBefore + expectedRows.size());
+    QCOMPARE(C<QLabel>("lbLuodut")->text(), QString::number(totalBefore + expectedRows.size()));
+    QCOMPARE(C<QLabel>("StatusPanel1")->text(), kIdleStatusText);
+    QVERIFY(C<QPushButton>("btOK")->isEnabled());
+    QVERIFY(C<QToolButton>("SpeedButton1")->isEnabled());
+    QVERIFY(C<QAction>("Asetukset1")->isEnabled());
+    QVERIFY(test::Messages().empty());
+    QCOMPARE(form_->CurrentExportSource().SourceText, std::string("kissa"));
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("minWords");
+    QTest::addColumn<int>("minLength");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty source") << QString() << 1 << 2 << u"Anna sanat, joista anagrammi luodaan!"_s;
+    QTest::newRow("shorter than the shortest anagram")
+        << u"kissa"_s << 2 << 3 << u"Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!"_s;
+  }
+  void refusals() {
+    QFETCH(QString, source);
+    QFETCH(int, minWords);
+    QFETCH(int, minLength);
+    QFETCH(QString, message);
+    SetLimits(2, 12, 1, 2);
+    TypeSource(u"sika"_s);
+    PressAloita();
+    const QStringList rowsBefore = Rows();
+    const QString countBefore = C<QLabel>("lbKpl")->text();
+    SetLimits(minLength, 12, minWords, 3);
+    TypeSource(source);
+    test::Messages().clear();
+    PressAloita();
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Error);
+    QCOMPARE(test::Messages()[0].title, u"Error"_s);
+    QCOMPARE(test::Messages()[0].text, message);
+    QCOMPARE(Rows(), rowsBefore);
+    QCOMPARE(C<QLabel>("lbKpl")->text(), countBefore);
+    QCOMPARE(form_->CurrentExportSource().SourceText, std::string("sika"));
+  }
+
+  void nothingFound() {
+    SetLimits(3, 12, 1, 2);
+    TypeSource(u"a b"_s);
+    PressAloita();
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Plain);
+    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille 'a b'."_s);
+    QCOMPARE(Rows(), QStringList{QString()});
+    QCOMPARE(C<QLabel>("lbKpl")->text(), u"(0 kpl)"_s);
+  }
+
+  void cancelLongRun() {
+    SetLimits(2, 12, 1, 5);
+    TypeSource(u"kirjainlaarin anagrammit"_s);
+    const int totalBefore = form_->CurrentSettings().Luodut;
+    bool sawRunning = false;
+    bool cancelWasEnabled = false, startWasEnabled = true, settingsWasEnabled = true;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning()) return false;
+      sawRunning = true;
+      // Cancel once the list shows rows, as a user would.
+      if (C<ResultListView>("sgAnagrammit")->model()->rowCount() < 20) return false;
+      cancelWasEnabled = C<QToolButton>("btCancel")->isEnabled();
+      startWasEnabled = C<QPushButton>("btOK")->isEnabled();
+      settingsWasEnabled = C<QToolButton>("SpeedButton4")->isEnabled();
+      QTest::mouseClick(C<QToolButton>("btCancel"), Qt::LeftButton);
+      return true;
+    });
+    PressAloita();
+    QVERIFY(sawRunning);
+    QVERIFY(cancelWasEnabled);
+    QVERIFY(!startWasEnabled);
+    QVERIFY(!settingsWasEnabled);
+    const QStringList rows = Rows();
+    QVERIFY(rows.size() >= 20);
+    QVERIFY2(rows.size() < kResultLimit, "the run was cancelled before its end");
+    QVERIFY(!rows.last().isEmpty());
+    QCOMPARE(C<ResultListView>("sgAnagrammit")->model()->rowCount(), rows.size());
+    QCOMPARE(C<QLabel>("lbKpl")->text(), u"(%1 kpl)"_s.arg(rows.size()));
+    QCOMPARE(form_->CurrentSettings().Luodut, totalBefore + rows.size());
+    QCOMPARE(C<QProgressBar>("ProgressBar")->value(), 0);
+    QVERIFY(!C<QToolButton>("btCancel")->isEnabled());
+    QVERIFY(C<QPushButton>("btOK")->isEnabled());
+    QVERIFY(C<QToolButton>("SpeedButton4")->isEnabled());
+  }
+
+  // The coupling as typed: each key is one change of the text.
+  void couplingTyped_data() {
+    QTest::addColumn<QString>("start");  // shortest,longest,fewest,most
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("typed");  // "" empties the box, else the keys
+    QTest::addColumn<QString>("end");
+    QTest::newRow("raise shortest to 13")
+        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
+    QTest::newRow("lower longest to 1")
+        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
+    QTest::newRow("raise fewest to 6")
+        << u"2,12,3,5"_s << u"seMinWords"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
+    QTest::newRow("lower most to 2") << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{u"2"_s}
+                                     << u"2,12,2,2"_s;
+    QTest::newRow("equal stays") << u"2,12,2,2"_s << u"seMaxWords"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
+    QTest::newRow("emptying longest, then 12")
+        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{QString(), u"12"_s} << u"1,12,1,2"_s;
+    QTest::newRow("emptying most, then 4")
+        << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{QString(), u"4"_s} << u"2,12,1,4"_s;
+    QTest::newRow("emptying shortest")
+        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{QString()} << u",12,1,2"_s;
+    QTest::newRow("emptying fewest") << u"2,12,1,2"_s << u"seMinWords"_s << QStringList{QString()}
+                                     << u"2,12,,2"_s;
+    QTest::newRow("typing 40 ends both at 36")
+        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"40"_s} << u"36,36,1,2"_s;
+  }
+  void couplingTyped() {
+    QFETCH(QString, start);
+    QFETCH(QString, edit);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, end);
+    const QStringList values = start.split(u',');
+    SetLimits(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+    TRxSpinEdit* box = Spin(edit.toLatin1().constData());
+    box->setFocus();
+    for (const QString& keys : typed) {
+      box->selectAll();
+      if (keys.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Backspace);
+      } else {
+        QTest::keyClicks(box, keys);
+      }
+    }
+    QStringList texts;
+    for (const char* name : {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"})
+      texts << Spin(name)->Text();
+    QCOMPARE(texts.join(u','), end);
+  }
+
+  void spinEditRules() {
+    SetLimits(2, 12, 1, 2);
+    TRxSpinEdit* box = Spin("seWordMaxLength");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, u"x.,"_s);  // neither letters nor decimals are taken
+    QCOMPARE(box->Text(), u"12"_s);
+    box->selectAll();
+    QTest::keyClicks(box, u"99"_s);
+    QCOMPARE(box->Text(), u"99"_s);
+    C<QLineEdit>("edSanat")->setFocus();  // leaving the box brings it into range
+    QCOMPARE(box->Text(), u"36"_s);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->Text(), u"36"_s);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->Text(), u"35"_s);
+    int changes = 0;
+    connect(box, &TRxSpinEdit::Changed, this, [&] { ++changes; });
+    box->SetValue(35);  // the same text: no change
+    box->SetValue(0);
+    QCOMPARE(box->Text(), u"1"_s);
+    QCOMPARE(changes, 1);
+    QCOMPARE(form_->GetSpinValue(SpinEdit::seWordMaxLength), 1.0);
+  }
+
+  void hintsSwitch() {
+    auto tipOf = [](QWidget* widget) {
+      QToolTip::hideText();
+      QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(widget, &event);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    auto* btOK = C<QWidget>("btOK");
+    auto* save = C<QWidget>("SpeedButton1");
+    form_->SetHintsShown(true);
+    QCOMPARE(tipOf(btOK), u"Aloita anagrammien luominen"_s);
+    QCOMPARE(tipOf(save), u"Tallenna anagrammit"_s);
+    QCOMPARE(tipOf(C<QWidget>("seMinWords")),
+             u"Näyttää vain anagrammit, jotka sisältävät vähintään näin monta sanaa."_s);
+
+    // Off through the settings dialog: no hint anywhere in the window.
+    QTimer::singleShot(0, this, [] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<QCheckBox*>(u"cbHints"_s)->setChecked(false);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+    });
+    C<QAction>("Asetukset1")->trigger();
+    QVERIFY(!form_->CurrentSettings().Vihjeet);
+    QVERIFY(!form_->HintsShown());
+    QCOMPARE(tipOf(btOK), QString());
+    QCOMPARE(tipOf(save), QString());
+    QCOMPARE(tipOf(C<QWidget>("edSanat")), QString());
+
+    // On again: all hints are back at once.
+    QTimer::singleShot(0, this, [] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<QCheckBox*>(u"cbHints"_s)->setChecked(true);
+      QTest::keyClick(dialog, Qt::Key_Return);  // Enter is the dialog's OK
+    });
+    QTest::mouseClick(C<QToolButton>("SpeedButton4"), Qt::LeftButton);
+    QVERIFY(form_->CurrentSettings().Vihjeet);
+    QCOMPARE(tipOf(btOK), u"Aloita anagrammien luominen"_s);
+  }
+
+  void settingsDialogAppliesFont() {
+    const QString family = ScreenFontFamilies().first();
+    QTimer::singleShot(0, this, [family] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<TFontComboBox*>(u"fcScreen"_s)->SetFontName(family);
+      dialog->findChild<TRxSpinEdit*>(u"seScreen"_s)->SetValue(12);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+    });
+    C<QAction>("Asetukset1")->trigger();
+    auto* grid = C<ResultListView>("sgAnagrammit");
+    QCOMPARE(grid->font().family(), family);
+    QCOMPARE(grid->font().pointSize(), 12);
+    QCOMPARE(grid->Model()->RowHeight(), RowHeightFor(12, grid->logicalDpiY()));
+    QCOMPARE(form_->CurrentSettings().Font, family.toStdString());
+    QVERIFY(test::Messages().empty());
+
+    // Cancel leaves the window and the settings as they were.
+    const Settings before = form_->CurrentSettings();
+    QTimer::singleShot(0, this, [] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<TRxSpinEdit*>(u"seScreen"_s)->SetValue(20);
+      dialog->findChild<QLineEdit*>(u"edSanasto"_s)->setText(u"muu.dic"_s);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(u"Cancel"_s), Qt::LeftButton);
+    });
+    C<QAction>("Asetukset1")->trigger();
+    QVERIFY(form_->CurrentSettings() == before);
+    QCOMPARE(grid->font().pointSize(), 12);
+  }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"

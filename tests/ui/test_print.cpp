@@ -1,0 +1,240 @@
+// Printing the result list into PDF files, read back with pdftotext: the
+// header, the rows, where the pages break, one job per copy, and failures.
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "common/ansi.h"
+#include "common/messages.h"
+#include "main/export.h"
+
+namespace {
+
+std::vector<kl::MessageRecord> g_messages;
+void RecordMessage(const kl::MessageRecord& record) {
+  g_messages.push_back(record);
+}
+
+const std::string kFont = "DejaVu Sans";
+
+// A printer that prints into PDF files job0.pdf, job1.pdf, … in a folder of
+// its own; its print dialog chooses `copies` and answers `accept`.
+struct PrintFixture {
+  QTemporaryDir dir;
+  int copies = 1;
+  bool accept = true;
+  int dialogs = 0;
+  QString target;  // empty: a file per job in `dir`
+  std::vector<int> copiesPerJob;
+  std::vector<QString> docNames;
+  kl::ExportCommands commands{nullptr,
+                              kl::ExportDesktop{
+                                  .choosePrinter =
+                                      [this](QWidget*, QPrinter& printer) {
+                                        ++dialogs;
+                                        printer.setCopyCount(copies);
+                                        return accept;
+                                      },
+                                  .beforePrintJob =
+                                      [this](QPrinter& printer, int job) {
+                                        copiesPerJob.push_back(printer.copyCount());
+                                        docNames.push_back(printer.docName());
+                                        printer.setOutputFileName(!target.isEmpty() ? target : JobFile(job));
+                                      },
+                              }};
+
+  // A page of 1200 points (wide enough for a line in a large font) by `pageHeight` points without margins.
+  explicit PrintFixture(int resolution = 300, int pageHeight = 842) {
+    QPrinter& printer = commands.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(resolution);
+    printer.setPageSize(
+        QPageSize(QSize(1200, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  }
+  QString JobFile(int job) const { return dir.filePath(QStringLiteral("job%1.pdf").arg(job)); }
+};
+
+QString Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    return QStringLiteral("<%1 failed>").arg(program);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The printed lines of every page, blank lines left out and runs of blanks
+// made one (pdftotext guesses the spaces of a proportional font).
+std::vector<QStringList> PrintedPages(const QString& pdf) {
+  QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  // pdftotext ends every page with a form feed.
+  if (text.endsWith(u'\f')) text.chop(1);
+  std::vector<QStringList> pages;
+  for (const QString& page : text.split(u'\f')) {
+    QStringList lines;
+    for (const QString& line : page.split(u'\n')) {
+      if (!line.trimmed().isEmpty()) lines << line.simplified();
+    }
+    pages.push_back(lines);
+  }
+  return pages;
+}
+
+kl::ExportSource Rows(int count) {
+  kl::ExportSource source{"Iso  \xC4iti", count, {}};
+  for (int i = 0; i < count; ++i) source.Rows.push_back("rivi " + std::to_string(i + 1) + " \xE4\xF6");
+  return source;
+}
+
+QStringList Header(const kl::ExportSource& source) {
+  return {QStringLiteral("Kirjainlaari v1.11"),
+          kl::FromAnsi("Anagrammeja sanoista '" + source.SourceText + "'.").simplified(),
+          QStringLiteral("Yhteensä %1 kpl.").arg(source.ResultCount)};
+}
+
+QStringList RowTexts(const kl::ExportSource& source, int from, int count) {
+  QStringList rows;
+  for (int i = from; i < from + count; ++i) rows << kl::FromAnsi(source.Rows[static_cast<std::size_t>(i)]);
+  return rows;
+}
+
+}  // namespace
+
+class TestPrint : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+             "pdftotext (poppler-utils) is needed");
+  }
+  void init() {
+    g_messages.clear();
+    kl::SetMessageHook(RecordMessage);
+  }
+  void cleanup() { kl::SetMessageHook(nullptr); }
+
+  // Where the pages break. With a 3 point font at 300 dpi the line step is
+  // 12.5 pixels, rounded away from zero to 13. The first page holds the header
+  // (four steps) and then rows until y reaches the page height; every later
+  // page holds ceil(height / step) rows. The pages are a whole number of steps
+  // high, so that the last row of a page is not cut off at its bottom edge.
+  void pageBreaks_data() {
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("pageHeight");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("length");
+    QTest::newRow("three rows, half pixel step") << 3 << 780 << 13 << QStringLiteral("short");
+    QTest::newRow("one row short of two full pages") << 3 << 780 << 13 << QStringLiteral("one short");
+    QTest::newRow("ends exactly at a page end") << 3 << 780 << 13 << QStringLiteral("exact");
+    QTest::newRow("large font ends exactly at a page end") << 72 << 720 << 300 << QStringLiteral("exact");
+  }
+  void pageBreaks() {
+    QFETCH(int, fontSize);
+    QFETCH(int, pageHeight);
+    QFETCH(int, step);
+    QFETCH(QString, length);
+    PrintFixture print(300, pageHeight);
+    QCOMPARE(print.commands.Printer().logicalDpiY(), 300);
+    const int height = print.commands.Printer().height();
+    QCOMPARE(height % step, 0);
+    const int perPage = height / step;
+    const int firstPage = perPage - 4;
+    const int rows = length == QStringLiteral("short")       ? 3
+                     : length == QStringLiteral("one short") ? firstPage + perPage - 1
+                                                             : firstPage + perPage;
+    const kl::ExportSource source = Rows(rows);
+    print.commands.Tulosta(source, kFont, fontSize);
+    QVERIFY(g_messages.empty());
+
+    const std::vector<QStringList> pages = PrintedPages(print.JobFile(0));
+    std::vector<QStringList> expected;
+    if (rows <= firstPage) {
+      expected.push_back(Header(source) + RowTexts(source, 0, rows));
+    } else {
+      expected.push_back(Header(source) + RowTexts(source, 0, firstPage));
+      expected.push_back(RowTexts(source, firstPage, rows - firstPage));
+      if (rows == firstPage + perPage) expected.emplace_back();  // the empty last page
+    }
+    QCOMPARE(pages.size(), expected.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) QCOMPARE(pages[i], expected[i]);
+  }
+
+  // Three copies are three jobs of one copy each, each titled "Kirjainlaari"
+  // and holding the whole list once; the printer keeps the three for next time.
+  void copiesAreJobs() {
+    PrintFixture print;
+    print.copies = 3;
+    const kl::ExportSource source = Rows(5);
+    print.commands.Tulosta(source, kFont, 10);
+    QVERIFY(g_messages.empty());
+    QCOMPARE(print.copiesPerJob, (std::vector<int>{1, 1, 1}));
+    QCOMPARE(print.docNames, (std::vector<QString>(3, QStringLiteral("Kirjainlaari"))));
+    QCOMPARE(print.commands.Printer().copyCount(), 3);
+    for (int job = 0; job < 3; ++job) {
+      const std::vector<QStringList> pages = PrintedPages(print.JobFile(job));
+      QCOMPARE(pages.size(), 1u);
+      QCOMPARE(pages[0], Header(source) + RowTexts(source, 0, 5));
+      QVERIFY(Run(QStringLiteral("pdfinfo"), {print.JobFile(job)}).contains(QStringLiteral("Kirjainlaari")));
+    }
+    QVERIFY(!QFile::exists(print.JobFile(3)));
+  }
+
+  void nothingPrinted_data() {
+    QTest::addColumn<QByteArray>("sourceText");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("before any run") << QByteArray() << true << 1 << 0
+                                    << QStringLiteral("Luo ensin anagrammeja ja tulosta vasta sitten!");
+    QTest::newRow("dialog cancelled") << QByteArray("kissa") << false << 1 << 1 << QString();
+    QTest::newRow("no copies") << QByteArray("kissa") << true << 0 << 1 << QString();
+  }
+  void nothingPrinted() {
+    QFETCH(QByteArray, sourceText);
+    QFETCH(bool, accept);
+    QFETCH(int, copies);
+    QFETCH(int, dialogs);
+    QFETCH(QString, message);
+    PrintFixture print;
+    print.accept = accept;
+    print.copies = copies;
+    print.commands.Tulosta(kl::ExportSource{sourceText.toStdString(), 0, {""}}, kFont, 10);
+    QCOMPARE(print.dialogs, dialogs);
+    QVERIFY(print.docNames.empty());
+    QVERIFY(QDir(print.dir.path()).isEmpty());
+    if (message.isEmpty()) {
+      QVERIFY(g_messages.empty());
+    } else {
+      QCOMPARE(g_messages.size(), 1u);
+      QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
+      QCOMPARE(g_messages[0].text, message);
+    }
+  }
+
+  // A job that cannot begin ends the command with the standard error box; the
+  // remaining copies are not tried.
+  void printerFails() {
+    PrintFixture print;
+    print.copies = 2;
+    QFile blocker(print.dir.filePath(QStringLiteral("tiedosto")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    print.target = print.dir.filePath(QStringLiteral("tiedosto/tuloste.pdf"));
+    print.commands.Tulosta(Rows(2), kFont, 10);
+    QCOMPARE(print.docNames.size(), 1u);
+    QCOMPARE(g_messages.size(), 1u);
+    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(g_messages[0].text, QStringLiteral("Not a directory."));
+  }
+};
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"

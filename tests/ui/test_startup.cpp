@@ -1,0 +1,212 @@
+// Start-up and shut-down of the real main window against one settings folder:
+// the start-up picture, two starts (the start counted, the position restored),
+// the missing and the unreadable dictionary, a refused save, closing during a
+// run, the log-off query and, last, "&Lopeta".
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "common/spinedit.h"
+#include "main/result_list.h"
+#include "splash/splash.h"
+#include "window_fixture.h"
+
+using namespace kl;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString LabelText(TMainForm& form, const char* name) {
+  return test::Child<QLabel>(&form, name)->text();
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::SettingsFolder> folder_;
+
+private slots:
+  void initTestCase() { folder_ = std::make_unique<test::SettingsFolder>(); }
+  void init() { test::Messages().clear(); }
+
+  void splashPicture() {
+    QElapsedTimer shown;
+    shown.start();
+    TFormSplash splash;
+    QVERIFY(splash.isVisible());
+    QCOMPARE(splash.size(), QSize(340, 227));
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+    auto* picture = test::Child<QLabel>(&splash, "Image1");
+    QCOMPARE(picture->pixmap().size(), QSize(340, 227));
+    QVERIFY(!splash.TimerFired());
+    QVERIFY(splash.close());  // waits for the timer
+    QVERIFY(splash.TimerFired());
+    QVERIFY(shown.elapsed() >= 1000);
+    QVERIFY(!splash.isVisible());
+  }
+
+  void twoStarts() {
+    QElapsedTimer started;
+    started.start();
+    auto first = test::StartProgram();
+    QVERIFY(started.elapsed() >= 1000);  // the picture stayed its second
+    QVERIFY(first->findChildren<TFormSplash*>().isEmpty() ||
+            !first->findChildren<TFormSplash*>().first()->isVisible());
+    QCOMPARE(LabelText(*first, "lbKaynnistykset"), u"1"_s);
+    QCOMPARE(LabelText(*first, "lbLuodut"), u"0"_s);
+    QCOMPARE(first->pos(), QPoint(140, 100));
+    first->move(200, 150);
+    QVERIFY(first->close());
+    QVERIFY(first->SettingsDialogReleased());
+    QCOMPARE(first->WordEngine().WordCount(), 0);
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, 1);
+    QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("0"));
+    QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"200,150,"_s));
+    first.reset();  // the position was stored at the close, not again now
+    QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("0"));
+
+    auto second = test::StartProgram();
+    QCOMPARE(LabelText(*second, "lbKaynnistykset"), u"2"_s);
+    QCOMPARE(second->pos(), QPoint(200, 150));
+    QVERIFY(second->close());
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, 2);
+    QVERIFY(test::Messages().empty());
+  }
+
+  void missingDictionary() {
+    Settings settings = test::SettingsFolder::Stored();
+    settings.Sanasto = "ei_ole.dic";
+    test::SettingsFolder::Store(settings);
+    auto form = test::StartProgram();
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Plain);
+    QCOMPARE(test::Messages()[0].title, u"Kirjainlaari"_s);
+    QCOMPARE(test::Messages()[0].text,
+             u"Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\r(Nykyinen asetus: ei_ole.dic)"_s);
+    QCOMPARE(LabelText(*form, "StatusPanel0"), u"0 words loaded"_s);
+    QCOMPARE(LabelText(*form, "lbKaynnistykset"), QString::number(settings.Kaynnistykset + 1));
+    test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kissa"_s);
+    test::Messages().clear();
+    QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].text, u"Sanoja ei ole ladattu!"_s);
+    form->MutableSettings().Sanasto = "suomi.dic";
+    QVERIFY(form->close());
+  }
+
+  void unreadableDictionary() {
+    // A file that exists but cannot be read: start-up shows the error and
+    // completes with what was read.
+    Settings settings = test::SettingsFolder::Stored();
+    settings.Sanasto = "../../../../../../../../../../../../proc/self/mem";
+    test::SettingsFolder::Store(settings);
+    auto form = test::StartProgram();
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
+    QCOMPARE(test::Messages()[0].title, u"Kirjainlaari"_s);
+    QVERIFY(test::Messages()[0].text.endsWith(u'.'));
+    QCOMPARE(LabelText(*form, "lbKaynnistykset"), QString::number(settings.Kaynnistykset + 1));
+    QCOMPARE(LabelText(*form, "lbVersio"), u"1.11"_s);
+    QVERIFY(form->findChildren<TFormSplash*>().isEmpty() ||
+            !form->findChildren<TFormSplash*>().first()->isVisible());
+    form->MutableSettings().Sanasto = "suomi.dic";
+    QVERIFY(form->close());
+  }
+
+  void refusedSaveKeepsTheWindow() {
+    auto form = test::StartProgram();
+    const int words = form->WordEngine().WordCount();
+    QVERIFY(words > 0);
+    const Settings inMemory = form->CurrentSettings();
+    // The folder of the registry file becomes a plain file: every write is refused.
+    QDir dir;
+    QVERIFY(dir.rename(folder_->KeyFolder(), folder_->KeyFolder() + u".away"_s));
+    QFile blocker(folder_->KeyFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
+    QCOMPARE(test::Messages()[0].title, u"Kirjainlaari"_s);
+    QVERIFY2(test::Messages()[0].text.contains(u"Sanasto"_s), qPrintable(test::Messages()[0].text));
+    QVERIFY(test::Messages()[0].text.endsWith(u'.'));
+    QVERIFY(!form->SettingsDialogReleased());
+    QCOMPARE(form->WordEngine().WordCount(), words);
+    QVERIFY(form->CurrentSettings() == inMemory);
+
+    // The window still works, and closes once the folder is back.
+    test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kissa"_s);
+    QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
+    QVERIFY(form->CurrentExportSource().ResultCount > 0);
+    QVERIFY(QFile::remove(folder_->KeyFolder()));
+    QVERIFY(dir.rename(folder_->KeyFolder() + u".away"_s, folder_->KeyFolder()));
+    QVERIFY(form->close());
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, inMemory.Kaynnistykset);
+    QCOMPARE(test::SettingsFolder::Stored().Luodut, form->CurrentSettings().Luodut);
+  }
+
+  void closeDuringRunSavesTheRun() {
+    auto form = test::StartProgram();
+    const int totalBefore = form->CurrentSettings().Luodut;
+    auto* grid = test::Child<ResultListView>(form.get(), "sgAnagrammit");
+    test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->SetValue(5);
+    test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
+    bool closeRefusedDuringRun = false;
+    test::WhileRunning([&] {
+      if (!form->IsRunning() || grid->model()->rowCount() < 20) return false;
+      closeRefusedDuringRun = !form->close();  // the title bar's close
+      return true;
+    });
+    QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
+    QVERIFY(closeRefusedDuringRun);
+    QVERIFY(!form->isVisible());  // closed once the run had finished
+    const int rows = form->CurrentExportSource().ResultCount;
+    QVERIFY(rows >= 20);
+    QVERIFY(rows < kResultLimit);
+    QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
+    QVERIFY(form->SettingsDialogReleased());
+  }
+
+  void logOffQuerySavesAndReleasesNothing() {
+    auto form = test::StartProgram();
+    const int starts = form->CurrentSettings().Kaynnistykset;
+    QVERIFY(form->CommitData());
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, starts);
+    // A cancelled log-off: the program carries on as it was.
+    QVERIFY(!form->SettingsDialogReleased());
+    QVERIFY(form->WordEngine().WordCount() > 0);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->close());
+  }
+
+  // Last: "&Lopeta" tells the event loop to end, which holds for the rest of
+  // this process.
+  void lopetaStoresOnlyThePosition() {
+    const Settings stored = test::SettingsFolder::Stored();
+    auto form = test::StartProgram();
+    form->move(210, 160);
+    form->MutableSettings().Toista = !stored.Toista;
+    test::Child<QAction>(form.get(), "Lopeta1")->trigger();
+    form.reset();
+    const Settings after = test::SettingsFolder::Stored();
+    QCOMPARE(after.Kaynnistykset, stored.Kaynnistykset);
+    QCOMPARE(after.Toista, stored.Toista);
+    QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("1"));
+    QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"210,160,"_s));
+  }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

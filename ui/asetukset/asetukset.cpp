@@ -1,0 +1,211 @@
+#include "asetukset/asetukset.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "common/ansi.h"
+#include "common/fontcombo.h"
+#include "common/hints.h"
+#include "common/messages.h"
+#include "common/spinedit.h"
+
+namespace kl {
+
+AsetuksetValues ValuesFromSettings(const Settings& settings) {
+  AsetuksetValues values;
+  values.Font = settings.Font;
+  values.FontSize = settings.FontSize;
+  values.PrintFont = settings.PrintFont;
+  values.PrintFontSize = settings.PrintFontSize;
+  values.Sanasto = settings.Sanasto;
+  values.Duplicates = !settings.Toista;
+  values.Hints = settings.Vihjeet;
+  return values;
+}
+
+bool SameDictionaryName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+QString FileNameWithoutFolder(const QString& path) {
+  return QFileInfo(path).fileName();
+}
+
+void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSettingsTarget& window,
+                   const std::function<void()>& notifyNewDictionary) {
+  if (!SameDictionaryName(settings.Sanasto, values.Sanasto)) {
+    settings.Sanasto = values.Sanasto;
+    notifyNewDictionary();
+  }
+  settings.Font = values.Font;
+  settings.FontSize = values.FontSize;
+  window.ApplyResultFont(settings.Font, settings.FontSize);
+  settings.PrintFont = values.PrintFont;
+  settings.PrintFontSize = values.PrintFontSize;
+  settings.Toista = !values.Duplicates;
+  settings.Vihjeet = values.Hints;
+  window.SetHintsShown(settings.Vihjeet);
+}
+
+namespace {
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+}  // namespace
+
+TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings_(settings),
+      window_(window) {
+  setObjectName(QStringLiteral("FormAsetukset"));
+  setWindowTitle(QStringLiteral("Asetukset"));
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFixedSize(353, 338);
+  setModal(true);
+
+  GroupBox2 = Named(new QGroupBox(QStringLiteral(" Säädöt "), this), "GroupBox2");
+  GroupBox2->setGeometry(8, 8, 337, 145);
+  Label1 = Named(new QLabel(QStringLiteral("Sanasto"), GroupBox2), "Label1");
+  Label1->move(24, 24);
+  Label1->adjustSize();
+  edSanasto = Named(new QLineEdit(GroupBox2), "edSanasto");
+  edSanasto->setGeometry(24, 40, 209, 21);
+  edSanasto->setToolTip(
+      HintText("Sanastotiedosto on tiedosto, joka sisältää kaikki\r\nsanat, joita ohjelma käyttää "
+               "muodostaessaan\r\nanagrammeja."));
+  Button1 = Named(new QPushButton(QStringLiteral("&Selaa"), GroupBox2), "Button1");
+  Button1->setGeometry(240, 39, 75, 25);
+  Button1->setAutoDefault(false);
+  cbDuplicates = Named(new QCheckBox(QStringLiteral("Poista listalta päällekkäiset anagrammit"), GroupBox2),
+                       "cbDuplicates");
+  cbDuplicates->setGeometry(24, 80, 281, 17);
+  cbDuplicates->setToolTip(HintText(
+      "Poistaa listalta anagrammit, joissa on samat\r\nsanat, mutta eri järjestyksessä.\r\n\r\nEsim: Alla "
+      "olevista anagrammeista vain \r\nensimmäinen  näytetään.\r\ngrahamin laaman, laaman grahamin"));
+  cbHints = Named(new QCheckBox(QStringLiteral("Näytä vihjeet"), GroupBox2), "cbHints");
+  cbHints->setGeometry(24, 104, 97, 17);
+  cbHints->setToolTip(HintText("Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."));
+
+  GroupBox1 = Named(new QGroupBox(QStringLiteral(" Fontit "), this), "GroupBox1");
+  GroupBox1->setGeometry(8, 160, 337, 129);
+  Label2 = Named(new QLabel(QStringLiteral("Fontti ruudulla"), GroupBox1), "Label2");
+  Label2->move(24, 24);
+  Label3 = Named(new QLabel(QStringLiteral("Koko"), GroupBox1), "Label3");
+  Label3->move(240, 24);
+  Label4 = Named(new QLabel(QStringLiteral("Fontti tulostaessa"), GroupBox1), "Label4");
+  Label4->move(24, 72);
+  Label5 = Named(new QLabel(QStringLiteral("Koko"), GroupBox1), "Label5");
+  Label5->move(240, 72);
+  Label5->setToolTip(HintText("Tulostusfontin koko."));
+  for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->adjustSize();
+  fcScreen = Named(new TFontComboBox(GroupBox1), "fcScreen");
+  fcScreen->setGeometry(24, 40, 201, 20);
+  fcScreen->setToolTip(HintText("Anagrammilistan fontti, joka näkyy ruudulla."));
+  seScreen = Named(new TRxSpinEdit(SpinEditModel::Unbounded(), GroupBox1), "seScreen");
+  seScreen->setGeometry(240, 40, 65, 21);
+  seScreen->setToolTip(HintText("Anagrammilistan fontin koko."));
+  fcPrint = Named(new TFontComboBox(GroupBox1), "fcPrint");
+  fcPrint->setGeometry(24, 88, 201, 20);
+  fcPrint->setToolTip(HintText("Fontti, jota käytetään, kun tulostat listan\r\nanagrammeista."));
+  sePrint = Named(new TRxSpinEdit(SpinEditModel::Unbounded(), GroupBox1), "sePrint");
+  sePrint->setGeometry(240, 88, 65, 21);
+  sePrint->setToolTip(HintText("Tulostuksessa käytettävän fontin koko."));
+
+  OK = Named(new QPushButton(QStringLiteral("OK"), this), "OK");
+  OK->setGeometry(264, 304, 75, 25);
+  OK->setDefault(true);
+  Cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
+  Cancel->setGeometry(176, 304, 75, 25);
+  Cancel->setAutoDefault(false);
+
+  OpenDialog = Named(new QFileDialog(this), "OpenDialog");
+  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  OpenDialog->setNameFilters(
+      {QStringLiteral("Sanastotiedostot (*.dic)"), QStringLiteral("Kaikki tiedostot (*.*)")});
+  OpenDialog->selectNameFilter(QStringLiteral("Sanastotiedostot (*.dic)"));
+
+  setTabOrder(cbDuplicates, cbHints);
+  setTabOrder(cbHints, edSanasto);
+  setTabOrder(edSanasto, Button1);
+  setTabOrder(Button1, fcScreen);
+  setTabOrder(fcScreen, fcPrint);
+  setTabOrder(fcPrint, seScreen);
+  setTabOrder(seScreen, sePrint);
+  setTabOrder(sePrint, OK);
+  setTabOrder(OK, Cancel);
+
+  connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
+  connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
+  connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
+  move(365, 109);
+}
+
+AsetuksetValues TFormAsetukset::Values() const {
+  AsetuksetValues values;
+  values.Sanasto = ToAnsi(edSanasto->text());
+  values.Font = ToAnsi(fcScreen->FontName());
+  values.FontSize = seScreen->Value();
+  values.PrintFont = ToAnsi(fcPrint->FontName());
+  values.PrintFontSize = sePrint->Value();
+  values.Duplicates = cbDuplicates->isChecked();
+  values.Hints = cbHints->isChecked();
+  return values;
+}
+
+void TFormAsetukset::SetValues(const AsetuksetValues& values) {
+  fcScreen->SetFontName(FromAnsi(values.Font));
+  seScreen->SetValue(values.FontSize);
+  fcPrint->SetFontName(FromAnsi(values.PrintFont));
+  sePrint->SetValue(values.PrintFontSize);
+  edSanasto->setText(FromAnsi(values.Sanasto));
+  cbDuplicates->setChecked(values.Duplicates);
+  cbHints->setChecked(values.Hints);
+}
+
+void TFormAsetukset::FormShow() {
+  SetValues(ValuesFromSettings(settings_));
+  cbDuplicates->setFocus();
+}
+
+void TFormAsetukset::showEvent(QShowEvent* event) {
+  // A window shown again after being minimised keeps what the user typed.
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+void TFormAsetukset::OKClick() {
+  ApplySettings(Values(), settings_, window_,
+                [this] { ShowPlainMessage(this, QString::fromUtf8(kNewDictionaryMessage)); });
+  accept();
+}
+
+void TFormAsetukset::CancelClick() {
+  reject();
+}
+
+void TFormAsetukset::Button1Click() {
+  if (OpenDialog->exec() != QDialog::Accepted) return;
+  const QStringList chosen = OpenDialog->selectedFiles();
+  if (chosen.isEmpty()) return;
+  edSanasto->setText(FileNameWithoutFolder(chosen.first()));
+}
+
+}  // namespace kl

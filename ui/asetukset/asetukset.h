@@ -1,0 +1,111 @@
+#pragma once
+// The settings dialog (FormAsetukset): the dictionary file, the fonts and
+// sizes of the result list and of the printout, the removal of repeated
+// anagrams and the hints. It changes the settings in memory only and applies
+// the screen font and the hints to the main window at once; the settings
+// reach the registry when the main window closes.
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "settings/settings.h"
+
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kl {
+
+class TFontComboBox;
+class TRxSpinEdit;
+
+/// What the dialog applies to the main window.
+class ScreenSettingsTarget {
+public:
+  virtual ~ScreenSettingsTarget() = default;
+  /// The result list takes the font (an empty name keeps the present one),
+  /// the point size and the row height that goes with them.
+  virtual void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) = 0;
+  /// The main window's show-hints switch.
+  virtual void SetHintsShown(bool shown) = 0;
+};
+
+/// The message shown when the dictionary name changes.
+inline constexpr const char* kNewDictionaryMessage =
+    "Uuttaa sanastoa käytetään vasta kun käynnistät ohjelman uudelleen.";
+
+/// The dialog's controls as values (texts in code page 1252).
+struct AsetuksetValues {
+  std::string Sanasto;
+  std::string Font;
+  std::int32_t FontSize = 0;
+  std::string PrintFont;
+  std::int32_t PrintFontSize = 0;
+  bool Duplicates = false;  ///< "Poista listalta päällekkäiset anagrammit"
+  bool Hints = false;
+  friend bool operator==(const AsetuksetValues&, const AsetuksetValues&) = default;
+};
+
+/// FormShow: the controls filled from the settings.
+AsetuksetValues ValuesFromSettings(const Settings& settings);
+
+/// Dictionary names equal when only the ASCII capitals A to Z are folded.
+bool SameDictionaryName(const std::string& a, const std::string& b);
+
+/// A chosen file's name without its folder.
+QString FileNameWithoutFolder(const QString& path);
+
+/// ApplySettings, in its order: the dictionary (with `notifyNewDictionary`
+/// called when the name changed, before anything else is applied), the screen
+/// font, its size and the result list, the printing font and size, the
+/// repeats, the hints.
+void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSettingsTarget& window,
+                   const std::function<void()>& notifyNewDictionary);
+
+class TFormAsetukset final : public QDialog {
+  Q_OBJECT
+public:
+  TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window);
+
+  /// The controls as values, and back (tests, FormShow).
+  AsetuksetValues Values() const;
+  void SetValues(const AsetuksetValues& values);
+
+  void FormShow();
+  void OKClick();
+  void CancelClick();
+  void Button1Click();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  Settings& settings_;
+  ScreenSettingsTarget& window_;
+
+  QGroupBox* GroupBox2;
+  QLabel* Label1;
+  QLineEdit* edSanasto;
+  QPushButton* Button1;
+  QCheckBox* cbDuplicates;
+  QCheckBox* cbHints;
+  QGroupBox* GroupBox1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  TFontComboBox* fcScreen;
+  TRxSpinEdit* seScreen;
+  TFontComboBox* fcPrint;
+  TRxSpinEdit* sePrint;
+  QPushButton* OK;
+  QPushButton* Cancel;
+  QFileDialog* OpenDialog;
+};
+
+}  // namespace kl

@@ -1,0 +1,86 @@
+#include "main/form_placement.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "settings/registry.h"
+#include "settings/settings.h"
+
+namespace kl {
+namespace {
+
+std::string FourNumbers(int a, int b, int c, int d) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", a, b, c, d);
+  return buffer;
+}
+
+// Windows' SW_SHOWNORMAL and SW_SHOWMINIMIZED.
+constexpr int kShowNormal = 1;
+constexpr int kShowMinimized = 2;
+
+}  // namespace
+
+std::string ScreenSizedName(const std::string& name, int screenWidth, int screenHeight) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "(%dx%d)", screenWidth, screenHeight);
+  return name + buffer;
+}
+
+std::optional<std::array<int, 4>> ParseFourNumbers(const std::string& text) {
+  std::array<int, 4> numbers{};
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) {
+      if (p == end || *p != ',') return std::nullopt;
+      ++p;
+    }
+    auto [next, error] = std::from_chars(p, end, numbers[i]);
+    if (error != std::errc()) return std::nullopt;
+    p = next;
+  }
+  if (p != end) return std::nullopt;
+  return numbers;
+}
+
+bool SavePlacement(Registry& registry, const WindowPlacement& placement, bool visible) {
+  registry.OpenKey(kSettingsKey, true);
+  const std::string minMax = FourNumbers(-1, -1, -1, -1);
+  const std::string norm = FourNumbers(placement.Left, placement.Top, placement.Right, placement.Bottom);
+  const int w = placement.ScreenWidth;
+  const int h = placement.ScreenHeight;
+  const bool ok =
+      registry.WriteString("FormVersion", "0") && registry.WriteString("Flags", "0") &&
+      registry.WriteString("ShowCmd", std::to_string(placement.Minimized ? kShowMinimized : kShowNormal)) &&
+      registry.WriteString("PixelsPerInch", std::to_string(placement.PixelsPerInch)) &&
+      registry.WriteString(ScreenSizedName("MinMaxPos", w, h), minMax) &&
+      registry.WriteString(ScreenSizedName("NormPos", w, h), norm) &&
+      registry.WriteString("MinMaxPos", minMax) && registry.WriteString("NormPos", norm) &&
+      registry.WriteString("Visible", visible ? "1" : "0");
+  registry.CloseKey();
+  return ok;
+}
+
+std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWidth, int screenHeight,
+                                               int pixelsPerInch) {
+  registry.OpenKey(kSettingsKey, true);
+  auto readSized = [&](const std::string& name) {
+    auto value = registry.ReadString(ScreenSizedName(name, screenWidth, screenHeight));
+    if (!value || value->empty()) value = registry.ReadString(name);
+    return value.value_or(std::string());
+  };
+  const std::string norm = readSized("NormPos");
+  const std::string ppi = registry.ReadString("PixelsPerInch").value_or(std::string());
+  // Read back with the position, as the window keeps them; not used further.
+  (void)registry.ReadString("Flags");
+  (void)readSized("MinMaxPos");
+  registry.CloseKey();
+
+  auto rect = ParseFourNumbers(norm);
+  if (!rect) return std::nullopt;
+  if (!ppi.empty() && ppi != std::to_string(pixelsPerInch)) return std::nullopt;
+  return StoredPosition{(*rect)[0], (*rect)[1]};
+}
+
+}  // namespace kl

@@ -1,0 +1,51 @@
+#pragma once
+// The window-position store of the main window (FormPlacement1). It keeps the
+// window's position, not its size or state, in the settings key, as REG_SZ
+// values: "FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos" and
+// "NormPos" (both also under the name followed by "(WxH)", the screen's size),
+// and "Visible". It is written once: after a granted close ("Visible" "0"), or
+// else while the window is destroyed ("Visible" "1").
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kl {
+
+class Registry;
+
+/// What is stored of the window and its screen.
+struct WindowPlacement {
+  int Left = 0;  ///< the window's normal rectangle, frame included
+  int Top = 0;
+  int Right = 0;  ///< one past the last column, as Windows keeps rectangles
+  int Bottom = 0;
+  bool Minimized = false;
+  int PixelsPerInch = 96;  ///< the screen's logical pixels per inch
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
+};
+
+struct StoredPosition {
+  int Left = 0;
+  int Top = 0;
+  friend bool operator==(const StoredPosition&, const StoredPosition&) = default;
+};
+
+/// "NormPos" + "(1024x768)".
+std::string ScreenSizedName(const std::string& name, int screenWidth, int screenHeight);
+
+/// Writes the position values into the settings key; false when a write was refused.
+bool SavePlacement(Registry& registry, const WindowPlacement& placement, bool visible);
+
+/// The stored left and top edges to move the window to: found under the
+/// screen-sized "NormPos" or else the plain one, and used only when the stored
+/// "PixelsPerInch" equals the screen's (a missing one counts as equal).
+std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWidth, int screenHeight,
+                                               int pixelsPerInch);
+
+/// "%d,%d,%d,%d" read back; nullopt when the text is not four whole numbers.
+std::optional<std::array<int, 4>> ParseFourNumbers(const std::string& text);
+
+}  // namespace kl

@@ -1,0 +1,585 @@
+#include "main/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QToolButton>
+#include <cmath>
+#include <limits>
+
+#include "about/about.h"
+#include "common/ansi.h"
+#include "common/application.h"
+#include "common/hints.h"
+#include "common/messages.h"
+#include "common/spinedit.h"
+#include "main/form_placement.h"
+#include "main/help.h"
+#include "main/result_list.h"
+#include "settings/registry.h"
+#include "splash/splash.h"
+
+namespace kl {
+
+// The four limit edits as the coupling sees them.
+class TMainForm::Limits final : public LimitEdits {
+public:
+  explicit Limits(TMainForm& form) : form_(form) {}
+  std::int32_t Value(SpinEdit edit) override { return form_.Spin(edit)->Value(); }
+  void SetValue(SpinEdit edit, std::int32_t value) override { form_.Spin(edit)->SetValue(value); }
+
+private:
+  TMainForm& form_;
+};
+
+namespace {
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  QLabel* label = Named(new QLabel(text, parent), name);
+  label->move(left, top);
+  label->adjustSize();
+  label->resize(label->width(), 13);
+  return label;
+}
+
+// A toolbar picture: 32 x 16, the enabled image on the left, the grey one on the right.
+QIcon StripIcon(const char* name) {
+  const QPixmap strip(QStringLiteral(":/kirjainlaari/%1.png").arg(QString::fromLatin1(name)));
+  QIcon icon;
+  if (strip.isNull()) return icon;
+  icon.addPixmap(strip.copy(0, 0, 16, 16), QIcon::Normal);
+  icon.addPixmap(strip.copy(16, 0, 16, 16), QIcon::Disabled);
+  return icon;
+}
+
+QToolButton* NewSpeedButton(QWidget* parent, const char* name, int left, const char* picture,
+                            const char* hint) {
+  QToolButton* button = Named(new QToolButton(parent), name);
+  button->setGeometry(left, 2, 23, 22);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setIcon(StripIcon(picture));
+  button->setIconSize(QSize(16, 16));
+  button->setToolTip(HintText(hint));
+  return button;
+}
+
+TRxSpinEdit* NewLimitEdit(QWidget* parent, const char* name, int left, int top, int value, const char* hint) {
+  TRxSpinEdit* edit = Named(new TRxSpinEdit(SpinEditModel::Bounded(1, 36), parent), name);
+  edit->setGeometry(left, top, 93, 21);
+  edit->SetValue(value);
+  edit->setToolTip(HintText(hint));
+  return edit;
+}
+
+std::int32_t PlusOne(std::int32_t value) {
+  // The counter wraps as a 32-bit register does rather than overflow.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
+        if (resultModel_) resultModel_->Flush();
+        QCoreApplication::processEvents();
+      }) {
+  setObjectName(QStringLiteral("MainForm"));
+  InitResources();
+  run_ = std::make_unique<GenerationRun>(engine_, settings_, *this);
+  export_ = std::make_unique<ExportCommands>(this);
+  limits_ = std::make_unique<Limits>(*this);
+  BuildLayout();
+  ConnectCommands();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  // Ended without a granted close ("&Lopeta"): the position is stored now.
+  if (!placementSaved_) SaveWindowPlacement(true);
+}
+
+void TMainForm::BuildLayout() {
+  setWindowTitle(kAppTitle);
+  setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+  // The menu bar.
+  QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
+  setMenuBar(menu);
+  QMenu* tiedosto = Named(menu->addMenu(QStringLiteral("&Tiedosto")), "Tiedosto1");
+  Tallenna1 = Named(tiedosto->addAction(QStringLiteral("&Tallenna")), "Tallenna1");
+  Tulosta1 = Named(tiedosto->addAction(QStringLiteral("Tul&osta")), "Tulosta1");
+  Named(tiedosto->addSeparator(), "N3");
+  Asetukset1 = Named(tiedosto->addAction(QStringLiteral("&Asetukset")), "Asetukset1");
+  Named(tiedosto->addSeparator(), "N1");
+  Lopeta1 = Named(tiedosto->addAction(QStringLiteral("&Lopeta")), "Lopeta1");
+  QMenu* muokkaa = Named(menu->addMenu(QStringLiteral("&Muokkaa")), "Muokkaa1");
+  Kopioi1 = Named(muokkaa->addAction(QStringLiteral("&Kopioi")), "Kopioi1");
+  QMenu* ohje = Named(menu->addMenu(QStringLiteral("&Ohje")), "Ohje1");
+  Ohjeet1 = Named(ohje->addAction(QStringLiteral("&Ohjeet")), "Ohjeet1");
+  Named(ohje->addSeparator(), "N2");
+  TietojaKirjainlaarista1 =
+      Named(ohje->addAction(QStringLiteral("Tietoja ohjelmasta")), "TietojaKirjainlaarista1");
+
+  // The client area: 475 x 420 below the menu bar, every control at its place.
+  ClientArea = Named(new QWidget(this), "ClientArea");
+  ClientArea->setFixedSize(475, 420);
+  setCentralWidget(ClientArea);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  // The toolbar: one cool-bar band with its gripper, flat buttons, dividers.
+  CoolBar1 = Named(new QFrame(ClientArea), "CoolBar1");
+  CoolBar1->setGeometry(0, 0, 475, 31);
+  CoolBar1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* gripper = Named(new QFrame(CoolBar1), "CoolBar1Gripper");
+  gripper->setGeometry(3, 3, 4, 25);
+  gripper->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  ToolBar1 = Named(new QWidget(CoolBar1), "ToolBar1");
+  ToolBar1->setGeometry(9, 2, 458, 27);
+  SpeedButton1 = NewSpeedButton(ToolBar1, "SpeedButton1", 0, "tallenna", "Tallenna anagrammit");
+  SpeedButton2 = NewSpeedButton(ToolBar1, "SpeedButton2", 23, "kopioi", "Kopioi anagrammit leikepöydälle");
+  SpeedButton3 = NewSpeedButton(ToolBar1, "SpeedButton3", 46, "tulosta", "Tulosta anagrammit");
+  Bevel4 = Named(new QFrame(ToolBar1), "Bevel4");  // its line at its left edge
+  Bevel4->setGeometry(81, 2, 2, 22);
+  Bevel4->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+  SpeedButton4 = NewSpeedButton(ToolBar1, "SpeedButton4", 97, "asetukset", "Asetukset");
+  btCancel = NewSpeedButton(ToolBar1, "btCancel", 385, "keskeyta", "Keskeytä");
+  btCancel->setEnabled(false);
+  Bevel5 = Named(new QFrame(ToolBar1), "Bevel5");  // its line at its right edge
+  Bevel5->setGeometry(408 + 13 - 2, 2, 2, 22);
+  Bevel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+  SpeedButton5 = NewSpeedButton(ToolBar1, "SpeedButton5", 433, "ohjeet", "Ohjeet");
+
+  // Left: the limits of a run.
+  GroupBox1 = Named(new QGroupBox(QStringLiteral(" Säädöt "), ClientArea), "GroupBox1");
+  GroupBox1->setGeometry(8, 40, 225, 241);
+  Label1 = NewLabel(GroupBox1, "Label1", QStringLiteral("Sanat, joista anagrammeja luodaan"), 16, 24);
+  edSanat = Named(new QLineEdit(GroupBox1), "edSanat");
+  edSanat->setGeometry(16, 42, 193, 21);
+  edSanat->setMaxLength(std::numeric_limits<int>::max());
+  edSanat->setToolTip(HintText("Sana tai sanat, joista haluat tehdä anagrammeja."));
+  Label5 = NewLabel(GroupBox1, "Label5", QStringLiteral("Sanan minimipituus"), 16, 72);
+  Label6 = NewLabel(GroupBox1, "Label6", QStringLiteral("Sanan maksimipituus"), 114, 72);
+  seWordMinLength = NewLimitEdit(GroupBox1, "seWordMinLength", 16, 88, 2,
+                                 "Määrittää vähimmäispituuden anagrammien sanoille.");
+  seWordMaxLength = NewLimitEdit(GroupBox1, "seWordMaxLength", 116, 88, 12,
+                                 "Määrittää maksimipituuden anagrammin sanoille.");
+  Label10 = NewLabel(GroupBox1, "Label10", QStringLiteral("Sanoja vähintään"), 16, 120);
+  Label4 = NewLabel(GroupBox1, "Label4", QStringLiteral("Sanoja korkeintaan"), 114, 120);
+  seMinWords = NewLimitEdit(GroupBox1, "seMinWords", 16, 136, 1,
+                            "Näyttää vain anagrammit, jotka sisältävät vähintään näin monta sanaa.");
+  seMaxWords = NewLimitEdit(GroupBox1, "seMaxWords", 116, 136, 2,
+                            "Näyttää vain anagrammit, jotka sisältävät korkeintaan näin monta sanaa.");
+  ProgressBar = Named(new QProgressBar(GroupBox1), "ProgressBar");
+  ProgressBar->setGeometry(16, 172, 193, 16);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+  btOK = Named(new QPushButton(QStringLiteral("Aloita"), GroupBox1), "btOK");
+  btOK->setGeometry(135, 200, 75, 25);
+  btOK->setAutoDefault(false);
+  btOK->setDefault(false);
+  btOK->setToolTip(HintText("Aloita anagrammien luominen"));
+
+  // Right: the result list.
+  Label2 = NewLabel(ClientArea, "Label2", QStringLiteral("Anagrammit"), 240, 40);
+  lbKpl = Named(new QLabel(ClientArea), "lbKpl");
+  lbKpl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetRightAligned(lbKpl, QStringLiteral("(0 kpl)"), 465);
+  lbKpl->move(lbKpl->x(), 40);
+  sgAnagrammit = Named(new ResultListView(ClientArea), "sgAnagrammit");
+  sgAnagrammit->setGeometry(240, 56, 225, 337);
+  resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
+  sgAnagrammit->SetModel(resultModel_);
+
+  // Left, below: the statistics.
+  GroupBox2 = Named(new QGroupBox(QStringLiteral(" Tilastoja "), ClientArea), "GroupBox2");
+  GroupBox2->setGeometry(8, 296, 225, 97);
+  Label3 = NewLabel(GroupBox2, "Label3", QStringLiteral("Ohjelman käynnistyksiä:"), 16, 24);
+  Label7 = NewLabel(GroupBox2, "Label7", QStringLiteral("Anagrammeja luotu:"), 16, 40);
+  Label8 = NewLabel(GroupBox2, "Label8", QStringLiteral("Nopeus (anagrammia/sek):"), 16, 56);
+  Label9 = NewLabel(GroupBox2, "Label9", QStringLiteral("Versio:"), 16, 72);
+  int top = 24;
+  for (QLabel** value : {&lbKaynnistykset, &lbLuodut, &lbNopeus, &lbVersio}) {
+    *value = new QLabel(GroupBox2);
+    (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    (*value)->move(0, top);
+    SetRightAligned(*value, QStringLiteral("0"), 209);
+    top += 16;
+  }
+  lbKaynnistykset->setObjectName(QStringLiteral("lbKaynnistykset"));
+  lbLuodut->setObjectName(QStringLiteral("lbLuodut"));
+  lbNopeus->setObjectName(QStringLiteral("lbNopeus"));
+  lbVersio->setObjectName(QStringLiteral("lbVersio"));
+
+  // Bottom: the status bar with its two panels.
+  StatusBar = Named(new QStatusBar(ClientArea), "StatusBar");
+  StatusBar->setGeometry(0, 401, 475, 19);
+  StatusBar->setSizeGripEnabled(false);
+  StatusPanel0 = Named(new QLabel(QStringLiteral("0 words loaded"), StatusBar), "StatusPanel0");
+  StatusPanel0->setFixedWidth(130);
+  StatusPanel1 = Named(new QLabel(kIdleStatusText, StatusBar), "StatusPanel1");
+  for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setIndent(2);
+  }
+  StatusBar->addWidget(StatusPanel0, 0);
+  StatusBar->addWidget(StatusPanel1, 1);
+
+  setTabOrder(edSanat, seWordMinLength);
+  setTabOrder(seWordMinLength, seWordMaxLength);
+  setTabOrder(seWordMaxLength, seMinWords);
+  setTabOrder(seMinWords, seMaxWords);
+  setTabOrder(seMaxWords, btOK);
+  setTabOrder(btOK, sgAnagrammit);
+  ProgressBar->setFocusPolicy(Qt::NoFocus);
+  StatusBar->setFocusPolicy(Qt::NoFocus);
+
+  hints_ = new HintsSwitch(this);
+  move(140, 100);
+}
+
+void TMainForm::ConnectCommands() {
+  connect(btOK, &QPushButton::clicked, this, &TMainForm::btOKClick);
+  connect(btCancel, &QToolButton::clicked, this, &TMainForm::btCancelClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::Tallenna);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TMainForm::Kopioi);
+  connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::Tulosta);
+  connect(SpeedButton4, &QToolButton::clicked, this, &TMainForm::SpeedButton4Click);
+  connect(SpeedButton5, &QToolButton::clicked, this, &TMainForm::Ohjeet);
+  connect(Tallenna1, &QAction::triggered, this, &TMainForm::Tallenna);
+  connect(Tulosta1, &QAction::triggered, this, &TMainForm::Tulosta);
+  connect(Asetukset1, &QAction::triggered, this, &TMainForm::Asetukset1Click);
+  connect(Lopeta1, &QAction::triggered, this, &TMainForm::Lopeta1Click);
+  connect(Kopioi1, &QAction::triggered, this, &TMainForm::Kopioi);
+  connect(Ohjeet1, &QAction::triggered, this, &TMainForm::Ohjeet);
+  connect(TietojaKirjainlaarista1, &QAction::triggered, this, &TMainForm::TietojaKirjainlaarista1Click);
+  // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange.
+  for (SpinEdit edit :
+       {SpinEdit::seWordMinLength, SpinEdit::seWordMaxLength, SpinEdit::seMinWords, SpinEdit::seMaxWords}) {
+    connect(Spin(edit), &TRxSpinEdit::Changed, this, [this, edit] { CoupleLimits(edit, *limits_); });
+  }
+}
+
+void TMainForm::FormCreate() {
+  formSplash_ = new TFormSplash(this);
+  formAsetukset_ = new TFormAsetukset(this, settings_, *this);
+  LoadSettings(settings_, *registry_);
+  if (auto error = LoadDictionary(engine_, QFile::encodeName(programFolder_).toStdString(), settings_.Sanasto,
+                                  *this)) {
+    // The words read before the failure stay, and start-up goes on with them.
+    QString text = FromAnsi(error->Text);
+    if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
+    ShowStandardError(MessageParent(), text);
+  }
+  formSplash_->close();
+  formSplash_->deleteLater();
+  formSplash_ = nullptr;
+
+  SetRightAligned(lbVersio, kVersion, 209);
+  settings_.Kaynnistykset = PlusOne(settings_.Kaynnistykset);
+  SetRightAligned(lbKaynnistykset, QString::number(settings_.Kaynnistykset), 209);
+  SetRightAligned(lbLuodut, QString::number(settings_.Luodut), 209);
+  SetRightAligned(lbNopeus, QStringLiteral("0"), 209);
+  SetHintsShown(settings_.Vihjeet);
+  ApplyResultFont(settings_.Font, settings_.FontSize);
+}
+
+void TMainForm::CreateFormAbout() {
+  if (!formAbout_) formAbout_ = new TFormAbout(this);
+}
+
+QWidget* TMainForm::MessageParent() {
+  if (formSplash_) return formSplash_;
+  return this;
+}
+
+TRxSpinEdit* TMainForm::Spin(SpinEdit edit) const {
+  switch (edit) {
+    case SpinEdit::seWordMinLength:
+      return seWordMinLength;
+    case SpinEdit::seWordMaxLength:
+      return seWordMaxLength;
+    case SpinEdit::seMinWords:
+      return seMinWords;
+    case SpinEdit::seMaxWords:
+      return seMaxWords;
+  }
+  return seWordMinLength;
+}
+
+void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdge) {
+  label->setText(text);
+  const int width = std::max(label->sizeHint().width(), 1);
+  label->setGeometry(rightEdge - width, label->y(), width, 13);
+}
+
+// ---- window operations ----
+
+void TMainForm::SetStatusText(int panel, const std::string& text) {
+  (panel == kStatusPanelWords ? StatusPanel0 : StatusPanel1)->setText(FromAnsi(text));
+}
+
+std::string TMainForm::GetSourceText() {
+  return ToAnsi(edSanat->text());
+}
+
+double TMainForm::GetSpinValue(SpinEdit edit) {
+  return Spin(edit)->Value();
+}
+
+void TMainForm::SetStartEnabled(bool enabled) {
+  btOK->setEnabled(enabled);
+}
+
+void TMainForm::SetCancelEnabled(bool enabled) {
+  btCancel->setEnabled(enabled);
+}
+
+void TMainForm::SetCommandsEnabled(bool enabled) {
+  SpeedButton1->setEnabled(enabled);
+  SpeedButton2->setEnabled(enabled);
+  SpeedButton3->setEnabled(enabled);
+  SpeedButton4->setEnabled(enabled);
+  Tulosta1->setEnabled(enabled);
+  Tallenna1->setEnabled(enabled);
+  Kopioi1->setEnabled(enabled);
+  Asetukset1->setEnabled(enabled);
+}
+
+void TMainForm::SetProgressPosition(std::int32_t position) {
+  ProgressBar->setValue(position);
+}
+
+void TMainForm::SetProgressMax(std::int32_t maximum) {
+  ProgressBar->setRange(0, maximum);
+}
+
+void TMainForm::StepProgress() {
+  ProgressBar->setValue(ProgressBar->value() + 1);
+}
+
+void TMainForm::SetCountLabel(const std::string& text) {
+  SetRightAligned(lbKpl, FromAnsi(text), 465);
+}
+
+void TMainForm::SetResultRowCount(std::int32_t rows) {
+  resultModel_->SetRowCount(rows);
+}
+
+void TMainForm::SetResultCell(std::int32_t row, const std::string& text) {
+  resultModel_->SetCell(row, text);
+}
+
+void TMainForm::SetSpeedLabel(const std::string& text) {
+  SetRightAligned(lbNopeus, FromAnsi(text), 209);
+}
+
+void TMainForm::SetTotalLabel(const std::string& text) {
+  SetRightAligned(lbLuodut, FromAnsi(text), 209);
+}
+
+void TMainForm::ShowPlainMessage(const std::string& text) {
+  kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
+}
+
+void TMainForm::ShowErrorMessage(const std::string& text) {
+  kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
+}
+
+void TMainForm::PumpEvents() {
+  pump_.Pump();
+}
+
+bool TMainForm::IsTerminating() {
+  return terminating_;
+}
+
+void TMainForm::ApplyResultFont(const std::string& fontName, std::int32_t pointSize) {
+  sgAnagrammit->ApplyFont(FromAnsi(fontName), pointSize);
+}
+
+void TMainForm::SetHintsShown(bool shown) {
+  hints_->SetShown(shown);
+}
+
+bool TMainForm::HintsShown() const {
+  return hints_->IsShown();
+}
+
+bool TMainForm::IsRunning() const {
+  return run_->IsRunning();
+}
+
+// ---- commands ----
+
+void TMainForm::btOKClick() {
+  run_->btOKClick();
+  resultModel_->Flush();
+  StatusPanel1->setText(kIdleStatusText);
+  if (closeAfterRun_) {
+    // The window was closed during the run: the search has stopped and the
+    // run has added its anagrams to the total, so the close goes on now.
+    closeAfterRun_ = false;
+    terminating_ = quitRequested_;
+    close();
+  }
+}
+
+void TMainForm::btCancelClick() {
+  run_->btCancelClick();
+}
+
+ExportSource TMainForm::CurrentExportSource() {
+  resultModel_->Flush();
+  return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
+}
+
+void TMainForm::Tallenna() {
+  export_->Tallenna(CurrentExportSource());
+}
+
+void TMainForm::Kopioi() {
+  export_->Kopioi(CurrentExportSource());
+}
+
+void TMainForm::Tulosta() {
+  export_->Tulosta(CurrentExportSource(), settings_.PrintFont, settings_.PrintFontSize);
+}
+
+void TMainForm::Ohjeet() {
+  kl::Ohjeet(this, programFolder_);
+}
+
+TFormAsetukset* TMainForm::FormAsetukset() {
+  // After a close query that did not end the program, a new dialog stands in
+  // for the released one.
+  if (!formAsetukset_) formAsetukset_ = new TFormAsetukset(this, settings_, *this);
+  return formAsetukset_;
+}
+
+void TMainForm::SpeedButton4Click() {
+  FormAsetukset()->exec();
+}
+
+void TMainForm::Asetukset1Click() {
+  FormAsetukset()->exec();
+}
+
+void TMainForm::TietojaKirjainlaarista1Click() {
+  CreateFormAbout();
+  formAbout_->exec();
+}
+
+void TMainForm::Lopeta1Click() {
+  // Ends without the close query: nothing but the window position is stored.
+  quitRequested_ = true;
+  terminating_ = true;
+  QCoreApplication::exit(0);
+}
+
+// ---- start-up and shut-down ----
+
+bool TMainForm::FormCloseQuery() {
+  pump_.PumpNow();
+  if (auto error = SaveSettings(settings_, *registry_)) {
+    ShowStandardError(this, FromAnsi(error->Message));
+    return false;
+  }
+  delete formAsetukset_;
+  formAsetukset_ = nullptr;
+  engine_.ReleaseWordList();
+  return true;
+}
+
+bool TMainForm::CommitData() {
+  if (auto error = SaveSettings(settings_, *registry_)) {
+    ShowStandardError(this, FromAnsi(error->Message));
+    return false;
+  }
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (quitRequested_ && !run_->IsRunning()) {
+    event->accept();
+    return;
+  }
+  if (run_->IsRunning()) {
+    // Stop the search first; the close goes on when the run has finished.
+    terminating_ = true;
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  if (inCloseQuery_) {
+    event->ignore();
+    return;
+  }
+  inCloseQuery_ = true;
+  const bool canClose = FormCloseQuery();
+  inCloseQuery_ = false;
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  SaveWindowPlacement(false);
+  event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  if (!placementRestored_ && !event->spontaneous()) {
+    placementRestored_ = true;
+    if (const QScreen* screen = this->screen()) {
+      const QSize size = screen->geometry().size();
+      const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+      if (auto position = RestorePlacement(*registry_, size.width(), size.height(), ppi)) {
+        move(position->Left, position->Top);
+      }
+    }
+  }
+  QMainWindow::showEvent(event);
+}
+
+void TMainForm::SaveWindowPlacement(bool visible) {
+  placementSaved_ = true;
+  WindowPlacement placement;
+  const QRect frame = frameGeometry();
+  placement.Left = frame.left();
+  placement.Top = frame.top();
+  placement.Right = frame.left() + frame.width();
+  placement.Bottom = frame.top() + frame.height();
+  placement.Minimized = isMinimized();
+  if (const QScreen* screen = this->screen()) {
+    placement.PixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+    placement.ScreenWidth = screen->geometry().width();
+    placement.ScreenHeight = screen->geometry().height();
+  }
+  SavePlacement(*registry_, placement, visible);
+}
+
+}  // namespace kl

@@ -1,0 +1,208 @@
+#pragma once
+// The main window (MainForm): the source words, the four limits, start and
+// cancel, the progress bar, the result list with its count, the statistics,
+// the toolbar, the menus and the status bar. It is the one implementation of
+// the window operations through which the engine and the run reach the window,
+// and it brings the program up (FormCreate) and down (FormCloseQuery).
+//
+// The handlers are plain member functions named after their command; the Qt
+// connections only forward to them, so that tests can drive the window as a
+// user would or call the handlers directly.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "asetukset/asetukset.h"
+#include "engine/engine.h"
+#include "main/event_pump.h"
+#include "main/export.h"
+#include "main/limit_coupling.h"
+#include "run/generation_run.h"
+#include "run/window_operations.h"
+#include "settings/settings.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+
+namespace kl {
+
+class HintsSwitch;
+class Registry;
+class ResultListModel;
+class ResultListView;
+class TFormAbout;
+class TFormSplash;
+class TRxSpinEdit;
+
+/// The version shown in the statistics.
+inline const QString kVersion = QStringLiteral("1.11");
+/// The second status panel while no run is under way.
+inline const QString kIdleStatusText = QStringLiteral("Valmis");
+
+class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
+  Q_OBJECT
+public:
+  /// Creates the window and runs its start-up (FormCreate): the start-up
+  /// picture, the settings, the dictionary from `programFolder` (which ends in
+  /// a separator), the counted start and the first values of the window.
+  TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Window operations.
+  void SetStatusText(int panel, const std::string& text) override;
+  std::string GetSourceText() override;
+  double GetSpinValue(SpinEdit edit) override;
+  void SetStartEnabled(bool enabled) override;
+  void SetCancelEnabled(bool enabled) override;
+  void SetCommandsEnabled(bool enabled) override;
+  void SetProgressPosition(std::int32_t position) override;
+  void SetProgressMax(std::int32_t maximum) override;
+  void StepProgress() override;
+  void SetCountLabel(const std::string& text) override;
+  void SetResultRowCount(std::int32_t rows) override;
+  void SetResultCell(std::int32_t row, const std::string& text) override;
+  void SetSpeedLabel(const std::string& text) override;
+  void SetTotalLabel(const std::string& text) override;
+  void ShowPlainMessage(const std::string& text) override;
+  void ShowErrorMessage(const std::string& text) override;
+  void PumpEvents() override;
+  bool IsTerminating() override;
+
+  // What the settings dialog applies.
+  void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
+  void SetHintsShown(bool shown) override;
+
+  // Commands.
+  void btOKClick();
+  void btCancelClick();
+  void Tallenna();
+  void Kopioi();
+  void Tulosta();
+  void Ohjeet();
+  void SpeedButton4Click();
+  void Asetukset1Click();
+  void TietojaKirjainlaarista1Click();
+  void Lopeta1Click();
+
+  /// The close query: processes the waiting events, saves the settings store,
+  /// releases the settings dialog and the word list. False, with the error box
+  /// shown and nothing released, when the save is refused.
+  bool FormCloseQuery();
+  /// The operating system's query before a log-off: the settings are saved
+  /// (false when refused), nothing is released, since the log-off may yet be
+  /// cancelled and the program then carries on as it was.
+  bool CommitData();
+
+  /// The About dialog, created hidden right after the window is shown.
+  void CreateFormAbout();
+
+  // For the export commands and for tests.
+  ExportSource CurrentExportSource();
+  const Settings& CurrentSettings() const { return settings_; }
+  Settings& MutableSettings() { return settings_; }
+  const Engine& WordEngine() const { return engine_; }
+  bool IsRunning() const;
+  bool HintsShown() const;
+  TFormAsetukset* FormAsetukset();
+  bool SettingsDialogReleased() const { return formAsetukset_ == nullptr; }
+  const QString& ProgramFolder() const { return programFolder_; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  class Limits;
+
+  void BuildLayout();
+  void FormCreate();
+  void ConnectCommands();
+  QWidget* MessageParent();
+  TRxSpinEdit* Spin(SpinEdit edit) const;
+  void SaveWindowPlacement(bool visible);
+  static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
+
+  std::unique_ptr<Registry> registry_;
+  QString programFolder_;
+  Settings settings_;
+  Engine engine_;
+  std::unique_ptr<GenerationRun> run_;
+  std::unique_ptr<ExportCommands> export_;
+  std::unique_ptr<Limits> limits_;
+  EventPump pump_;
+
+  TFormSplash* formSplash_ = nullptr;
+  TFormAsetukset* formAsetukset_ = nullptr;
+  QPointer<TFormAbout> formAbout_;
+  HintsSwitch* hints_ = nullptr;
+
+  bool terminating_ = false;    // a quit or close request taken during a run
+  bool closeAfterRun_ = false;  // a close arrived during a run
+  bool inCloseQuery_ = false;
+  bool quitRequested_ = false;  // "&Lopeta"
+  bool placementSaved_ = false;
+  bool placementRestored_ = false;
+
+  // Controls, named as the program's texts name them.
+  QWidget* ClientArea = nullptr;
+  QFrame* CoolBar1 = nullptr;
+  QWidget* ToolBar1 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton3 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
+  QToolButton* btCancel = nullptr;
+  QToolButton* SpeedButton5 = nullptr;
+  QFrame* Bevel4 = nullptr;
+  QFrame* Bevel5 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* edSanat = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  TRxSpinEdit* seWordMinLength = nullptr;
+  TRxSpinEdit* seWordMaxLength = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label4 = nullptr;
+  TRxSpinEdit* seMinWords = nullptr;
+  TRxSpinEdit* seMaxWords = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QPushButton* btOK = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* lbKpl = nullptr;
+  ResultListView* sgAnagrammit = nullptr;
+  ResultListModel* resultModel_ = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* lbKaynnistykset = nullptr;
+  QLabel* lbLuodut = nullptr;
+  QLabel* lbNopeus = nullptr;
+  QLabel* lbVersio = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QLabel* StatusPanel0 = nullptr;
+  QLabel* StatusPanel1 = nullptr;
+  QAction* Tallenna1 = nullptr;
+  QAction* Tulosta1 = nullptr;
+  QAction* Asetukset1 = nullptr;
+  QAction* Lopeta1 = nullptr;
+  QAction* Kopioi1 = nullptr;
+  QAction* Ohjeet1 = nullptr;
+  QAction* TietojaKirjainlaarista1 = nullptr;
+};
+
+}  // namespace kl

@@ -1,0 +1,65 @@
+#pragma once
+// The one-column result list: a list model of code page 1252 rows and a view
+// with uniform rows, whole-row selection, no editing and a vertical scroll bar
+// only.
+//
+// A run writes up to 32766 rows one anagram at a time. Rows added beyond what
+// the view knows are held back and announced to the view in one insertion when
+// the window next processes its events (Flush), so that the run does not pay
+// for one insertion per anagram.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+class ResultListModel final : public QAbstractListModel {
+  Q_OBJECT
+public:
+  explicit ResultListModel(QObject* parent = nullptr);
+
+  /// The number of rows, pending ones included (SetResultRowCount).
+  void SetRowCount(std::int32_t rows);
+  /// The text of a row, rows counted from 0 (SetResultCell). A row beyond the
+  /// count is ignored.
+  void SetCell(std::int32_t row, const std::string& text);
+  /// Announces the rows held back to the view.
+  void Flush();
+  /// All rows, pending ones included, top to bottom.
+  const std::vector<std::string>& Rows() const { return rows_; }
+  void SetRowHeight(int pixels);
+  int RowHeight() const { return rowHeight_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+  std::vector<std::string> rows_;
+  int shown_ = 0;  // rows the view has been told of
+  int rowHeight_ = 14;
+};
+
+/// The view of the result list (`sgAnagrammit`).
+class ResultListView final : public QListView {
+  Q_OBJECT
+public:
+  explicit ResultListView(QWidget* parent = nullptr);
+  void SetModel(ResultListModel* model);
+  ResultListModel* Model() const { return model_; }
+
+  /// The font name (empty: unchanged) and point size, and the row height 3 - H,
+  /// H being minus the font's pixel height for the size at this screen's DPI.
+  void ApplyFont(const QString& family, std::int32_t pointSize);
+
+private:
+  ResultListModel* model_ = nullptr;
+};
+
+/// The row height for a point size at a DPI: 3 - H, H = -round(size * dpi / 72).
+int RowHeightFor(std::int32_t pointSize, int logicalDpi);
+
+}  // namespace kl
