@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,24 +30,26 @@ struct PrintFixture {
   int copies = 1;
   bool accept = true;
   int dialogs = 0;
-  QString target;  // empty: a file per job in `dir`
+  QString target;       // empty: a file per job in `dir`
+  bool noFile = false;  // true: no output file at all
   std::vector<int> copiesPerJob;
   std::vector<QString> docNames;
-  kl::ExportCommands commands{nullptr,
-                              kl::ExportDesktop{
-                                  .choosePrinter =
-                                      [this](QWidget*, QPrinter& printer) {
-                                        ++dialogs;
-                                        printer.setCopyCount(copies);
-                                        return accept;
-                                      },
-                                  .beforePrintJob =
-                                      [this](QPrinter& printer, int job) {
-                                        copiesPerJob.push_back(printer.copyCount());
-                                        docNames.push_back(printer.docName());
-                                        printer.setOutputFileName(!target.isEmpty() ? target : JobFile(job));
-                                      },
-                              }};
+  kl::ExportCommands commands{
+      nullptr,
+      kl::ExportDesktop{
+          .choosePrinter =
+              [this](QWidget*, QPrinter& printer) {
+                ++dialogs;
+                printer.setCopyCount(copies);
+                return accept;
+              },
+          .beforePrintJob =
+              [this](QPrinter& printer, int job) {
+                copiesPerJob.push_back(printer.copyCount());
+                docNames.push_back(printer.docName());
+                printer.setOutputFileName(noFile ? QString() : !target.isEmpty() ? target : JobFile(job));
+              },
+      }};
 
   // A page of 1200 points (wide enough for a line in a large font) by `pageHeight` points without margins.
   explicit PrintFixture(int resolution = 300, int pageHeight = 842) {
@@ -220,19 +223,45 @@ private slots:
 
   // A job that cannot begin ends the command with the standard error box; the
   // remaining copies are not tried.
+  void printerFails_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file in a folder that is a file")
+        << QStringLiteral("tiedosto/tuloste.pdf") << QStringLiteral("Not a directory.");
+    QTest::newRow("no printer and no file")
+        << QString() << QStringLiteral("There is no default printer currently selected.");
+  }
   void printerFails() {
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    if (target.isEmpty() && !QPrinterInfo::availablePrinterNames().isEmpty())
+      QSKIP("this machine has printers");
     PrintFixture print;
     print.copies = 2;
     QFile blocker(print.dir.filePath(QStringLiteral("tiedosto")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    print.target = print.dir.filePath(QStringLiteral("tiedosto/tuloste.pdf"));
+    // A target of its own for every job; an empty name stays empty.
+    print.target = target.isEmpty() ? QStringLiteral("") : print.dir.filePath(target);
+    print.noFile = target.isEmpty();
     print.commands.Tulosta(Rows(2), kFont, 10);
     QCOMPARE(print.docNames.size(), 1u);
     QCOMPARE(g_messages.size(), 1u);
     QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
     QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(g_messages[0].text, QStringLiteral("Not a directory."));
+    QCOMPARE(g_messages[0].text, message);
+
+    // The printer is usable again once the fault is gone.
+    g_messages.clear();
+    print.target.clear();
+    print.noFile = false;
+    const kl::ExportSource source = Rows(2);
+    print.commands.Tulosta(source, kFont, 10);
+    QVERIFY(g_messages.empty());
+    QCOMPARE(PrintedPages(print.JobFile(0)),
+             (std::vector<QStringList>{Header(source) + RowTexts(source, 0, 2)}));
+    QCOMPARE(PrintedPages(print.JobFile(1)), PrintedPages(print.JobFile(0)));
+    QCOMPARE(print.commands.Printer().resolution(), 300);
   }
 };
 

@@ -127,15 +127,15 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const
   const QFontMetrics metrics = painter.fontMetrics();
   // The line step is the font's height in printer pixels, halves rounded away
   // from zero; the text is drawn with its top, not its baseline, at y.
-  const int step =
-      static_cast<int>(std::lround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0));
+  // 64 bits: any size the settings hold, however absurd, steps without overflow.
+  const std::int64_t step = std::llround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0);
   const int pageHeight = printer.height();
-  const auto draw = [&](int y, const std::string& line) {
-    painter.drawText(QPointF(0, y + metrics.ascent()), FromAnsi(line));
+  const auto draw = [&](std::int64_t y, const std::string& line) {
+    painter.drawText(QPointF(0, static_cast<double>(y) + metrics.ascent()), FromAnsi(line));
   };
 
   // Lines 1 to 3 of the header, then the empty line 4 as a step only.
-  int y = 0;
+  std::int64_t y = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     draw(y, lines[i]);
     y += step;
@@ -158,6 +158,20 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const
   }
   if (!painter.end()) return PrinterFailureText(printer);
   return {};
+}
+
+// A job that could not begin can leave Qt's printer marked as printing for
+// good, and such a printer refuses every later change and every later job.
+// The fresh one keeps what was chosen for it.
+std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(stuck.outputFormat());
+  if (stuck.outputFormat() == QPrinter::NativeFormat) printer->setPrinterName(stuck.printerName());
+  printer->setOutputFileName(stuck.outputFileName());
+  printer->setResolution(stuck.resolution());
+  printer->setFullPage(stuck.fullPage());
+  printer->setPageLayout(stuck.pageLayout());
+  return printer;
 }
 
 }  // namespace
@@ -268,7 +282,8 @@ void ExportCommands::Tulosta(const ExportSource& source, const std::string& prin
     if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
     failure = PrintJob(printer, lines, font, printFontSize);
   }
-  if (copies >= 1) printer.setCopyCount(copies);
+  if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer);
+  if (copies >= 1) Printer().setCopyCount(copies);
   if (!failure.isEmpty()) ShowStandardError(parent_, failure);
 }
 

@@ -1,0 +1,108 @@
+// The help command: the message naming a missing help page, the desktop's
+// handler called with the page when it is there; and the pages themselves.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "common/messages.h"
+#include "main/help.h"
+
+namespace {
+
+std::vector<kl::MessageRecord> g_messages;
+void RecordMessage(const kl::MessageRecord& record) {
+  g_messages.push_back(record);
+}
+
+std::vector<QUrl> g_opened;
+
+}  // namespace
+
+class TestHelp : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    g_messages.clear();
+    g_opened.clear();
+    kl::SetMessageHook(RecordMessage);
+    kl::SetHelpOpener([](const QUrl& url) { g_opened.push_back(url); });
+  }
+  void cleanup() {
+    kl::SetMessageHook(nullptr);
+    kl::SetHelpOpener(nullptr);
+  }
+
+  void missingPage_data() {
+    QTest::addColumn<QString>("present");  // what lies in the program's folder
+    QTest::newRow("no ohjeet folder") << QString();
+    QTest::newRow("ohjeet without index.html") << QStringLiteral("ohjeet/muu.html");
+    QTest::newRow("index.html is a folder") << QStringLiteral("ohjeet/index.html/sivu.html");
+  }
+  void missingPage() {
+    QFETCH(QString, present);
+    QTemporaryDir dir;
+    if (!present.isEmpty()) {
+      QVERIFY(QDir(dir.path()).mkpath(QFileInfo(present).path()));
+      QFile file(dir.filePath(present));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    kl::Ohjeet(nullptr, dir.path() + u'/');
+    QVERIFY(g_opened.empty());
+    QCOMPARE(g_messages.size(), 1u);
+    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
+    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(g_messages[0].text,
+             QStringLiteral("Ohjetiedostoa ") + dir.path() + QStringLiteral("/ohjeet/index.html ei löydy!"));
+  }
+
+  void presentPage() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ohjeet")));
+    QFile file(dir.filePath(QStringLiteral("ohjeet/index.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    kl::Ohjeet(nullptr, dir.path() + u'/');
+    QVERIFY(g_messages.empty());
+    QCOMPARE(g_opened.size(), 1u);
+    QCOMPARE(g_opened[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("ohjeet/index.html"))));
+  }
+
+  // The pages that ship with the program: UTF-8 as they declare, and every
+  // local link and picture leads to a file that is there.
+  void shippedPages() {
+    const QDir folder(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../resources/ohjeet"));
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("index.html"))).isFile());
+    const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#]*)[^\"]*\""));
+    int pages = 0;
+    QDirIterator it(folder.path(), {QStringLiteral("*.html")}, QDir::Files);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      ++pages;
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray bytes = file.readAll();
+      QStringDecoder utf8(QStringDecoder::Utf8);
+      const QString text = utf8(bytes);
+      QVERIFY2(!utf8.hasError(), qPrintable(path));
+      QVERIFY2(text.contains(QStringLiteral("<meta charset=\"utf-8\">")), qPrintable(path));
+      QVERIFY2(text.contains(QStringLiteral("<html lang=\"fi\">")), qPrintable(path));
+      for (auto match = link.globalMatch(text); match.hasNext();) {
+        const QString target = match.next().captured(1);
+        if (target.isEmpty() || target.contains(u':')) continue;  // same page, or another scheme
+        QVERIFY2(QFileInfo(QFileInfo(path).dir().filePath(target)).isFile(),
+                 qPrintable(path + QStringLiteral(": ") + target));
+      }
+    }
+    QVERIFY(pages > 1);
+  }
+};
+
+QTEST_MAIN(TestHelp)
+#include "test_help.moc"
