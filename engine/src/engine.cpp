@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "engine_impl.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kl {
 namespace {
@@ -19,82 +24,102 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFile = 26;  // Ctrl-Z: it and everything after it are never read
 
-// Splits dictionary bytes into words as they arrive, block by block. A carriage
-// return ends a line and swallows a line feed that follows it directly; a bare
-// line feed is an ordinary byte. Only A–Z fold. Lines of 1 to 128 bytes are kept.
-class DictionaryParser {
-public:
-  explicit DictionaryParser(WordStore& store) : store_(store) {}
+// Folds A–Z to a–z in place; every other byte stays.
+inline char Fold(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return static_cast<char>(static_cast<unsigned char>(b - 'A') < 26u ? b + 32 : b);
+}
 
-  /// Feeds the next block; false once the end-of-file byte has been met.
-  bool Feed(const char* data, std::size_t size) {
-    const char* p = data;
-    const char* end = data + size;
-    if (p != end && afterCarriageReturn_) {
-      afterCarriageReturn_ = false;
-      if (*p == kLineFeed) ++p;
-    }
-    while (p != end) {
-      const auto* cr =
-          static_cast<const char*>(std::memchr(p, kCarriageReturn, static_cast<std::size_t>(end - p)));
-      const char* segmentEnd = cr ? cr : end;
-      const auto* eof =
-          static_cast<const char*>(std::memchr(p, kEndOfFile, static_cast<std::size_t>(segmentEnd - p)));
-      if (eof) {
-        AddBytes(p, eof);
-        EndLine();
-        return false;
+// Splits the arena's bytes into words. A carriage return ends a line and
+// swallows a line feed that follows it directly; a bare line feed is an
+// ordinary byte. The first Ctrl-Z ends the text. Lines of 1 to 128 bytes are
+// words. `complete` is false when reading stopped early on an error: the
+// unfinished last line is then no word.
+void SplitWords(WordStore& store, bool complete) {
+  char* data = store.Data();
+  std::size_t size = store.Size();
+  if (const void* eof = std::memchr(data, kEndOfFile, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
+    complete = true;  // the line before the Ctrl-Z counts
+  }
+  // (Within the arena's slack.) The byte after a final CR can be read.
+  data[size] = 0;
+  data[size + 1] = 0;
+  std::size_t start = 0;
+  std::size_t count = static_cast<std::size_t>(store.Count());
+  std::uint64_t* spans = nullptr;
+  // A line end: the span is always written, and kept when its length is 1 to
+  // 128, which saves a branch per line.
+  const auto lineEnd = [&](std::size_t at) {
+    const std::size_t length = at - start;
+    spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
+    count += length - 1 < kMaxWordLength ? 1 : 0;
+    start = at + 1;
+    start += data[start] == kLineFeed ? 1 : 0;
+  };
+  constexpr std::size_t kChunk = 1 << 16;
+  for (std::size_t chunk = 0; chunk < size; chunk += kChunk) {
+    const std::size_t chunkEnd = std::min(size, chunk + kChunk);
+    // At most one line end per byte, and one more for the last line.
+    store.ReserveWords(count + (chunkEnd - chunk) + 1);
+    spans = store.Spans();
+    std::size_t i = chunk;
+#if defined(__SSE2__)
+    // 64 bytes at a time: fold them and find their carriage returns.
+    const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+    const __m128i lf = _mm_set1_epi8(kLineFeed);
+    const __m128i below = _mm_set1_epi8('A' - 1);
+    const __m128i above = _mm_set1_epi8('Z' + 1);
+    const __m128i bit = _mm_set1_epi8(0x20);
+    for (; i + 64 <= chunkEnd; i += 64) {
+      std::uint64_t mask = 0;
+      std::uint64_t lineFeeds = 0;
+      for (int part = 0; part < 4; ++part) {
+        auto* at = reinterpret_cast<__m128i*>(data + i + 16 * static_cast<std::size_t>(part));
+        __m128i v = _mm_loadu_si128(at);
+        // Signed compares: bytes from 128 up are negative and never in A–Z.
+        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        v = _mm_add_epi8(v, _mm_and_si128(capital, bit));
+        _mm_storeu_si128(at, v);
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
+                << (16 * part);
+        lineFeeds |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+            << (16 * part);
       }
-      AddBytes(p, segmentEnd);
-      if (!cr) return true;
-      EndLine();
-      p = cr + 1;
-      if (p == end) {
-        afterCarriageReturn_ = true;
-      } else if (*p == kLineFeed) {
-        ++p;
+      // Bit b: the byte after position b is a line feed (for b = 63 that byte
+      // opens the next block, which exists: i + 64 <= size).
+      const std::uint64_t feedAfter = (lineFeeds >> 1) | (std::uint64_t{data[i + 64] == kLineFeed} << 63);
+      while (mask != 0) {
+        // The next line's start comes from the masks, not from the line
+        // before, so that lines do not wait on each other.
+        const auto b = static_cast<unsigned>(std::countr_zero(mask));
+        const std::size_t at = i + b;
+        const std::size_t length = at - start;
+        spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
+        count += length - 1 < kMaxWordLength ? 1 : 0;
+        start = at + 1 + ((feedAfter >> b) & 1);
+        mask &= mask - 1;
       }
     }
-    return true;
-  }
-
-  /// The physical end of the file: the last line needs no line end.
-  void Finish() { EndLine(); }
-  /// A read failed: the unfinished line is not a word.
-  void Abandon() {
-    store_.DropOpen();
-    lineLength_ = 0;
-  }
-
-private:
-  void AddBytes(const char* from, const char* to) {
-    const auto n = static_cast<std::size_t>(to - from);
-    const std::size_t before = lineLength_;
-    lineLength_ += n;
-    if (before >= kMaxWordLength + 1) return;  // already too long: it will be skipped
-    const std::size_t keep = std::min(n, kMaxWordLength + 1 - before);
-    std::string& arena = store_.Arena();
-    const std::size_t at = arena.size();
-    arena.resize(at + keep);
-    char* out = arena.data() + at;
-    for (std::size_t i = 0; i < keep; ++i) {
-      const auto b = static_cast<unsigned char>(from[i]);
-      out[i] = static_cast<char>(b + (static_cast<unsigned char>(b - 'A') < 26u ? 32 : 0));
+#endif
+    for (; i < chunkEnd; ++i) {
+      data[i] = Fold(data[i]);
+      if (data[i] == kCarriageReturn) lineEnd(i);
     }
   }
-  void EndLine() {
-    if (lineLength_ >= 1 && lineLength_ <= kMaxWordLength) {
-      store_.CloseWord();
-    } else {
-      store_.DropOpen();
-    }
-    lineLength_ = 0;
+  // The last line needs no line end.
+  store.ReserveWords(count + 1);
+  spans = store.Spans();
+  if (complete && start < size) lineEnd(size);
+  store.SetCount(count);
+  // A file of mostly skipped lines would keep its bytes for nothing.
+  if (store.Size() > (std::size_t{1} << 20)) {
+    std::size_t kept = 0;
+    for (std::int32_t w = 0; w < store.Count(); ++w) kept += store.At(w).size();
+    if (kept < store.Size() / 2) store.Compact();
   }
-
-  WordStore& store_;
-  std::size_t lineLength_ = 0;
-  bool afterCarriageReturn_ = false;
-};
+}
 
 LoadResult ReadFailure(int error) {
   LoadResult result;
@@ -120,38 +145,42 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadFailure(errno);
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
-    // Words take at most the file's bytes; a typical word is about ten bytes.
-    const auto size = static_cast<std::size_t>(info.st_size);
-    impl_->words.Reserve(size, size / 8 + 16);
-  }
-  DictionaryParser parser(impl_->words);
-  std::vector<char> block(1 << 20);
+  // The whole file in one pass, into the arena the words will live in. The
+  // size is a first guess only: the file may grow, and some files report none.
+  WordStore& store = impl_->words;
+  const std::size_t expected =
+      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  store.Reserve(expected + 1);
   LoadResult result;
+  bool complete = true;
   for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (store.Size() == store.Capacity()) store.Reserve(store.Capacity() * 2);
+    const ssize_t got = ::read(fd, store.Data() + store.Size(), store.Capacity() - store.Size());
     if (got < 0) {
       if (errno == EINTR) continue;
       result = ReadFailure(errno);
-      parser.Abandon();
+      complete = false;
       break;
     }
-    if (got == 0) {
-      parser.Finish();
-      break;
-    }
-    if (!parser.Feed(block.data(), static_cast<std::size_t>(got))) break;
+    if (got == 0) break;
+    store.SetSize(store.Size() + static_cast<std::size_t>(got));
   }
   ::close(fd);
+  // About one word per ten bytes in a dictionary; the list grows if more.
+  store.ReserveWords(store.Size() / 10 + 16);
+  SplitWords(store, complete);
   return result;
 }
 
 void Engine::LoadDictionaryFromBytes(std::string_view bytes) {
   ReleaseWordList();
   ReleaseRunLists();
-  impl_->words.Reserve(bytes.size(), bytes.size() / 8 + 16);
-  DictionaryParser parser(impl_->words);
-  if (parser.Feed(bytes.data(), bytes.size())) parser.Finish();
+  WordStore& store = impl_->words;
+  store.Reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(store.Data(), bytes.data(), bytes.size());
+  store.SetSize(bytes.size());
+  store.ReserveWords(bytes.size() / 10 + 16);
+  SplitWords(store, true);
 }
 
 std::int32_t Engine::WordCount() const {

@@ -7,18 +7,21 @@
 //   of the source, wide enough for the source's count plus a guard bit, so that
 //   the fit test is an OR, a subtraction and a mask per word and taking a word
 //   out of the pool is a subtraction.
-// - A level walks only the candidates that fitted its parent's letters, in
-//   their order: a word that did not fit the larger pool cannot fit the smaller.
+// - What a level produces depends only on its letters left and its depth (and,
+//   when orderings are dropped, on where its walk begins), never on the words
+//   chosen before it. So each (letters left, depth) is worked out once, as a
+//   node that keeps only the choices that lead to an anagram; meeting the same
+//   letters again costs a table lookup, and dead ends cost nothing.
+// - A node tests only the candidates that fitted its parent's letters, in their
+//   order: a word that did not fit the larger pool cannot fit the smaller.
 // - When orderings of the same words are dropped, the first ordering of a word
 //   set that the walk meets is the one whose candidate positions never
-//   decrease, so every level starts at its parent's candidate and no set of
-//   shown anagrams needs to be kept at all.
+//   decrease, so each level begins at its parent's candidate and no set of
+//   shown anagrams is kept at all.
 // - At the deepest allowed level only words that use up every letter left
-//   count; they are looked up by their letter counts instead of walked.
-// - A level that cannot cover the letters left with the words still allowed,
-//   each at most as long as its longest fitting word, is not entered.
-// - Pools already found to give nothing at a depth (from a start position on)
-//   are remembered and not searched again.
+//   count; they are looked up by their letter counts instead of tested.
+// - A node that cannot cover its letters with the words still allowed, each at
+//   most as long as its longest fitting word, is dead without further work.
 
 #include <algorithm>
 #include <array>
@@ -117,11 +120,14 @@ public:
 
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
+    edgeScratch_.resize(levels);
+    childScratch_.resize(levels);
+    memo_.assign(kFirstMemoSize, -1);
     pools_.resize(levels * n_);
     poolLengths_.resize(levels);
     prefixEnds_.resize(levels);
-    lists_[1].resize(static_cast<std::size_t>(count));
-    for (std::int32_t c = 0; c < count; ++c) lists_[1][static_cast<std::size_t>(c)] = c;
+    lists_[0].resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) lists_[0][static_cast<std::size_t>(c)] = c;
     layout.Pack(source, Pool(1));
     poolLengths_[1] = sourceLength_;
     prefixEnds_[0] = 0;
@@ -129,7 +135,7 @@ public:
 
   std::int32_t Run() {
     if (sink_.ShouldStop()) stopped_ = true;
-    Walk(1);
+    Walk();
     return results_;
   }
 
@@ -211,60 +217,12 @@ private:
   }
 
   void Emit(std::size_t depth, std::int32_t c) {
-    if (depth < static_cast<std::size_t>(std::max(minWords_, 0))) return;
     line_.resize(prefixEnds_[depth - 1]);
     if (depth > 1) line_ += ' ';
     line_ += candidates_.At(c);
     ++results_;
     sink_.OnAnagram(results_, line_);
     if (results_ >= limit_ || sink_.ShouldStop()) stopped_ = true;
-  }
-
-  // Chooses candidate `c` at `depth` and goes one level deeper. `from` is the
-  // position in this level's list where the child's walk begins.
-  void Extend(std::size_t depth, std::int32_t c, std::size_t from) {
-    const std::size_t child = depth + 1;
-    const std::uint64_t* pool = Pool(depth);
-    const std::uint64_t* word = Packed(c);
-    std::uint64_t* childPool = Pool(child);
-    for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
-    const std::int64_t left = poolLengths_[depth] - lengths_[static_cast<std::size_t>(c)];
-    poolLengths_[child] = left;
-    const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(child) + 1;
-
-    if (static_cast<std::int64_t>(child) == maxWords_) {
-      // The deepest level: only words that use up every letter left count.
-      if (static_cast<std::int64_t>(child) < minWords_) return;
-      const std::int32_t g = FindGroup(childPool);
-      if (g < 0) return;
-      SetPrefix(depth, c);
-      const auto* first =
-          members_.data() + (static_cast<std::size_t>(groupStart_[static_cast<std::size_t>(g)]));
-      const auto* last =
-          members_.data() + (static_cast<std::size_t>(groupStart_[static_cast<std::size_t>(g) + 1]));
-      if (!toista_) first = std::lower_bound(first, last, c);
-      for (; first != last; ++first) {
-        if (stopped_) return;
-        Emit(child, *first);
-      }
-      if (!stopped_) LevelEnd();
-      return;
-    }
-
-    const std::vector<std::int32_t>& parentList = lists_[depth];
-    std::vector<std::int32_t>& list = lists_[child];
-    list.clear();
-    std::int64_t longest = 0;
-    for (std::size_t i = from; i < parentList.size(); ++i) {
-      const std::int32_t d = parentList[i];
-      if (Fits(childPool, Packed(d))) {
-        list.push_back(d);
-        longest = std::max(longest, lengths_[static_cast<std::size_t>(d)]);
-      }
-    }
-    if (longest * wordsAllowed < left) return;  // nothing here can use up the letters
-    SetPrefix(depth, c);
-    Walk(child);
   }
 
   void SetPrefix(std::size_t depth, std::int32_t c) {
@@ -279,27 +237,235 @@ private:
     if (sink_.ShouldStop()) stopped_ = true;
   }
 
-  void Walk(std::size_t depth) {
-    const std::int64_t left = poolLengths_[depth];
+  bool ProducesAt(std::size_t depth) const { return static_cast<std::int64_t>(depth) >= minWords_; }
+  // The extending branch's tests: a deeper level exists, and the letters left
+  // are not fewer than the fewest words still needed could take.
+  bool ExtendsAt(std::size_t depth, std::int64_t left) const {
     const std::int64_t needed =
         (static_cast<std::int64_t>(minWords_) - static_cast<std::int64_t>(depth)) * minWordLength_;
-    const bool deeper = static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
-    for (std::size_t i = 0; i < lists_[depth].size(); ++i) {
-      if (depth == 1) {
-        sink_.OnFirstLevelCandidate(results_);
-        if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
+    return static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
+  }
+
+  // True when the node's choices from candidate `from` on give an anagram.
+  bool Alive(std::int32_t node, std::int32_t from) const {
+    if (node == kDead) return false;
+    if (node <= kGroupBase) {
+      const auto g = static_cast<std::size_t>(kGroupBase - node);
+      return toista_ || members_[static_cast<std::size_t>(groupStart_[g + 1]) - 1] >= from;
+    }
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
+    if (n.begin == n.end) return false;
+    return toista_ || edgeWord_[n.end - 1] >= from;
+  }
+
+  // The node of `pool` (with `left` letters) at `depth`, made if new.
+  // `parentFits` are the candidates that fit the parent's pool. Returns
+  // kStopped when the search was stopped while the node was being made.
+  // When orderings are dropped, a node is made only for the walk from `from`
+  // on (the candidate its parent chose) and serves every later walk that
+  // begins there or further on; an earlier beginning makes it anew.
+  std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+                     const std::int32_t* parentFits, std::size_t parentCount) {
+    if (static_cast<std::int64_t>(depth) == maxWords_) {
+      // The deepest level: only words that use up every letter left count, and
+      // they are the candidates with exactly these letters.
+      if (!ProducesAt(depth)) return kDead;
+      const std::int32_t g = FindGroup(pool);
+      return g < 0 ? kDead : kGroupBase - g;
+    }
+    const std::uint64_t hash = HashPool(pool, Words()) ^ (depth * 0xC2B2AE3D27D4EB4Full);
+    std::size_t slot = hash & (memo_.size() - 1);
+    for (;;) {
+      const std::int32_t id = memo_[slot];
+      if (id < 0) break;
+      const Node& n = nodes_[static_cast<std::size_t>(id)];
+      if (n.depth == depth && Equal(&nodePools_[static_cast<std::size_t>(id) * Words()], pool)) {
+        if (from >= n.start) return id;
+        break;  // made for a later beginning: make it again from here
       }
+      slot = (slot + 1) & (memo_.size() - 1);
+    }
+
+    std::vector<std::int32_t>& words = edgeScratch_[depth];
+    std::vector<std::int32_t>& children = childScratch_[depth];
+    words.clear();
+    children.clear();
+    {
+      std::vector<std::int32_t>& fits = lists_[depth];
+      fits.clear();
+      std::int64_t longest = 0;
+      const std::int32_t* first = parentFits;
+      if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
+      for (const std::int32_t* it = first; it != parentFits + parentCount; ++it) {
+        const std::int32_t c = *it;
+        if (Fits(pool, Packed(c))) {
+          fits.push_back(c);
+          longest = std::max(longest, lengths_[static_cast<std::size_t>(c)]);
+        }
+      }
+      const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+      if (longest * wordsAllowed >= left) {
+        const bool extends = ExtendsAt(depth, left);
+        std::uint64_t* childPool = Pool(depth + 1);
+        for (std::size_t i = 0; i < fits.size(); ++i) {
+          const std::int32_t c = fits[i];
+          const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+          if (length == left) {
+            if (ProducesAt(depth)) {
+              words.push_back(c);
+              children.push_back(kComplete);
+            }
+          } else if (extends) {
+            const std::uint64_t* word = Packed(c);
+            for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+            const std::int32_t child =
+                Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), fits.size());
+            if (child == kStopped) return kStopped;
+            if (Alive(child, c)) {
+              words.push_back(c);
+              children.push_back(child);
+            }
+          }
+        }
+      }
+    }
+
+    const auto id = static_cast<std::int32_t>(nodes_.size());
+    nodes_.push_back(Node{edgeWord_.size(), edgeWord_.size() + words.size(), depth, toista_ ? 0 : from});
+    edgeWord_.insert(edgeWord_.end(), words.begin(), words.end());
+    edgeChild_.insert(edgeChild_.end(), children.begin(), children.end());
+    nodePools_.insert(nodePools_.end(), pool, pool + Words());
+    Remember(id, hash);
+    LevelEnd();
+    return stopped_ ? kStopped : id;
+  }
+
+  // Enters node `id` in the table, in place of an older node of the same pool
+  // and depth (one made for a later beginning).
+  void Remember(std::int32_t id, std::uint64_t hash) {
+    const Node& n = nodes_[static_cast<std::size_t>(id)];
+    const std::uint64_t* pool = &nodePools_[static_cast<std::size_t>(id) * Words()];
+    std::size_t slot = hash & (memo_.size() - 1);
+    for (;;) {
+      const std::int32_t other = memo_[slot];
+      if (other < 0) break;
+      if (nodes_[static_cast<std::size_t>(other)].depth == n.depth &&
+          Equal(&nodePools_[static_cast<std::size_t>(other) * Words()], pool)) {
+        memo_[slot] = id;
+        return;
+      }
+      slot = (slot + 1) & (memo_.size() - 1);
+    }
+    memo_[slot] = id;
+    if (++memoEntries_ * 2 > memo_.size()) GrowMemo();
+  }
+
+  void GrowMemo() {
+    std::vector<std::int32_t> old = std::move(memo_);
+    memo_.assign(old.size() * 2, -1);
+    for (const std::int32_t entry : old) {
+      if (entry < 0) continue;
+      const auto id = static_cast<std::size_t>(entry);
+      const std::uint64_t* pool = &nodePools_[id * Words()];
+      const std::uint64_t hash = HashPool(pool, Words()) ^ (nodes_[id].depth * 0xC2B2AE3D27D4EB4Full);
+      std::size_t slot = hash & (memo_.size() - 1);
+      while (memo_[slot] >= 0) slot = (slot + 1) & (memo_.size() - 1);
+      memo_[slot] = entry;
+    }
+  }
+
+  void ClearMemo() {
+    nodes_.clear();
+    edgeWord_.clear();
+    edgeChild_.clear();
+    nodePools_.clear();
+    memo_.assign(kFirstMemoSize, -1);
+    memoEntries_ = 0;
+  }
+
+  // Produces the anagrams of `node` at `depth`, its walk beginning at
+  // candidate `from`.
+  void Produce(std::int32_t node, std::size_t depth, std::int32_t from) {
+    if (node <= kGroupBase) {
+      const auto g = static_cast<std::size_t>(kGroupBase - node);
+      const std::int32_t* first = members_.data() + groupStart_[g];
+      const std::int32_t* last = members_.data() + groupStart_[g + 1];
+      if (!toista_) first = std::lower_bound(first, last, from);
+      for (; first != last; ++first) {
+        if (stopped_) return;
+        Emit(depth, *first);
+      }
+      LevelEnd();
+      return;
+    }
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
+    std::size_t e = n.begin;
+    if (!toista_) {
+      e = static_cast<std::size_t>(std::lower_bound(edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                                                    edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.end),
+                                                    from) -
+                                   edgeWord_.begin());
+    }
+    for (; e < n.end; ++e) {
       if (stopped_) return;
-      const std::int32_t c = lists_[depth][i];
-      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
-      if (length == left) {
+      const std::int32_t c = edgeWord_[e];
+      const std::int32_t child = edgeChild_[e];
+      if (child == kComplete) {
         Emit(depth, c);
-      } else if (deeper) {
-        Extend(depth, c, toista_ ? 0 : i);
+      } else {
+        SetPrefix(depth, c);
+        Produce(child, depth + 1, toista_ ? 0 : c);
       }
     }
     LevelEnd();
   }
+
+  void Walk() {
+    const std::int64_t left = poolLengths_[1];
+    const bool extends = ExtendsAt(1, left);
+    const std::vector<std::int32_t>& all = lists_[0];
+    std::uint64_t* childPool = Pool(2);
+    for (const std::int32_t c : all) {
+      sink_.OnFirstLevelCandidate(results_);
+      if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
+      if (stopped_) return;
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(1)) Emit(1, c);
+      } else if (extends) {
+        if (edgeWord_.size() + nodes_.size() > kMemoBudget) ClearMemo();
+        const std::uint64_t* pool = Pool(1);
+        const std::uint64_t* word = Packed(c);
+        for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        const std::int32_t child =
+            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
+        if (child == kStopped) continue;  // seen at the next candidate, as any stop
+        if (Alive(child, c)) {
+          SetPrefix(1, c);
+          Produce(child, 2, toista_ ? 0 : c);
+        }
+      }
+    }
+    LevelEnd();
+  }
+
+  struct Node {
+    std::size_t begin;  // the node's choices in edgeWord_/edgeChild_
+    std::size_t end;
+    std::size_t depth;
+    std::int32_t start;  // the first candidate its walk may take
+  };
+  // A choice leads to one of: a node (its index), the last word (kComplete), a
+  // group of candidates that use up every letter left (kGroupBase - group), or
+  // nothing (kDead).
+  static constexpr std::int32_t kComplete = -1;
+  static constexpr std::int32_t kStopped = -2;
+  static constexpr std::int32_t kDead = -3;
+  static constexpr std::int32_t kGroupBase = -4;
+  static constexpr std::size_t kFirstMemoSize = 1024;
+  // Choices and nodes kept before the table is emptied between first words
+  // (about 16 bytes each, plus the pools).
+  static constexpr std::size_t kMemoBudget = std::size_t{1} << 22;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -319,7 +485,15 @@ private:
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
 
-  std::vector<std::vector<std::int32_t>> lists_;
+  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool
+  std::vector<std::vector<std::int32_t>> edgeScratch_;
+  std::vector<std::vector<std::int32_t>> childScratch_;
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> edgeWord_;
+  std::vector<std::int32_t> edgeChild_;
+  std::vector<std::uint64_t> nodePools_;
+  std::vector<std::int32_t> memo_;
+  std::size_t memoEntries_ = 0;
   std::vector<std::uint64_t> pools_;
   std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;

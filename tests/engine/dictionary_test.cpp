@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,52 @@ TEST(DictionaryFile, ReadFailureCarriesTheSystemError) {
   EXPECT_EQ(result.ErrorCode, EIO);
   EXPECT_FALSE(result.ErrorText.empty());
   EXPECT_EQ(engine.WordCount(), 0);
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// The line rules written out plainly, byte by byte.
+std::vector<std::string> PlainSplit(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::string line;
+  const auto end = [&] {
+    if (!line.empty() && line.size() <= 128) words.push_back(line);
+    line.clear();
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == 26) break;
+    if (c == '\r') {
+      end();
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+  }
+  end();
+  return words;
+}
+
+TEST(DictionaryLines, RandomBytesFollowThePlainRules) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'Z', '\r', '\n', '\r', 26, '\xC4', ' ', 'q', 'M'};
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string bytes;
+    const int length = static_cast<int>(rng() % 400);
+    const bool rareEnd = rng() % 4 == 0;  // mostly long lines, few line ends
+    for (int i = 0; i < length; ++i) {
+      const std::size_t k = rng() % (rareEnd ? 40 : sizeof alphabet);
+      bytes += k < sizeof alphabet ? alphabet[k] : 'b';
+    }
+    if (rng() % 3 != 0) std::replace(bytes.begin(), bytes.end(), '\x1A', 'c');
+    Engine engine;
+    engine.LoadDictionaryFromBytes(bytes);
+    ASSERT_EQ(WordsOf(engine), PlainSplit(bytes)) << "trial " << trial;
+  }
 }
 
 }  // namespace
