@@ -16,7 +16,7 @@ packages=(
   # the windows' font (metrics of Arial for "MS Sans Serif"), screenshots
   fonts-liberation2 imagemagick xdotool
   # the Windows cross-build of the settings store and its tests under Wine
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 googletest
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev llvm
 )

@@ -138,10 +138,6 @@ public:
   }
 
   void CloseKey() override {
-    if (lockFd_ >= 0) {
-      ::close(lockFd_);  // releases the lock
-      lockFd_ = -1;
-    }
     open_ = false;
     doc_ = RegFile();
   }
@@ -162,15 +158,33 @@ protected:
     return Lookup::Missing;
   }
 
+  // Each write is a whole read-modify-write under the lock, stored before it
+  // returns: a refused write leaves the earlier ones stored, and what another
+  // running copy stored since this key was opened is read again and kept.
   bool Store(const std::string& name, const RegistryValue& value) override {
     if (!open_) return false;  // lastError_ still holds why the key did not open
     // A line break in a name cannot be written in a REGEDIT4 line.
-    if (name.find_first_of("\r\n") != std::string::npos) {
-      lastError_ = ErrnoText(EINVAL);
-      return false;
+    if (name.find_first_of("\r\n") != std::string::npos) return Refuse(EINVAL);
+    Lock lock(file_);
+    if (lock.error) return Refuse(lock.error);
+
+    int error = 0;
+    std::string text;
+    RegFile next;
+    bool unparsable = false;
+    switch (ReadWhole(file_, text, error)) {
+      case ReadResult::Failed:
+        return Refuse(error);
+      case ReadResult::Missing:
+        break;
+      case ReadResult::Ok:
+        if (auto parsed = ParseRegFile(text)) {
+          next = std::move(*parsed);
+        } else {
+          unparsable = true;
+        }
+        break;
     }
-    if (lockFd_ < 0 && !LockAndReread()) return false;
-    RegFile next = doc_;
     RegFileKey& key = next.AddKey(keyPath_);
     bool replaced = false;
     for (auto& [n, v] : key.Values) {
@@ -181,12 +195,12 @@ protected:
       }
     }
     if (!replaced) key.Values.emplace_back(name, value);
-    int error = 0;
-    if (!unparsed_.empty()) {
+
+    if (unparsable) {
+      // Nothing the user had is lost: the file that could not be read is kept beside the new one.
       fs::path backup = file_;
       backup += ".bak";
-      if (!ReplaceFile(backup, unparsed_, error)) return Refuse(error);
-      unparsed_.clear();
+      if (!ReplaceFile(backup, text, error)) return Refuse(error);
     }
     if (!ReplaceFile(file_, FormatRegFile(next), error)) return Refuse(error);
     doc_ = std::move(next);
@@ -194,54 +208,42 @@ protected:
   }
 
 private:
+  // The lock on the file, held on a lock file beside it: the file itself is
+  // replaced by each write, so a lock on it would not outlive the write.
+  struct Lock {
+    explicit Lock(const fs::path& file) {
+      fs::path path = file;
+      path += ".lock";
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        error = errno;
+        return;
+      }
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          error = errno;
+          return;
+        }
+      }
+    }
+    ~Lock() {
+      if (fd >= 0) ::close(fd);  // releases the lock
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    int fd = -1;
+    int error = 0;
+  };
+
   bool Refuse(int error) {
     lastError_ = ErrnoText(error);
     return false;
-  }
-
-  // Takes the lock for the rest of the open key and reads the file again, so
-  // that what another copy of the program stored since the key was opened is kept.
-  bool LockAndReread() {
-    fs::path lockPath = file_;
-    lockPath += ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return Refuse(errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int error = errno;
-        ::close(fd);
-        return Refuse(error);
-      }
-    }
-    int error = 0;
-    std::string text;
-    RegFile fresh;
-    switch (ReadWhole(file_, text, error)) {
-      case ReadResult::Failed:
-        ::close(fd);
-        return Refuse(error);
-      case ReadResult::Missing:
-        break;
-      case ReadResult::Ok:
-        if (auto parsed = ParseRegFile(text)) {
-          fresh = std::move(*parsed);
-        } else {
-          unparsed_ = std::move(text);
-        }
-        break;
-    }
-    fresh.AddKey(keyPath_);
-    doc_ = std::move(fresh);
-    lockFd_ = fd;
-    return true;
   }
 
   fs::path file_;
   std::string keyPath_;
   RegFile doc_;
   bool open_ = false;
-  int lockFd_ = -1;
-  std::string unparsed_;  ///< an unparsable file's bytes, to keep as .bak before replacing it
   std::string lastError_;
 };
 

@@ -22,20 +22,20 @@ namespace kl::test {
 #ifdef _WIN32
 
 namespace {
-constexpr const char* kTestRoot = "Software\\KirjainLaariTest";
 std::atomic<int> counter{0};
 }  // namespace
 
+// A key of its own directly under Software for each store: tests run in
+// parallel processes, and a parent they shared could vanish under one of them
+// while another removes it.
 TestStore::TestStore() {
   where_ =
-      std::string(kTestRoot) + "\\" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
+      "Software\\KirjainLaariTest_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
   DeleteUserRegistryTree(where_);
 }
 
 TestStore::~TestStore() {
   DeleteUserRegistryTree(where_);
-  // The common parent goes too once the last test has left it empty.
-  RegDeleteKeyA(HKEY_CURRENT_USER, kTestRoot);
 }
 
 std::unique_ptr<Registry> TestStore::Open() const {

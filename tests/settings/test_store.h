@@ -1,7 +1,7 @@
 #pragma once
 // A registry store of its own for each test, on the platform's backend: a
-// registry file in a fresh folder, or on Windows a key of its own under
-// HKEY_CURRENT_USER\Software\KirjainLaariTest that is removed afterwards.
+// registry file in a fresh folder, or on Windows a key of its own,
+// HKEY_CURRENT_USER\Software\KirjainLaariTest_<process>_<n>, removed afterwards.
 
 #include <memory>
 #include <string>

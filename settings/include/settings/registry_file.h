@@ -51,10 +51,11 @@ std::string FormatRegFile(const RegFile& file);
 std::filesystem::path DefaultRegistryFilePath();
 
 #ifndef _WIN32
-/// The registry kept in `file`. A write is a locked read-modify-write that
-/// replaces the file atomically; the lock is held from the first write until
-/// CloseKey, so that a save of another running copy cannot interleave.
-/// An unparsable file reads as empty and is kept as `file`.bak before a write replaces it.
+/// The registry kept in `file`. OpenKey reads the file; each write is a
+/// read-modify-write under a lock (`file`.lock) that replaces the file
+/// atomically before it returns, so values that another running copy stored
+/// meanwhile are kept. An unparsable file reads as empty and is kept as
+/// `file`.bak before a write replaces it.
 std::unique_ptr<Registry> CreateFileRegistry(const std::filesystem::path& file);
 #endif
 
