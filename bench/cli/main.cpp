@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,19 +79,24 @@ void AppendUtf8(std::string& out, char32_t ch) {
 // a failed write (closed pipe, full disk) is seen at once.
 class Output {
 public:
-  Output() { buffer_.reserve(kCapacity); }
+  Output() : buffer_(std::make_unique<char[]>(kCapacity)) {}
 
   bool Failed() const { return failed_; }
+  bool Empty() const { return used_ == 0; }
 
-  void Append(const char* data, std::size_t size) {
-    if (buffer_.size() + size > kCapacity) Flush();
-    buffer_.insert(buffer_.end(), data, data + size);
+  /// Room for `size` more bytes, flushing first when the buffer is too full.
+  /// The caller writes at most `size` bytes there and then calls Commit.
+  char* Reserve(std::size_t size) {
+    if (used_ + size > kCapacity) Flush();
+    if (size > kCapacity) return nullptr;
+    return buffer_.get() + used_;
   }
+  void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   void Flush() {
     std::size_t done = 0;
-    while (!failed_ && done < buffer_.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+    while (!failed_ && done < used_) {
+      const ssize_t n = ::write(STDOUT_FILENO, buffer_.get() + done, used_ - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failed_ = true;
@@ -98,12 +104,13 @@ public:
       }
       done += static_cast<std::size_t>(n);
     }
-    buffer_.clear();
+    used_ = 0;
   }
 
 private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 
@@ -124,7 +131,10 @@ struct Utf8Table {
 // stderr in UTF-8; everything else is left to HeadlessWindow, with its log off.
 class CliWindow final : public kl::HeadlessWindow {
 public:
-  CliWindow(Output& out, bool printRows) : out_(out), printRows_(printRows) { SetLogging(false); }
+  CliWindow(Output& out, bool printRows)
+      : out_(out), printRows_(printRows), interactive_(::isatty(STDOUT_FILENO) == 1) {
+    SetLogging(false);
+  }
 
   void SetStatusText(int, const std::string&) override {}
   void SetCountLabel(const std::string&) override {}
@@ -133,17 +143,21 @@ public:
   void SetResultCell(std::int32_t, const std::string& text) override {
     // The run clears the list with one empty row; every anagram has letters.
     if (!printRows_ || text.empty()) return;
-    line_.clear();
+    // Straight into the output buffer: ASCII bytes as they are, the others
+    // through the table (at most three UTF-8 bytes each).
+    char* p = out_.Reserve(text.size() * 3 + 1);
+    if (p == nullptr) return;  // never: a row holds at most 36 words of 36 letters
     for (char c : text) {
       const auto b = static_cast<unsigned char>(c);
       if (b < 0x80) {
-        line_ += c;
+        *p++ = c;
       } else {
-        line_.append(table_.bytes[b].data(), table_.length[b]);
+        std::memcpy(p, table_.bytes[b].data(), 4);
+        p += table_.length[b];
       }
     }
-    line_ += '\n';
-    out_.Append(line_.data(), line_.size());
+    *p++ = '\n';
+    out_.Commit(p);
   }
   void ShowPlainMessage(const std::string& text) override {
     HeadlessWindow::ShowPlainMessage(text);
@@ -152,6 +166,11 @@ public:
   void ShowErrorMessage(const std::string& text) override {
     HeadlessWindow::ShowErrorMessage(text);
     PrintMessage(text);
+  }
+  // On a terminal the rows show as the search goes on; into a file or a pipe
+  // they go in large blocks.
+  void PumpEvents() override {
+    if (interactive_ && !out_.Empty()) out_.Flush();
   }
   // A failed write ends the search like a request to quit.
   bool IsTerminating() override { return out_.Failed(); }
@@ -167,8 +186,8 @@ private:
 
   Output& out_;
   bool printRows_;
+  bool interactive_;
   Utf8Table table_;
-  std::string line_;
 };
 
 struct Options {

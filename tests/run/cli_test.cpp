@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"--dict", "/ei/ole.dic", "kissa"},
             1,
             "Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\n(Nykyinen asetus: /ei/ole.dic)\n"},
+        // Opens, but cannot be read from its start: the system's text follows the path.
+        FailureCase{"UnreadableDictionary", {"--dict", "/proc/self/mem", "kissa"}, 1, "/proc/self/mem: "},
         FailureCase{"EmptyDictionary", {"--dict", "@empty", "kissa"}, 1, "Sanoja ei ole ladattu!\n"},
         FailureCase{"EmptyText", {"--dict", "@dict", ""}, 1, "Anna sanat, joista anagrammi luodaan!\n"},
         FailureCase{"TooShort",

@@ -70,8 +70,8 @@ public:
   /// of the run's lists), measured on a monotonic clock.
   std::int64_t ElapsedMicroseconds() const;
 
-  /// The most anagrams one run produces; 0 means no limit. The window keeps
-  /// the default, 32766; the command-line tool may change it.
+  /// The most anagrams one run produces; 0 (or a negative value) means no
+  /// limit. The window keeps the default, 32766; the command-line tool may change it.
   void SetResultLimit(std::int32_t limit);
   std::int32_t ResultLimit() const;
 

@@ -54,7 +54,8 @@ public:
   const std::vector<Message>& Messages() const { return messages_; }
   std::int64_t PumpCount() const { return pumps_; }
   /// The operations in call order, e.g. "SetStatusText(1, Muodostetaan anagrammeja...)",
-  /// "StepProgress()". SetResultRowCount and SetResultCell are logged too.
+  /// "StepProgress()". SetResultRowCount and SetResultCell are logged too;
+  /// IsTerminating, asked at every step of the search, is not.
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
