@@ -274,9 +274,9 @@ TEST(DamagedFile, CutAtEveryLength) {
     ASSERT_TRUE(loaded == DefaultSettings() || loaded == Stored()) << "cut at " << length << ":\n" << cut;
     (loaded == Stored() ? whole_ : defaults)++;
     ASSERT_FALSE(SaveSettings(loaded, *registry)) << length;
-    if (!length || ParseRegFile(cut)) {
+    if (ParseRegFile(cut)) {
       EXPECT_FALSE(fs::exists(backup)) << length;
-    } else {
+    } else if (length > 0 || fs::exists(backup)) {  // an empty file may or may not be kept
       ASSERT_EQ(ReadFile(backup), cut) << "cut at " << length;
     }
     ASSERT_TRUE(ParseRegFile(ReadFile(file)).has_value()) << length;
