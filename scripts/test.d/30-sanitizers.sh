@@ -12,10 +12,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SAN
   -DKL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
-# Leak checking stays on for our code; Qt, fontconfig and the platform plugins
-# keep caches alive until exit on purpose, and those are suppressed by name.
+# Leak checking stays on, the window tests included: under the offscreen
+# platform Qt and fontconfig leave no leak reports, so nothing is suppressed.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/faults/lsan-system.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Sanitized code runs several times slower: a longer per-test limit than the
 # plain build's.
