@@ -4,6 +4,7 @@
 // the engine against. Nothing here is shared with the engine's code.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,18 +99,39 @@ public:
   Search(const std::vector<Candidate>& candidates, Limits limits, std::int64_t workBudget)
       : candidates_(candidates), limits_(limits), budget_(workBudget) {}
 
-  void Run(const std::string& letters) { Level(1, letters); }
+  void Run(const std::string& letters) {
+    Pool pool{};
+    for (char c : letters) ++pool[static_cast<unsigned char>(c)];
+    Level(1, pool, static_cast<std::int64_t>(letters.size()));
+  }
 
   std::vector<std::string> Anagrams;
   std::vector<std::int32_t> FirstLevelCalls;  // the result count at each depth-1 candidate
   bool Exhausted = false;
 
 private:
+  using Pool = std::array<std::int32_t, 256>;
+
   bool AtLimit() const {
     return limits_.ResultLimit > 0 && static_cast<std::int32_t>(Anagrams.size()) >= limits_.ResultLimit;
   }
 
-  void Level(int depth, const std::string& rest) {
+  // Takes the word's letters out of the pool; false (and the pool unchanged)
+  // when one is missing.
+  static bool Take(Pool& pool, const std::string& word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (--pool[static_cast<unsigned char>(word[i])] < 0) {
+        for (std::size_t k = 0; k <= i; ++k) ++pool[static_cast<unsigned char>(word[k])];
+        return false;
+      }
+    }
+    return true;
+  }
+  static void Give(Pool& pool, const std::string& word) {
+    for (char c : word) ++pool[static_cast<unsigned char>(c)];
+  }
+
+  void Level(int depth, Pool& pool, std::int64_t left) {
     for (const auto& c : candidates_) {
       if (depth == 1) FirstLevelCalls.push_back(static_cast<std::int32_t>(Anagrams.size()));
       if (Exhausted || AtLimit()) return;
@@ -117,28 +139,28 @@ private:
         Exhausted = true;
         return;
       }
-      const auto left = Rest(rest, c.Word);
-      if (!left) continue;
+      if (!Take(pool, c.Word)) continue;
       words_.resize(static_cast<std::size_t>(depth));
       numbers_.resize(static_cast<std::size_t>(depth));
       words_[depth - 1] = c.Word;
       numbers_[depth - 1] = c.Number;
-      if (left->empty()) {
+      const std::int64_t rest = left - static_cast<std::int64_t>(c.Word.size());
+      if (rest == 0) {
         std::vector<std::int32_t> set(numbers_.begin(), numbers_.begin() + depth);
         std::sort(set.begin(), set.end());
-        if (!limits_.Toista && std::find(shown_.begin(), shown_.end(), set) != shown_.end()) continue;
-        if (depth < limits_.MinWords) continue;
-        std::string text;
-        for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
-        if (!limits_.Toista) shown_.push_back(std::move(set));
-        Anagrams.push_back(text);
-      } else {
-        if (static_cast<std::int64_t>(rest.size()) <
-            static_cast<std::int64_t>(limits_.MinWords - depth) * limits_.MinWordLength)
-          continue;
-        if (depth >= limits_.MaxWords) continue;
-        Level(depth + 1, *left);
+        const bool duplicate =
+            !limits_.Toista && std::find(shown_.begin(), shown_.end(), set) != shown_.end();
+        if (!duplicate && depth >= limits_.MinWords) {
+          std::string text;
+          for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
+          if (!limits_.Toista) shown_.push_back(std::move(set));
+          Anagrams.push_back(text);
+        }
+      } else if (left >= static_cast<std::int64_t>(limits_.MinWords - depth) * limits_.MinWordLength &&
+                 depth < limits_.MaxWords) {
+        Level(depth + 1, pool, rest);
       }
+      Give(pool, c.Word);
     }
   }
 
