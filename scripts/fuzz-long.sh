@@ -31,11 +31,13 @@ for t in "${targets[@]}"; do
   rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
   cp -n "$root/tests/fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
-  dict=()
-  [[ -f $root/tests/fuzz/$t.dict ]] && dict=(-dict="$root/tests/fuzz/$t.dict")
+  # Per-target options (one per line, e.g. -max_len=512) and a dictionary of tokens.
+  extra=()
+  [[ -f $root/tests/fuzz/$t.options ]] && mapfile -t extra <"$root/tests/fuzz/$t.options"
+  [[ -f $root/tests/fuzz/$t.dict ]] && extra+=(-dict="$root/tests/fuzz/$t.dict")
   # timeout: libFuzzer stops itself at max_total_time; the outer limit only
   # guards against a hang in the program under test.
-  timeout --kill-after=30 $((seconds + 120)) "$build/fuzz/fuzz_$t" "$work" "${dict[@]}" \
+  timeout --kill-after=30 $((seconds + 120)) "$build/fuzz/fuzz_$t" "$work" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$build/fuzz-logs/$t.log" 2>&1 &
   pids+=($!)

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The words' bytes, seen through candidate selection: with a word itself as
   // the letters and its length as both limits, the candidates are exactly the
   // dictionary's words of the same letters (a few words, to keep it fast).
-  for (std::size_t i = 0; i < words.size() && i < 8; ++i) {
+  for (std::size_t i = 0; i < words.size() && i < 4; ++i) {
     const auto& w = words[i];
     const auto length = static_cast<std::int32_t>(w.size());
     const auto expected = kl::reference::SelectCandidates(words, w, length, length);

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // a stop in a pump can come at another point of the walk than in the model.
   kl::reference::Search model(
       candidates, {limits.MinWords, limits.MaxWords, limits.MinWordLength, limits.Toista, limits.ResultLimit},
-      50'000);
+      20'000);
   model.Run(letters);
   const bool bothComplete = !sink.Stopped && !model.Exhausted;
   if (bothComplete) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,16 +50,14 @@ inline std::vector<std::string> LoadWords(std::string_view bytes) {
   return words;
 }
 
-/// The pool without the letters of `word`, or nullopt when the word cannot be
-/// spelled from it (each pool letter serves once; the leftmost free one goes).
-inline std::optional<std::string> Rest(std::string_view pool, std::string_view word) {
-  std::string rest(pool);
+/// True when `word` can be spelled from `letters`, each letter serving once.
+inline bool Fits(const std::array<std::int32_t, 256>& letterCounts, std::string_view word) {
+  std::array<std::int32_t, 256> used{};
   for (char c : word) {
-    const auto at = rest.find(c);
-    if (at == std::string::npos) return std::nullopt;
-    rest.erase(at, 1);
+    const auto b = static_cast<unsigned char>(c);
+    if (++used[b] > letterCounts[b]) return false;
   }
-  return rest;
+  return true;
 }
 
 struct Candidate {
@@ -72,9 +71,11 @@ inline std::vector<Candidate> SelectCandidates(const std::vector<std::string>& w
                                                std::string_view letters, std::int32_t minLength,
                                                std::int32_t maxLength) {
   std::vector<Candidate> out;
+  std::array<std::int32_t, 256> counts{};
+  for (char c : letters) ++counts[static_cast<unsigned char>(c)];
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto length = static_cast<std::int32_t>(words[i].size());
-    if (Rest(letters, words[i]) && length >= minLength && length <= maxLength) {
+    if (length >= minLength && length <= maxLength && Fits(counts, words[i])) {
       out.push_back({words[i], static_cast<std::int32_t>(i + 1)});
     }
   }
@@ -146,14 +147,14 @@ private:
       numbers_[depth - 1] = c.Number;
       const std::int64_t rest = left - static_cast<std::int64_t>(c.Word.size());
       if (rest == 0) {
+        work_ += depth;  // a completed anagram costs its words
         std::vector<std::int32_t> set(numbers_.begin(), numbers_.begin() + depth);
         std::sort(set.begin(), set.end());
-        const bool duplicate =
-            !limits_.Toista && std::find(shown_.begin(), shown_.end(), set) != shown_.end();
+        const bool duplicate = !limits_.Toista && shown_.count(set) != 0;
         if (!duplicate && depth >= limits_.MinWords) {
           std::string text;
           for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
-          if (!limits_.Toista) shown_.push_back(std::move(set));
+          if (!limits_.Toista) shown_.insert(std::move(set));
           Anagrams.push_back(text);
         }
       } else if (left >= static_cast<std::int64_t>(limits_.MinWords - depth) * limits_.MinWordLength &&
@@ -170,7 +171,7 @@ private:
   std::int64_t work_ = 0;
   std::vector<std::string> words_;
   std::vector<std::int32_t> numbers_;
-  std::vector<std::vector<std::int32_t>> shown_;
+  std::set<std::vector<std::int32_t>> shown_;
 };
 
 }  // namespace kl::reference
