@@ -13,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "faults_common.h"
@@ -82,25 +83,24 @@ TEST_P(DictionaryNotFound, ShowsTheMessageAndStaysUsable) {
   ExpectStillUsable(engine, dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DictionaryNotFound,
-                         ::testing::Values(NotFoundCase{"Missing", [](const TempDir&) {}},
-                                           NotFoundCase{"Folder",
-                                                        [](const TempDir& d) {
-                                                          std::filesystem::create_directory(d.Path() /
-                                                                                            "sanasto.dic");
-                                                        }},
-                                           NotFoundCase{"DanglingLink",
-                                                        [](const TempDir& d) {
-                                                          std::filesystem::create_symlink(
-                                                              d.Path() / "ei-ole", d.Path() / "sanasto.dic");
-                                                        }},
-                                           NotFoundCase{"LinkToFolder",
-                                                        [](const TempDir& d) {
-                                                          std::filesystem::create_directory(d.Path() /
-                                                                                            "kansio");
-                                                          std::filesystem::create_directory_symlink(
-                                                              d.Path() / "kansio", d.Path() / "sanasto.dic");
-                                                        }}),
+std::vector<NotFoundCase> NotFoundCases() {
+  std::vector<NotFoundCase> cases = {
+      {"Missing", [](const TempDir&) {}},
+      {"Folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sanasto.dic"); }},
+  };
+#ifndef _WIN32  // links need a privilege there
+  cases.push_back({"DanglingLink", [](const TempDir& d) {
+                     std::filesystem::create_symlink(d.Path() / "ei-ole", d.Path() / "sanasto.dic");
+                   }});
+  cases.push_back({"LinkToFolder", [](const TempDir& d) {
+                     std::filesystem::create_directory(d.Path() / "kansio");
+                     std::filesystem::create_directory_symlink(d.Path() / "kansio", d.Path() / "sanasto.dic");
+                   }});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DictionaryNotFound, ::testing::ValuesIn(NotFoundCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Reading /proc/self/mem at offset 0 fails with EIO, for root too: a file
