@@ -3,12 +3,15 @@
 # all at once, each for the given number of seconds (default 600), from a
 # working copy of its corpus so that the seeds in the tree stay as they are.
 #   bash scripts/fuzz-long.sh [seconds] [target...]
+#   KL_FUZZ_FORKS=N  N worker processes per target (libFuzzer's -fork), default 1;
+#   KL_FUZZ_FORKS_<target>=N for one target
 # Prints each target's executions, executions per second and findings; exits
 # non-zero when any target found a crash, a sanitizer report or a broken
 # invariant. Logs: build-fuzz/fuzz-logs/, failing inputs: build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
+forks=${KL_FUZZ_FORKS:-1}
 shift || true
 build=$root/build-fuzz
 
@@ -37,6 +40,9 @@ for t in "${targets[@]}"; do
   [[ -f $root/tests/fuzz/$t.dict ]] && extra+=(-dict="$root/tests/fuzz/$t.dict")
   # timeout: libFuzzer stops itself at max_total_time; the outer limit only
   # guards against a hang in the program under test.
+  forks_of=KL_FUZZ_FORKS_$t
+  n=${!forks_of:-$forks}
+  ((n > 1)) && extra+=(-fork="$n" -ignore_crashes=0)
   timeout --kill-after=30 $((seconds + 120)) "$build/fuzz/fuzz_$t" "$work" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$build/fuzz-logs/$t.log" 2>&1 &
@@ -51,6 +57,10 @@ for i in "${!targets[@]}"; do
   log=$build/fuzz-logs/$t.log
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [[ -z $execs ]]; then  # fork mode prints no final statistics: its last status line
+    execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
+    rate=$(grep -oE 'exec/s: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+')
+  fi
   findings=$(find "$build/fuzz-artifacts/$t" -type f | wc -l)
   printf '%-12s rc=%-3s executions=%-12s exec/s=%-8s failing inputs kept=%s\n' \
     "$t" "$rc" "${execs:-?}" "${rate:-?}" "$findings"
