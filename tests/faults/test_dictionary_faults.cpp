@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +20,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -169,6 +177,43 @@ TEST(DictionaryOddContent, LinesOfAHundredThousandBytesAreSkipped) {
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "50 sanaa muistissa");
   ExpectStillUsable(engine, dir);
 }
+
+#ifndef _WIN32
+// A dictionary name that leads to a pipe nobody writes to: opening it for
+// reading would wait for a writer for ever, and the program would never come
+// up. It must count as no file (or fail), at once. Run in a child process that
+// is killed if it hangs.
+TEST(DictionarySpecialFile, APipeDoesNotHangTheStart) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.Path() / "putki.dic").c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);
+    Engine engine;
+    HeadlessWindow window;
+    const auto error = LoadDictionary(engine, dir.Folder(), "putki.dic", window);
+    const bool notFound =
+        window.Messages() == std::vector<Message>{{Kind::Plain, DictionaryNotFoundMessage("putki.dic")}};
+    ::_exit(error || notFound ? 0 : 1);
+  }
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {  // up to 5 s
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "loading a pipe as the dictionary still waited after 5 s";
+  if (ended) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "neither the not-found message nor a read error";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kl
