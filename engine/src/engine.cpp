@@ -19,6 +19,13 @@
 namespace kl {
 namespace {
 
+// Bytes are bytes: no text-mode translation of CR LF or Ctrl-Z on Windows.
+#ifdef _WIN32
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 constexpr std::size_t kMaxWordLength = 128;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -143,7 +150,7 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
     result.Status = LoadStatus::NotFound;
     return result;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kOpenFlags);
   if (fd < 0) return ReadFailure(errno);
   // The whole file in one pass, into the arena the words will live in. The
   // size is a first guess only: the file may grow, and some files report none.

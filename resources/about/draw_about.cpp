@@ -20,7 +20,9 @@ constexpr int kLeft = 4;
 constexpr int kTopRow = 2;
 constexpr int kBottomRow = 39;
 
-QRectF TileRect(int column, int top) { return QRectF(kLeft + column * (kTile + kGap), top, kTile, kTile); }
+QRectF TileRect(int column, int top) {
+  return QRectF(kLeft + column * (kTile + kGap), top, kTile, kTile);
+}
 
 void DrawTile(QPainter& painter, const QRectF& rect, QChar letter) {
   QLinearGradient wood(rect.topLeft(), rect.bottomRight());
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
   painter.setBrush(Qt::NoBrush);
   for (int i = 0; i < 4; ++i) {
     const QPointF from = TileRect(i, kTopRow).center() + QPointF(0, kTile / 2.0 + 1);
-    const QPointF to = TileRect(moves[static_cast<std::size_t>(i)], kBottomRow).center() - QPointF(0, kTile / 2.0 + 1);
+    const QPointF to =
+        TileRect(moves[static_cast<std::size_t>(i)], kBottomRow).center() - QPointF(0, kTile / 2.0 + 1);
     QPainterPath path(from);
     path.cubicTo(from + QPointF(0, 8), to - QPointF(0, 8), to);
     painter.drawPath(path);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows cross-build of the standard-C++ layers (engine, run, settings)
-# with mingw-w64, and their tests under Wine through ctest: the settings store
+# with mingw-w64, and the settings tests under Wine through ctest: the settings store
 # runs there against the real Windows registry API. Wine gets a throw-away
 # prefix, so the tests' registry keys go with it.
 set -euo pipefail
@@ -39,7 +39,10 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" \
   -DKL_BUILD_UI=OFF -DKL_BUILD_BENCH=OFF -DKL_WERROR=ON >/dev/null
-cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+# The three libraries must build for Windows (the program's code stays portable);
+# the settings tests run there against the real registry API. The engine's and
+# the run's tests use POSIX test fixtures and run natively only.
+cmake --build "$build" -j"$jobs" --target engine run settings settings_tests
+ctest --test-dir "$build/tests/settings" --output-on-failure -j"$jobs" --timeout 600
 
 echo "windows stage took $((SECONDS - start)) s"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -166,6 +167,41 @@ private slots:
     }
     QCOMPARE(checks, 1);
   }
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+  // The real check on a Unix desktop, over stand-ins for xdg-open and
+  // xdg-mime put first on the search path.
+  void desktopCheck_data() {
+    QTest::addColumn<bool>("withXdgOpen");
+    QTest::addColumn<QString>("handler");  // what xdg-mime names for http
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("browser set") << true << QStringLiteral("firefox-esr.desktop") << true;
+    QTest::newRow("no default browser") << true << QString() << false;
+    QTest::newRow("no xdg-open") << false << QStringLiteral("firefox-esr.desktop") << false;
+  }
+  void desktopCheck() {
+    QFETCH(bool, withXdgOpen);
+    QFETCH(QString, handler);
+    QFETCH(bool, expected);
+    QTemporaryDir bin;
+    const auto script = [&](const QString& name, const QString& body) {
+      QFile file(bin.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("#!/bin/sh\n%1\n").arg(body).toUtf8());
+      file.close();
+      QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    };
+    if (withXdgOpen) script(QStringLiteral("xdg-open"), QStringLiteral("exit 0"));
+    script(QStringLiteral("xdg-mime"),
+           QStringLiteral("[ \"$1 $2 $3\" = \"query default x-scheme-handler/http\" ] && echo '%1'")
+               .arg(handler));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const bool result = kl::DesktopOpensWebPages();
+    qputenv("PATH", path);
+    QCOMPARE(result, expected);
+  }
+#endif
 };
 
 QTEST_MAIN(TestAbout)

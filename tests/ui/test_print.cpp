@@ -1,13 +1,16 @@
 // Printing the result list into PDF files, read back with pdftotext: the
 // header, the rows, where the pages break, one job per copy, and failures.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "common/ansi.h"
@@ -51,13 +54,13 @@ struct PrintFixture {
               },
       }};
 
-  // A page of 1200 points (wide enough for a line in a large font) by `pageHeight` points without margins.
+  // A page of 2000 points (wide enough for a line in a large font) by `pageHeight` points without margins.
   explicit PrintFixture(int resolution = 300, int pageHeight = 842) {
     QPrinter& printer = commands.Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setResolution(resolution);
     printer.setPageSize(
-        QPageSize(QSize(1200, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        QPageSize(QSize(2000, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   }
   QString JobFile(int job) const { return dir.filePath(QStringLiteral("job%1.pdf").arg(job)); }
@@ -219,6 +222,31 @@ private slots:
       QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
       QCOMPARE(g_messages[0].text, message);
     }
+  }
+
+  // The real print dialog: printer and copies, printing to a file offered,
+  // no page range and no selection. Cancelling it prints nothing.
+  void printDialog() {
+    kl::ExportCommands commands(nullptr);
+    QPrinter& printer = commands.Printer();
+    QTemporaryDir dir;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("tuloste.pdf")));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      seen = true;
+      QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+      QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+      QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintSelection));
+      QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
+      dialog->reject();
+    });
+    commands.Tulosta(Rows(1), kFont, 10);
+    QVERIFY(seen);
+    QVERIFY(g_messages.empty());
+    QVERIFY(QDir(dir.path()).isEmpty());
   }
 
   // A job that cannot begin ends the command with the standard error box; the

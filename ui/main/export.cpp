@@ -59,6 +59,8 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
   }
   // Unbuffered also because commit() does not check the flush of a buffer,
   // and would rename a torn file into place.
+  // No direct-write fallback: in a folder that takes no new file the save is
+  // refused with the system's text rather than risking a torn old file.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
   if (!WriteAll(file, bytes)) {
@@ -111,8 +113,11 @@ QString PrinterFailureText(const QPrinter& printer) {
       return QStringLiteral("Printer selected is not valid");
     }
     // Printing to a file: the file system knows why the file cannot be written.
+    const bool existed = QFileInfo::exists(target);
     QFile probe(target);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+    probe.close();
+    if (!existed) probe.remove();
   }
   return QStringLiteral("Printer selected is not valid");
 }
