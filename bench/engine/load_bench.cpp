@@ -5,18 +5,25 @@
 // Writes FILE (default: a temporary file) with LINES (default 1,000,000)
 // CR LF lines of random words, some in capitals, some empty, some too long,
 // then times, in this one process, reading the whole file into memory and
-// LoadDictionary, each the best of several runs, and reports the ratio and
-// the process's peak resident memory.
+// LoadDictionary: the first of each (into memory the process never had, as at
+// the program's start) and the best of several more (with the allocator told
+// to keep freed memory, so that neither side pays for fresh pages again). It
+// reports both ratios and the process's peak resident memory.
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,13 +69,12 @@ double Seconds(std::chrono::steady_clock::duration d) {
 std::size_t ReadIntoMemory(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) std::exit(1);
-  std::string bytes;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
+  const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
   ::lseek(fd, 0, SEEK_SET);
-  bytes.resize(static_cast<std::size_t>(size));
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -90,34 +96,47 @@ int main(int argc, char** argv) {
   WriteDictionary(path, lines);
   const long rssBefore = PeakRssKb();
 
-  constexpr int kRuns = 7;
+#if defined(__GLIBC__)
+  // Freed blocks stay with the process for the repeated runs (both sides).
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+  constexpr int kRuns = 9;
+  double firstRead = 0;
+  double firstLoad = 0;
+  double bestRead = 1e9;
   double bestLoad = 1e9;
+  std::size_t bytes = 0;
   std::int32_t words = 0;
+  long rssAfterLoad = 0;
   {
+    auto start = std::chrono::steady_clock::now();
+    bytes = ReadIntoMemory(path);
+    firstRead = Seconds(std::chrono::steady_clock::now() - start);
     kl::Engine engine;
+    start = std::chrono::steady_clock::now();
+    if (engine.LoadDictionary(path).Status != kl::LoadStatus::Ok) return 1;
+    firstLoad = Seconds(std::chrono::steady_clock::now() - start);
+    rssAfterLoad = PeakRssKb();
     for (int i = 0; i < kRuns; ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      start = std::chrono::steady_clock::now();
+      bytes = ReadIntoMemory(path);
+      bestRead = std::min(bestRead, Seconds(std::chrono::steady_clock::now() - start));
+      start = std::chrono::steady_clock::now();
       const kl::LoadResult result = engine.LoadDictionary(path);
       bestLoad = std::min(bestLoad, Seconds(std::chrono::steady_clock::now() - start));
       if (result.Status != kl::LoadStatus::Ok) return 1;
       words = engine.WordCount();
     }
   }
-  const long rssAfterLoad = PeakRssKb();
-
-  double bestRead = 1e9;
-  std::size_t bytes = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    bytes = ReadIntoMemory(path);
-    bestRead = std::min(bestRead, Seconds(std::chrono::steady_clock::now() - start));
-  }
 
   std::printf("file: %s, %ld lines, %zu bytes, %d words kept\n", path.c_str(), lines, bytes, words);
-  std::printf("read into memory: %.2f ms (best of %d)\n", bestRead * 1e3, kRuns);
-  std::printf("LoadDictionary:   %.2f ms (best of %d)\n", bestLoad * 1e3, kRuns);
-  std::printf("ratio: %.2f (limit 5)\n", bestLoad / bestRead);
-  std::printf("peak RSS: %.1f MB before loading, %.1f MB after loading (limit 120 MB)\n", rssBefore / 1024.0,
-              rssAfterLoad / 1024.0);
+  std::printf("first run:   read into memory %.2f ms, LoadDictionary %.2f ms, ratio %.2f\n", firstRead * 1e3,
+              firstLoad * 1e3, firstLoad / firstRead);
+  std::printf("best of %d:   read into memory %.2f ms, LoadDictionary %.2f ms, ratio %.2f\n", kRuns,
+              bestRead * 1e3, bestLoad * 1e3, bestLoad / bestRead);
+  std::printf("(limit: ratio 5)\n");
+  std::printf("peak RSS: %.1f MB before loading, %.1f MB after the first load (limit 120 MB)\n",
+              rssBefore / 1024.0, rssAfterLoad / 1024.0);
   return 0;
 }

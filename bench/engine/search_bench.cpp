@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, int>> cases;
   for (int i = 2; i + 1 < argc; i += 2) cases.emplace_back(argv[i], std::atoi(argv[i + 1]));
   if (cases.empty()) {
-    cases = {{"electionresults", 3}, {"williamshakespeare", 3}, {"madonnaciccone", 4}};
+    cases = {{"electionresults", 3}, {"williamshakespeare", 3}, {"madonnaciccone", 5}};
   }
 
   bool allSame = true;

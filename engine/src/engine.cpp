@@ -37,48 +37,77 @@ inline char Fold(char c) {
   return static_cast<char>(static_cast<unsigned char>(b - 'A') < 26u ? b + 32 : b);
 }
 
-// Splits the arena's bytes into words. A carriage return ends a line and
-// swallows a line feed that follows it directly; a bare line feed is an
-// ordinary byte. The first Ctrl-Z ends the text. Lines of 1 to 128 bytes are
-// words. `complete` is false when reading stopped early on an error: the
-// unfinished last line is then no word.
-void SplitWords(WordStore& store, bool complete) {
-  char* data = store.Data();
-  std::size_t size = store.Size();
-  if (const void* eof = std::memchr(data, kEndOfFile, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
-    complete = true;  // the line before the Ctrl-Z counts
+// Splits the arena's bytes into words as they arrive. A carriage return ends
+// a line and swallows a line feed that follows it directly; a bare line feed
+// is an ordinary byte. The first Ctrl-Z ends the text. Lines of 1 to 128
+// bytes are words. Bytes are folded and split soon after they are read,
+// while they are still in the processor's cache.
+class LineSplitter {
+public:
+  explicit LineSplitter(WordStore& store) : store_(store), count_(static_cast<std::size_t>(store.Count())) {}
+
+  /// Takes the arena's bytes up to its size so far; false once a Ctrl-Z has
+  /// ended the text (nothing after it is to be read).
+  bool Advance() {
+    std::size_t size = store_.Size();
+    if (const void* eof = std::memchr(store_.Data() + eofChecked_, kEndOfFile, size - eofChecked_)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(eof) - store_.Data());
+      store_.SetSize(size);
+      Split(size, true);
+      ended_ = true;
+      return false;
+    }
+    eofChecked_ = size;
+    Split(size, false);
+    return true;
   }
-  // (Within the arena's slack.) The byte after a final CR can be read.
-  data[size] = 0;
-  data[size + 1] = 0;
-  std::size_t start = 0;
-  std::size_t count = static_cast<std::size_t>(store.Count());
-  std::uint64_t* spans = nullptr;
-  // A line end: the span is always written, and kept when its length is 1 to
-  // 128, which saves a branch per line.
-  const auto lineEnd = [&](std::size_t at) {
-    const std::size_t length = at - start;
-    spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
-    count += length - 1 < kMaxWordLength ? 1 : 0;
-    start = at + 1;
-    start += data[start] == kLineFeed ? 1 : 0;
-  };
-  constexpr std::size_t kChunk = 1 << 16;
-  for (std::size_t chunk = 0; chunk < size; chunk += kChunk) {
-    const std::size_t chunkEnd = std::min(size, chunk + kChunk);
-    // At most one line end per byte, and one more for the last line.
-    store.ReserveWords(count + (chunkEnd - chunk) + 1);
-    spans = store.Spans();
-    std::size_t i = chunk;
+
+  /// The end of the text. `complete` is false when reading stopped on an
+  /// error: the unfinished last line is then no word.
+  void Finish(bool complete) {
+    if (!ended_) Split(store_.Size(), complete);
+    // A file of mostly skipped lines would keep its bytes for nothing: when the
+    // words, at most 128 bytes each, cannot fill half the arena, move them out.
+    if (store_.Size() > (std::size_t{1} << 20) && count_ * (kMaxWordLength + 2) < store_.Size() / 2) {
+      store_.Compact();
+    }
+  }
+
+private:
+  // Splits what lies before `size`; with `last`, the text ends there and its
+  // last line (which needs no line end) counts.
+  void Split(std::size_t size, bool last) {
+    char* data = store_.Data();
+    if (last) {
+      // (Within the arena's slack.) The byte after a final CR can be read.
+      data[size] = 0;
+      data[size + 1] = 0;
+    }
+    // Each word takes two bytes or more with its line end; the one open
+    // when the part begins may have begun before it.
+    store_.SetCount(count_);
+    store_.ReserveWords(count_ + (size - scanned_) / 2 + 2);
+    std::uint64_t* spans = store_.Spans();
+    std::size_t i = scanned_;
+    std::size_t start = start_;
+    std::size_t count = count_;
+    // A line end: the span is always written, and kept when its length is 1
+    // to 128, which saves a branch per line.
+    const auto lineEnd = [&](std::size_t at, std::size_t next) {
+      const std::size_t length = at - start;
+      spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
+      count += length - 1 < kMaxWordLength ? 1 : 0;
+      start = next;
+    };
 #if defined(__SSE2__)
-    // 64 bytes at a time: fold them and find their carriage returns.
+    // 64 bytes at a time: fold them and find their carriage returns. The byte
+    // after the block must be there too (the sentinel, at the end).
     const __m128i cr = _mm_set1_epi8(kCarriageReturn);
     const __m128i lf = _mm_set1_epi8(kLineFeed);
     const __m128i below = _mm_set1_epi8('A' - 1);
     const __m128i above = _mm_set1_epi8('Z' + 1);
     const __m128i bit = _mm_set1_epi8(0x20);
-    for (; i + 64 <= chunkEnd; i += 64) {
+    for (; i + 64 < size || (last && i + 64 == size); i += 64) {
       std::uint64_t mask = 0;
       std::uint64_t lineFeeds = 0;
       for (int part = 0; part < 4; ++part) {
@@ -94,39 +123,40 @@ void SplitWords(WordStore& store, bool complete) {
             static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
             << (16 * part);
       }
-      // Bit b: the byte after position b is a line feed (for b = 63 that byte
-      // opens the next block, which exists: i + 64 <= size).
+      // Bit b: the byte after position b is a line feed.
       const std::uint64_t feedAfter = (lineFeeds >> 1) | (std::uint64_t{data[i + 64] == kLineFeed} << 63);
       while (mask != 0) {
         // The next line's start comes from the masks, not from the line
         // before, so that lines do not wait on each other.
         const auto b = static_cast<unsigned>(std::countr_zero(mask));
-        const std::size_t at = i + b;
-        const std::size_t length = at - start;
-        spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
-        count += length - 1 < kMaxWordLength ? 1 : 0;
-        start = at + 1 + ((feedAfter >> b) & 1);
+        lineEnd(i + b, i + b + 1 + ((feedAfter >> b) & 1));
         mask &= mask - 1;
       }
     }
 #endif
-    for (; i < chunkEnd; ++i) {
+    // The rest one byte at a time; before the end, the last byte waits for
+    // the next one, which may be the line feed of its line end.
+    const std::size_t end = last ? size : (size == 0 ? 0 : size - 1);
+    for (; i < end; ++i) {
       data[i] = Fold(data[i]);
-      if (data[i] == kCarriageReturn) lineEnd(i);
+      if (data[i] == kCarriageReturn) lineEnd(i, i + 1 + (data[i + 1] == kLineFeed ? 1 : 0));
     }
+    // A line end's line feed may have been the byte just past the part split.
+    i = std::max(i, std::min(start, size));
+    if (last && start < size) lineEnd(size, size);
+    scanned_ = i;
+    start_ = start;
+    count_ = count;
+    store_.SetCount(count);
   }
-  // The last line needs no line end.
-  store.ReserveWords(count + 1);
-  spans = store.Spans();
-  if (complete && start < size) lineEnd(size);
-  store.SetCount(count);
-  // A file of mostly skipped lines would keep its bytes for nothing.
-  if (store.Size() > (std::size_t{1} << 20)) {
-    std::size_t kept = 0;
-    for (std::int32_t w = 0; w < store.Count(); ++w) kept += store.At(w).size();
-    if (kept < store.Size() / 2) store.Compact();
-  }
-}
+
+  WordStore& store_;
+  std::size_t count_;
+  std::size_t scanned_ = 0;     // bytes folded and searched for line ends
+  std::size_t start_ = 0;       // where the line now open begins
+  std::size_t eofChecked_ = 0;  // bytes searched for a Ctrl-Z
+  bool ended_ = false;
+};
 
 LoadResult ReadFailure(int error) {
   LoadResult result;
@@ -160,9 +190,16 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
   store.Reserve(expected + 1);
   LoadResult result;
   bool complete = true;
+  // Dictionary lines average well over eight bytes with their line ends, so
+  // the word list seldom has to move while it fills; when it must, it doubles.
+  store.ReserveWords(expected / 8 + 16);
+  LineSplitter splitter(store);
+  // Blocks that stay in the processor's cache between the read and the split.
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
   for (;;) {
     if (store.Size() == store.Capacity()) store.Reserve(store.Capacity() * 2);
-    const ssize_t got = ::read(fd, store.Data() + store.Size(), store.Capacity() - store.Size());
+    const std::size_t want = std::min(kBlock, store.Capacity() - store.Size());
+    const ssize_t got = ::read(fd, store.Data() + store.Size(), want);
     if (got < 0) {
       if (errno == EINTR) continue;
       result = ReadFailure(errno);
@@ -171,11 +208,10 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
     }
     if (got == 0) break;
     store.SetSize(store.Size() + static_cast<std::size_t>(got));
+    if (!splitter.Advance()) break;
   }
   ::close(fd);
-  // About one word per ten bytes in a dictionary; the list grows if more.
-  store.ReserveWords(store.Size() / 10 + 16);
-  SplitWords(store, complete);
+  splitter.Finish(complete);
   return result;
 }
 
@@ -186,8 +222,9 @@ void Engine::LoadDictionaryFromBytes(std::string_view bytes) {
   store.Reserve(bytes.size());
   if (!bytes.empty()) std::memcpy(store.Data(), bytes.data(), bytes.size());
   store.SetSize(bytes.size());
-  store.ReserveWords(bytes.size() / 10 + 16);
-  SplitWords(store, true);
+  LineSplitter splitter(store);
+  splitter.Advance();
+  splitter.Finish(true);
 }
 
 std::int32_t Engine::WordCount() const {
@@ -246,7 +283,11 @@ std::string_view Engine::SourceLetters() const {
 }
 
 std::int32_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
-  return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink);
+  return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink, impl_->searchMemory);
+}
+
+void Engine::SetSearchMemory(std::size_t entries) {
+  impl_->searchMemory = entries;
 }
 
 void Engine::ReleaseRunLists() {

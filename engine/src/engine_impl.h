@@ -97,10 +97,11 @@ struct Engine::Impl {
   WordStore candidates;
   std::vector<std::int32_t> candidateNumbers;
   std::string sourceLetters;
+  std::size_t searchMemory = Engine::kDefaultSearchMemory;
 };
 
 /// The search over `candidates`, the words selected from `sourceLetters`.
 std::int32_t RunSearch(const WordStore& candidates, std::string_view sourceLetters,
-                       const SearchLimits& limits, SearchSink& sink);
+                       const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit);
 
 }  // namespace kl

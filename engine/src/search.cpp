@@ -22,14 +22,20 @@
 //   count; they are looked up by their letter counts instead of tested.
 // - A node that cannot cover its letters with the words still allowed, each at
 //   most as long as its longest fitting word, is dead without further work.
+// - The nodes kept are bounded: past the bound a first word's anagrams come
+//   from the plain walk (the same pruning, nothing kept), in the same order.
+//
+// Cancel and quit are seen where the window's events are processed: at the
+// end of a level (OnLevelEnd; every node made or walked ends one) and before
+// each first-level candidate, as in the plain walk.
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine_impl.h"
@@ -96,8 +102,8 @@ template <std::size_t N>
 class Searcher {
 public:
   Searcher(const WordStore& candidates, std::string_view source, const Layout& layout,
-           const SearchLimits& limits, SearchSink& sink)
-      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink) {
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+      : candidates_(candidates), n_(N ? N : layout.words), sink_(sink), memoLimit_(memoLimit) {
     const std::int32_t count = candidates.Count();
     sourceLength_ = static_cast<std::int64_t>(source.size());
     minWords_ = limits.MinWords;
@@ -131,6 +137,8 @@ public:
     layout.Pack(source, Pool(1));
     poolLengths_[1] = sourceLength_;
     prefixEnds_[0] = 0;
+    // The longest line: every source letter, and a space between words.
+    line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + 16);
   }
 
   std::int32_t Run() {
@@ -147,8 +155,10 @@ private:
       return n_;
     }
   }
-  std::uint64_t* Pool(std::size_t depth) { return &pools_[depth * n_]; }
-  const std::uint64_t* Packed(std::int32_t c) const { return &packed_[static_cast<std::size_t>(c) * n_]; }
+  std::uint64_t* Pool(std::size_t depth) { return &pools_[depth * Words()]; }
+  const std::uint64_t* Packed(std::int32_t c) const {
+    return &packed_[static_cast<std::size_t>(c) * Words()];
+  }
 
   // The guard bit of a field stays set after the subtraction exactly when the
   // pool holds at least as many of that letter as the word.
@@ -169,13 +179,22 @@ private:
   // Candidates grouped by their exact letters, each group in candidate order.
   void BuildCompletionTable(std::int32_t count) {
     std::size_t capacity = 16;
-    while (capacity < static_cast<std::size_t>(count) * 2) capacity *= 2;
+    // A quarter full at most: most lookups miss, and a miss ends at a free slot.
+    while (capacity < static_cast<std::size_t>(count) * 4) capacity *= 2;
     table_.assign(capacity, -1);
+    tableShift_ = static_cast<unsigned>(64 - std::countr_zero(capacity));
+    linear_.resize(static_cast<std::size_t>(count));
+    filter_.assign(kFilterBits / 64, 0);
+    for (std::int32_t c = 0; c < count; ++c) {
+      const std::uint64_t h = LinearHash(Packed(c));
+      linear_[static_cast<std::size_t>(c)] = h;
+      filter_[h >> (64 - kFilterShift + 6)] |= std::uint64_t{1} << ((h >> (64 - kFilterShift)) & 63);
+    }
     std::vector<std::int32_t> groupOf(static_cast<std::size_t>(count));
     std::vector<std::int32_t> groupFirst;  // a member, for comparing pools
     std::vector<std::int32_t> groupSize;
     for (std::int32_t c = 0; c < count; ++c) {
-      std::size_t slot = HashPool(Packed(c), Words()) & (capacity - 1);
+      std::size_t slot = static_cast<std::size_t>(linear_[static_cast<std::size_t>(c)] >> tableShift_);
       for (;;) {
         const std::int32_t g = table_[slot];
         if (g < 0) {
@@ -202,35 +221,62 @@ private:
           fill[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(c)])]++)] = c;
     }
     groupFirst_ = std::move(groupFirst);
-  }
-
-  // The group of candidates whose letters are exactly `pool`, or -1.
-  std::int32_t FindGroup(const std::uint64_t* pool) const {
-    const std::size_t mask = table_.size() - 1;
-    std::size_t slot = HashPool(pool, Words()) & mask;
-    for (;;) {
-      const std::int32_t g = table_[slot];
-      if (g < 0) return -1;
-      if (Equal(Packed(groupFirst_[static_cast<std::size_t>(g)]), pool)) return g;
-      slot = (slot + 1) & mask;
+    tableKeys_.assign(capacity * Words(), kFreeKey);
+    for (std::size_t slot = 0; slot < capacity; ++slot) {
+      if (table_[slot] < 0) continue;
+      const std::uint64_t* key = Packed(groupFirst_[static_cast<std::size_t>(table_[slot])]);
+      std::copy(key, key + Words(), &tableKeys_[slot * Words()]);
     }
   }
 
-  void Emit(std::size_t depth, std::int32_t c) {
-    line_.resize(prefixEnds_[depth - 1]);
-    if (depth > 1) line_ += ' ';
-    line_ += candidates_.At(c);
-    ++results_;
-    sink_.OnAnagram(results_, line_);
-    if (results_ >= limit_ || sink_.ShouldStop()) stopped_ = true;
+  // The group of candidates whose letters are exactly `pool`, or -1.
+  // A hash that is linear in the letter counts: the hash of a pool less a
+  // word is the pool's hash less the word's, one subtraction per lookup.
+  std::uint64_t LinearHash(const std::uint64_t* pool) const {
+    std::uint64_t h = 0;
+    for (std::size_t k = 0; k < Words(); ++k) h += pool[k] * (0x9E3779B97F4A7C15ull + 2 * k);
+    return h;
   }
 
-  void SetPrefix(std::size_t depth, std::int32_t c) {
-    line_.resize(prefixEnds_[depth - 1]);
-    if (depth > 1) line_ += ' ';
-    line_ += candidates_.At(c);
-    prefixEnds_[depth] = line_.size();
+  // The group of candidates whose letters are exactly `pool` (whose linear
+  // hash is `hash`), or -1. Most lookups miss; a bit table of the groups'
+  // hashes answers most misses at once. The table's keys are kept in the table
+  // itself, so that a probe reads one place. A packed pool never has all bits
+  // set (its guard bits are clear), which marks a free slot.
+  std::int32_t FindGroup(const std::uint64_t* pool, std::uint64_t hash) const {
+    if (((filter_[hash >> (64 - kFilterShift + 6)] >> ((hash >> (64 - kFilterShift)) & 63)) & 1) == 0)
+      return -1;
+    const std::size_t mask = table_.size() - 1;
+    auto slot = static_cast<std::size_t>(hash >> tableShift_);
+    for (;;) {
+      const std::uint64_t* key = &tableKeys_[slot * Words()];
+      if (key[0] == kFreeKey) return -1;
+      if (Equal(key, pool)) return table_[slot];
+      slot = (slot + 1) & mask;
+    }
   }
+  std::int32_t FindGroup(const std::uint64_t* pool) const { return FindGroup(pool, LinearHash(pool)); }
+
+  // The line is built in place: the words chosen above `depth` stay in the
+  // buffer, and each level writes its word after them.
+  std::size_t Put(std::size_t depth, std::int32_t c) {
+    std::size_t at = prefixEnds_[depth - 1];
+    if (depth > 1) line_[at++] = ' ';
+    const std::string_view word = candidates_.At(c);
+    std::memcpy(line_.data() + at, word.data(), word.size());
+    return at + word.size();
+  }
+
+  // Cancel and quit can change only while the window's events are processed
+  // (OnLevelEnd), so an anagram checks only the result limit.
+  void Emit(std::size_t depth, std::int32_t c) {
+    const std::size_t end = Put(depth, c);
+    ++results_;
+    sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    if (results_ >= limit_) stopped_ = true;
+  }
+
+  void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
 
   void LevelEnd() {
     sink_.OnLevelEnd();
@@ -259,7 +305,8 @@ private:
   }
 
   // The node of `pool` (with `left` letters) at `depth`, made if new.
-  // `parentFits` are the candidates that fit the parent's pool. Returns
+  // `parentFits` are the candidates that fit the parent's pool (when orderings
+  // are dropped, from `from` on: the walk's own beginning). Returns
   // kStopped when the search was stopped while the node was being made.
   // When orderings are dropped, a node is made only for the walk from `from`
   // on (the candidate its parent chose) and serves every later walk that
@@ -275,52 +322,83 @@ private:
     }
     const std::uint64_t hash = HashPool(pool, Words()) ^ (depth * 0xC2B2AE3D27D4EB4Full);
     std::size_t slot = hash & (memo_.size() - 1);
+    // A node made for a later beginning: the new one makes only the choices
+    // before that beginning and takes over the rest, which do not depend on
+    // where the walk began.
+    std::int32_t older = -1;
     for (;;) {
       const std::int32_t id = memo_[slot];
       if (id < 0) break;
       const Node& n = nodes_[static_cast<std::size_t>(id)];
       if (n.depth == depth && Equal(&nodePools_[static_cast<std::size_t>(id) * Words()], pool)) {
         if (from >= n.start) return id;
-        break;  // made for a later beginning: make it again from here
+        older = id;
+        break;
       }
       slot = (slot + 1) & (memo_.size() - 1);
     }
 
+    // Past the hard limit a first word's nodes are given up and its anagrams
+    // are found by the plain walk instead, which keeps nothing.
+    if (edgeWord_.size() + nodes_.size() > memoLimit_) return kOverBudget;
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     words.clear();
     children.clear();
     {
       std::vector<std::int32_t>& fits = lists_[depth];
-      fits.clear();
-      std::int64_t longest = 0;
       const std::int32_t* first = parentFits;
-      if (!toista_) first = std::lower_bound(parentFits, parentFits + parentCount, from);
-      for (const std::int32_t* it = first; it != parentFits + parentCount; ++it) {
-        const std::int32_t c = *it;
-        if (Fits(pool, Packed(c))) {
-          fits.push_back(c);
-          longest = std::max(longest, lengths_[static_cast<std::size_t>(c)]);
-        }
+      const std::int32_t* last = parentFits + parentCount;
+      const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+      const std::int32_t olderStart = older >= 0 ? nodes_[static_cast<std::size_t>(older)].start
+                                                 : std::numeric_limits<std::int32_t>::max();
+      // Below the level above the deepest no list is handed down, so only the
+      // choices to be made need testing.
+      if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
+      if (fits.size() < static_cast<std::size_t>(last - first))
+        fits.resize(static_cast<std::size_t>(last - first));
+      // Every candidate is written, and kept by moving on when it fits.
+      std::int32_t* out = fits.data();
+      std::size_t kept = 0;
+      for (const std::int32_t* it = first; it != last; ++it) {
+        out[kept] = *it;
+        kept += Fits(pool, Packed(*it)) ? 1 : 0;
       }
+      std::int64_t longest = 0;
+      for (std::size_t i = 0; i < kept; ++i)
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(out[i])]);
       const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
-      if (longest * wordsAllowed >= left) {
+      // (With an older node the list may be cut short, so its longest word
+      // says nothing of the words after it.)
+      if (older >= 0 || longest * wordsAllowed >= left) {
         const bool extends = ExtendsAt(depth, left);
+        // A shorter word leaves more than the words still allowed after it
+        // could use up, none of them longer than the longest here.
+        const std::int64_t shortestUseful = older >= 0 ? 0 : left - (wordsAllowed - 1) * longest;
         std::uint64_t* childPool = Pool(depth + 1);
-        for (std::size_t i = 0; i < fits.size(); ++i) {
+        const std::uint64_t poolHash = LinearHash(pool);
+        for (std::size_t i = 0; i < kept; ++i) {
           const std::int32_t c = fits[i];
+          if (c >= olderStart) break;
           const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
           if (length == left) {
             if (ProducesAt(depth)) {
               words.push_back(c);
               children.push_back(kComplete);
             }
-          } else if (extends) {
+          } else if (extends && length >= shortestUseful) {
             const std::uint64_t* word = Packed(c);
             for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
-            const std::int32_t child =
-                Build(childPool, left - length, depth + 1, toista_ ? 0 : c, fits.data(), fits.size());
-            if (child == kStopped) return kStopped;
+            std::int32_t child = kDead;
+            if (!childDeepest) {
+              child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits.data(), kept)
+                              : Build(childPool, left - length, depth + 1, c, fits.data() + i, kept - i);
+            } else if (ProducesAt(depth + 1)) {
+              // The deepest level, looked up here rather than made.
+              const std::int32_t g = FindGroup(childPool, poolHash - linear_[static_cast<std::size_t>(c)]);
+              if (g >= 0) child = kGroupBase - g;
+            }
+            if (child == kStopped || child == kOverBudget) return child;
             if (Alive(child, c)) {
               words.push_back(c);
               children.push_back(child);
@@ -330,6 +408,13 @@ private:
       }
     }
 
+    if (older >= 0) {
+      const Node& n = nodes_[static_cast<std::size_t>(older)];
+      words.insert(words.end(), edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                   edgeWord_.begin() + static_cast<std::ptrdiff_t>(n.end));
+      children.insert(children.end(), edgeChild_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                      edgeChild_.begin() + static_cast<std::ptrdiff_t>(n.end));
+    }
     const auto id = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(Node{edgeWord_.size(), edgeWord_.size() + words.size(), depth, toista_ ? 0 : from});
     edgeWord_.insert(edgeWord_.end(), words.begin(), words.end());
@@ -420,6 +505,56 @@ private:
     LevelEnd();
   }
 
+  // The plain walk of the level at `depth` (its letters in Pool(depth)),
+  // producing as it goes: the same anagrams in the same order as the nodes.
+  void Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits, std::size_t parentCount) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    const std::uint64_t* pool = Pool(depth);
+    const std::int32_t* first = parentFits;
+    const std::int32_t* last = parentFits + parentCount;
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    std::size_t kept = 0;
+    std::int64_t longest = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      fits[kept] = *it;
+      if (Fits(pool, Packed(*it))) {
+        longest = std::max(longest, lengths_[static_cast<std::size_t>(*it)]);
+        ++kept;
+      }
+    }
+    const auto wordsAllowed = static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+    if (longest * wordsAllowed < left) return;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = left - (wordsAllowed - 1) * longest;
+    const std::uint64_t poolHash = LinearHash(pool);
+    std::uint64_t* childPool = Pool(depth + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) return;
+      const std::int32_t c = fits[i];
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(depth)) Emit(depth, c);
+      } else if (extends && length >= shortestUseful) {
+        const std::uint64_t* word = Packed(c);
+        for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        SetPrefix(depth, c);
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          if (!ProducesAt(depth + 1)) continue;
+          const std::int32_t g = FindGroup(childPool, poolHash - linear_[static_cast<std::size_t>(c)]);
+          if (g >= 0 && Alive(kGroupBase - g, c)) Produce(kGroupBase - g, depth + 1, toista_ ? 0 : c);
+        } else {
+          if (toista_) {
+            Walk(depth + 1, left - length, fits.data(), kept);
+          } else {
+            Walk(depth + 1, left - length, fits.data() + i, kept - i);
+          }
+        }
+      }
+    }
+    if (!stopped_) LevelEnd();
+  }
+
   void Walk() {
     const std::int64_t left = poolLengths_[1];
     const bool extends = ExtendsAt(1, left);
@@ -433,14 +568,21 @@ private:
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
       } else if (extends) {
-        if (edgeWord_.size() + nodes_.size() > kMemoBudget) ClearMemo();
+        if (edgeWord_.size() + nodes_.size() > memoLimit_ / 2) ClearMemo();
         const std::uint64_t* pool = Pool(1);
         const std::uint64_t* word = Packed(c);
         for (std::size_t k = 0; k < Words(); ++k) childPool[k] = pool[k] - word[k];
+        // When orderings are dropped the level below begins at this word
+        // (in the list of all candidates, a candidate's position is itself).
+        const auto at = static_cast<std::size_t>(toista_ ? 0 : c);
         const std::int32_t child =
-            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data(), all.size());
+            Build(childPool, left - length, 2, toista_ ? 0 : c, all.data() + at, all.size() - at);
         if (child == kStopped) continue;  // seen at the next candidate, as any stop
-        if (Alive(child, c)) {
+        if (child == kOverBudget) {
+          ClearMemo();
+          SetPrefix(1, c);
+          Walk(2, left - length, all.data() + at, all.size() - at);
+        } else if (Alive(child, c)) {
           SetPrefix(1, c);
           Produce(child, 2, toista_ ? 0 : c);
         }
@@ -461,11 +603,9 @@ private:
   static constexpr std::int32_t kComplete = -1;
   static constexpr std::int32_t kStopped = -2;
   static constexpr std::int32_t kDead = -3;
-  static constexpr std::int32_t kGroupBase = -4;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kFirstMemoSize = 1024;
-  // Choices and nodes kept before the table is emptied between first words
-  // (about 16 bytes each, plus the pools).
-  static constexpr std::size_t kMemoBudget = std::size_t{1} << 22;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -480,12 +620,19 @@ private:
 
   std::vector<std::uint64_t> packed_;
   std::vector<std::int64_t> lengths_;
+  static constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
   std::vector<std::int32_t> table_;
+  std::vector<std::uint64_t> tableKeys_;
+  unsigned tableShift_ = 60;
+  std::vector<std::uint64_t> linear_;  // each candidate's LinearHash
+  static constexpr unsigned kFilterShift = 16;
+  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
+  std::vector<std::uint64_t> filter_;
   std::vector<std::int32_t> groupFirst_;
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
 
-  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool
+  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool (a prefix)
   std::vector<std::vector<std::int32_t>> edgeScratch_;
   std::vector<std::vector<std::int32_t>> childScratch_;
   std::vector<Node> nodes_;
@@ -494,6 +641,9 @@ private:
   std::vector<std::uint64_t> nodePools_;
   std::vector<std::int32_t> memo_;
   std::size_t memoEntries_ = 0;
+  // Choices and nodes kept at most (about 16 bytes each, with the pools); the
+  // table is emptied between first words once past half of it.
+  std::size_t memoLimit_;
   std::vector<std::uint64_t> pools_;
   std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;
@@ -505,27 +655,27 @@ private:
 
 template <std::size_t N>
 std::int32_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
-                        const SearchLimits& limits, SearchSink& sink) {
-  Searcher<N> searcher(candidates, source, layout, limits, sink);
+                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
 
 }  // namespace
 
 std::int32_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
-                       SearchSink& sink) {
+                       SearchSink& sink, std::size_t memoLimit) {
   const Layout layout(source);
   switch (layout.words) {
     case 1:
-      return SearchWith<1>(candidates, source, layout, limits, sink);
+      return SearchWith<1>(candidates, source, layout, limits, sink, memoLimit);
     case 2:
-      return SearchWith<2>(candidates, source, layout, limits, sink);
+      return SearchWith<2>(candidates, source, layout, limits, sink, memoLimit);
     case 3:
-      return SearchWith<3>(candidates, source, layout, limits, sink);
+      return SearchWith<3>(candidates, source, layout, limits, sink, memoLimit);
     case 4:
-      return SearchWith<4>(candidates, source, layout, limits, sink);
+      return SearchWith<4>(candidates, source, layout, limits, sink, memoLimit);
     default:
-      return SearchWith<0>(candidates, source, layout, limits, sink);
+      return SearchWith<0>(candidates, source, layout, limits, sink, memoLimit);
   }
 }
 

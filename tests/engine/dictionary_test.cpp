@@ -177,6 +177,23 @@ std::vector<std::string> PlainSplit(const std::string& bytes) {
   return words;
 }
 
+TEST(DictionaryLines, ManyLinesFollowThePlainRules) {
+  // Enough lines that the word list grows several times while being split.
+  std::mt19937 rng(11);
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) {
+    bytes += "Sana" + std::to_string(rng() % 100000);
+    bytes += i % 7 == 0 ? "\r" : "\r\n";
+  }
+  Engine engine;
+  engine.LoadDictionaryFromBytes(bytes);
+  ASSERT_EQ(WordsOf(engine), PlainSplit(bytes));
+  TempDir dir;
+  Engine fromFile;
+  ASSERT_EQ(fromFile.LoadDictionary(dir.Write("many.dic", bytes).string()).Status, LoadStatus::Ok);
+  EXPECT_EQ(WordsOf(fromFile), PlainSplit(bytes));
+}
+
 TEST(DictionaryLines, RandomBytesFollowThePlainRules) {
   std::mt19937 rng(7);
   const char alphabet[] = {'a', 'Z', '\r', '\n', '\r', 26, '\xC4', ' ', 'q', 'M'};

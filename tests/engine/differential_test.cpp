@@ -96,15 +96,21 @@ struct Outcome {
   explicit Outcome(std::int64_t stopAfter = 0) : sink(stopAfter) {}
 };
 
-void RunEngine(const Trial& t, Outcome& out) {
+void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
   Engine engine;
+  engine.SetSearchMemory(searchMemory);
   engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
   engine.SelectCandidates(t.source, t.minLength, t.maxLength);
   out.count = engine.Search(t.limits, out.sink);
 }
 
+// The reference gets the words as the dictionary file gives them (folded).
 void RunReference(const Trial& t, Outcome& out) {
-  const auto candidates = reference::SelectCandidates(t.words, t.source, t.minLength, t.maxLength);
+  Engine loader;
+  loader.LoadDictionaryFromBytes(DictionaryBytes(t.words));
+  std::vector<std::string> words;
+  for (std::int32_t i = 0; i < loader.WordCount(); ++i) words.emplace_back(loader.Word(i));
+  const auto candidates = reference::SelectCandidates(words, t.source, t.minLength, t.maxLength);
   out.count = reference::Search(candidates, t.source, t.limits, out.sink);
 }
 
@@ -139,6 +145,13 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     EXPECT_TRUE(fast.sink.numbersInOrder) << what;
     if (!fast.sink.lines.empty()) ++withResults;
 
+    // With almost no memory the engine falls back to walking without
+    // remembering, wholly or part of the way: the same anagrams all the same.
+    Outcome forgetful;
+    RunEngine(t, forgetful, rng() % 12);
+    ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
+    ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
+
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
     Outcome fastStopped(k);
@@ -151,6 +164,63 @@ TEST(Differential, EngineMatchesThePlainSearch) {
   }
   // The random cases must exercise the search, not just empty candidate lists.
   EXPECT_GT(withResults, 1500);
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// Sources with many different letters (any byte), so that the letter counts
+// take several machine words, also more than the search has fast paths for.
+TEST(Differential, ManyDifferentLetters) {
+  int withResults = 0;
+  for (std::uint32_t seed = 1; seed <= 800; ++seed) {
+    std::mt19937 rng(seed);
+    const int letters = std::uniform_int_distribution<int>(20, 200)(rng);
+    std::string alphabet;
+    // Any byte but the two that end a line or the file.
+    for (int b = 1; static_cast<int>(alphabet.size()) < letters; ++b) {
+      if (b != 13 && b != 26) alphabet += static_cast<char>(b);
+    }
+    std::shuffle(alphabet.begin(), alphabet.end(), rng);
+    Trial t;
+    // Pieces of a long word made of the alphabet, and a few words besides.
+    std::string whole = alphabet;
+    for (int extra = static_cast<int>(rng() % 20); extra > 0; --extra)
+      whole += alphabet[rng() % alphabet.size()];
+    std::shuffle(whole.begin(), whole.end(), rng);
+    // Cut into as many pieces as an anagram may have words, so that there is one.
+    t.limits.MaxWords = std::uniform_int_distribution<int>(2, 6)(rng);
+    std::vector<std::size_t> cuts = {0, whole.size()};
+    for (int k = 1; k < t.limits.MaxWords; ++k) cuts.push_back(rng() % whole.size());
+    std::sort(cuts.begin(), cuts.end());
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      if (cuts[k + 1] > cuts[k]) t.words.push_back(whole.substr(cuts[k], cuts[k + 1] - cuts[k]));
+    }
+    for (int extra = static_cast<int>(rng() % 6); extra > 0; --extra) {
+      t.words.push_back(RandomWord(rng, alphabet, 30));
+      if (rng() % 2 == 0) t.words.push_back(t.words[rng() % t.words.size()]);
+    }
+    std::shuffle(t.words.begin(), t.words.end(), rng);
+    t.source = whole;
+    t.minLength = 1;
+    t.maxLength = 128;
+    t.limits.MinWords = 1;
+    t.limits.MinWordLength = 1;
+    t.limits.Toista = rng() % 2 == 0;
+    t.limits.ResultLimit = 0;
+    Outcome fast;
+    Outcome plain;
+    RunEngine(t, fast);
+    RunReference(t, plain);
+    const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
+    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
+    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+    if (!fast.sink.lines.empty()) ++withResults;
+  }
+  EXPECT_GT(withResults, 150);
 }
 
 }  // namespace

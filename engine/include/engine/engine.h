@@ -6,6 +6,7 @@
 //
 // Texts are code page 1252 bytes, compared byte by byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +91,13 @@ public:
   std::int32_t CandidateNumber(std::int32_t index) const;
   /// The letters the last SelectCandidates call was given.
   std::string_view SourceLetters() const;
+
+  /// How many choices (about 16 bytes each) the search may remember, so that
+  /// letters left that it meets again cost no new work. Past that it searches
+  /// without remembering for the rest of the first word; the anagrams are the
+  /// same either way (tests set it low to check that).
+  static constexpr std::size_t kDefaultSearchMemory = std::size_t{1} << 23;
+  void SetSearchMemory(std::size_t entries);
 
 private:
   struct Impl;

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Compares kirjainlaari-cli with the Debian anagram programs wordplay and an, in
+# word-set mode (orderings dropped, words of 1 to 36 letters, no result limit):
+# the same anagram sets, and the whole-process wall time with the output going
+# to a pipe, the median of several runs.
+#
+#   bench/peers/run.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR defaults to build/ (it must hold bin/kirjainlaari-cli); RUNS to 5.
+# Every program runs once to warm up, then RUNS times; slow runs (over 20 s)
+# are not repeated. Peer timings are kept in
+# BUILD_DIR/bench-peers/ and reused when KL_REUSE_PEERS=1, so that a new engine
+# can be timed again without waiting for the peers.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-5}
+work=$build/bench-peers
+mkdir -p "$work"
+
+# The peers and the second word list, installed here only: nothing else needs them.
+if ! [[ -x /usr/games/wordplay && -x /usr/games/an && -f /usr/share/dict/american-english-large ]]; then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq wordplay an wamerican-large
+fi
+wordplay=/usr/games/wordplay
+an=/usr/games/an
+
+# The timed program, copied so that rebuilding meanwhile changes nothing.
+cp "$build/bin/kirjainlaari-cli" "$work/kirjainlaari-cli"
+ours=$work/kirjainlaari-cli
+
+# Word lists: lower-cased, only words of a–z, each word once (first place kept).
+# The peers read line-feed files; Kirjainlaari's dictionary format ends lines
+# with CR LF.
+prepare() {  # name source
+  tr 'A-Z' 'a-z' < "$2" | grep -x '[a-z]\+' | awk '!seen[$0]++' > "$work/$1.txt"
+  sed 's/$/\r/' "$work/$1.txt" > "$work/$1.dic"
+}
+prepare words721 /usr/share/games/wordplay/words721.txt
+prepare wamerican-large /usr/share/dict/american-english-large
+
+# Microseconds of one run of "$@" with stdout into a pipe, kept in the file
+# $out (bash's own clock: no process is started to read it).
+out=/dev/null
+time_once() {
+  local start end
+  start=${EPOCHREALTIME/[.,]/}
+  "$@" | cat > "$out"
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# Median microseconds of "$@" after one warm-up run, whose output goes to the
+# file $1; one run only when that one is slow.
+time_median() {
+  local first file=$1
+  shift
+  first=$(out=$file time_once "$@")
+  if ((first > 20000000)); then
+    echo "$first"
+    return
+  fi
+  for ((r = 0; r < runs; ++r)); do time_once "$@"; done | median
+}
+
+ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
+
+# Anagram sets in one form: lower case, words sorted within a line, lines sorted.
+normalise() {
+  tr 'A-Z' 'a-z' | awk '{ n = split($0, w, " "); for (i = 2; i <= n; ++i) { x = w[i]; for (j = i - 1; j >= 1 && w[j] > x; --j) w[j + 1] = w[j]; w[j + 1] = x } s = w[1]; for (i = 2; i <= n; ++i) s = s " " w[i]; print s }' | LC_ALL=C sort
+}
+
+printf '%-16s %-21s %2s %9s %9s %9s %9s %8s %s\n' list phrase w results ours_ms wp_ms an_ms speed-up sets
+speedups=()
+for list in words721 wamerican-large; do
+  for words in 3 4; do
+    for phrase in williamshakespeare florencenightingale electionresults madonnalouiseciccone; do
+      tag=$list.$words.$phrase
+      ours_cmd=("$ours" --dict "$work/$list.dic" --min-len 1 --max-len 36 --min-words 1 --max-words "$words"
+        --limit 0 "$phrase")
+      wp_cmd=("$wordplay" "$phrase" -s -a -i -v "-d$words" -f "$work/$list.txt")
+      an_cmd=("$an" -l "$words" -d "$work/$list.txt" "$phrase")
+
+      if [[ ${KL_REUSE_PEERS:-0} != 1 || ! -f $work/$tag.times ]]; then
+        echo "$(time_median "$work/raw.wordplay" "${wp_cmd[@]}") $(time_median "$work/raw.an" "${an_cmd[@]}")" \
+          > "$work/$tag.times"
+        normalise < "$work/raw.wordplay" > "$work/$tag.wordplay"
+        normalise < "$work/raw.an" > "$work/$tag.an"
+      fi
+      read -r wp_us an_us < "$work/$tag.times"
+      ours_us=$(time_median "$work/raw.ours" "${ours_cmd[@]}" 2> /dev/null)
+      normalise < "$work/raw.ours" > "$work/$tag.ours"
+
+      sets=same
+      cmp -s "$work/$tag.ours" "$work/$tag.wordplay" || sets="DIFFERENT(wordplay)"
+      cmp -s "$work/$tag.ours" "$work/$tag.an" || sets="$sets DIFFERENT(an)"
+      best=$((wp_us < an_us ? wp_us : an_us))
+      speedup=$(awk -v b="$best" -v o="$ours_us" 'BEGIN { printf "%.1f", b / o }')
+      speedups+=("$speedup")
+      printf '%-16s %-21s %2d %9d %9s %9s %9s %7sx %s\n' "$list" "$phrase" "$words" \
+        "$(wc -l < "$work/$tag.ours")" "$(ms "$ours_us")" "$(ms "$wp_us")" "$(ms "$an_us")" "$speedup" "$sets"
+    done
+  done
+done
+printf '%s\n' "${speedups[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "median speed-up over the faster peer: %.1fx (of %d cases)\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, NR }'
