@@ -39,6 +39,10 @@ XDG_CONFIG_HOME="$config" KL_OUT="$out" KL_BIN="$root/build/bin/kirjainlaari" \
   menu=$((HEIGHT - 420))
   xdotool mousemove $((X + 100)) $((Y + menu + 92)) click 1
   xdotool type --delay 40 "kirjainlaari"
+  # At most three words: the box at 124,176 of the client area.
+  xdotool mousemove $((X + 170)) $((Y + menu + 186)) click --repeat 2 1
+  xdotool key ctrl+a
+  xdotool type --delay 40 "3"
   xdotool mousemove $((X + 170)) $((Y + menu + 252)) click 1
   sleep 3
   xdotool mousemove $((X + 300)) $((Y + menu + 150))

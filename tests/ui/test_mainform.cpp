@@ -148,6 +148,11 @@ private slots:
     QVERIFY(C<QAction>("Asetukset1")->isEnabled());
     QVERIFY(test::Messages().empty());
     QCOMPARE(form_->CurrentExportSource().SourceText, std::string("kissa"));
+
+    // "Aloita" is not the window's default button: Enter in the source box starts nothing.
+    TypeSource(u"sika"_s);
+    QTest::keyClick(C<QLineEdit>("edSanat"), Qt::Key_Return);
+    QCOMPARE(form_->CurrentExportSource().SourceText, std::string("kissa"));
   }
 
   void refusals_data() {
@@ -202,8 +207,8 @@ private slots:
     test::WhileRunning([&] {
       if (!form_->IsRunning()) return false;
       sawRunning = true;
-      // Cancel once the list shows rows, as a user would.
-      if (C<ResultListView>("sgAnagrammit")->model()->rowCount() < 20) return false;
+      // Cancel as soon as the list shows rows, as a user would.
+      if (C<ResultListView>("sgAnagrammit")->model()->rowCount() < 2) return false;
       cancelWasEnabled = C<QToolButton>("btCancel")->isEnabled();
       startWasEnabled = C<QPushButton>("btOK")->isEnabled();
       settingsWasEnabled = C<QToolButton>("SpeedButton4")->isEnabled();
@@ -216,7 +221,7 @@ private slots:
     QVERIFY(!startWasEnabled);
     QVERIFY(!settingsWasEnabled);
     const QStringList rows = Rows();
-    QVERIFY(rows.size() >= 20);
+    QVERIFY(rows.size() >= 2);
     QVERIFY2(rows.size() < kResultLimit, "the run was cancelled before its end");
     QVERIFY(!rows.last().isEmpty());
     QCOMPARE(C<ResultListView>("sgAnagrammit")->model()->rowCount(), rows.size());
@@ -336,7 +341,14 @@ private slots:
     QTimer::singleShot(0, this, [] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      dialog->findChild<QCheckBox*>(u"cbHints"_s)->setChecked(true);
+      auto* box = dialog->findChild<QCheckBox*>(u"cbHints"_s);
+      // The dialog shows its hints whatever the switch of the main window says.
+      QToolTip::hideText();
+      QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(box, &event);
+      QVERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), u"Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."_s);
+      box->setChecked(true);
       QTest::keyClick(dialog, Qt::Key_Return);  // Enter is the dialog's OK
     });
     QTest::mouseClick(C<QToolButton>("SpeedButton4"), Qt::LeftButton);

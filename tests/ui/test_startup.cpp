@@ -38,6 +38,13 @@ private slots:
   void initTestCase() { folder_ = std::make_unique<test::SettingsFolder>(); }
   void init() { test::Messages().clear(); }
 
+  void applicationSetUp() {
+    QVERIFY(SetUpApplication(*qApp));  // Qt's Finnish translations found
+    QCOMPARE(QCoreApplication::applicationName(), u"Kirjainlaari"_s);
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
+    QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath() + u'/');
+  }
+
   void splashPicture() {
     QElapsedTimer shown;
     shown.start();
@@ -66,6 +73,8 @@ private slots:
     QCOMPARE(LabelText(*first, "lbLuodut"), u"0"_s);
     QCOMPARE(first->pos(), QPoint(140, 100));
     first->move(200, 150);
+    QVERIFY(first->HintsShown());
+    first->MutableSettings().Vihjeet = false;  // as the settings dialog would
     QVERIFY(first->close());
     QVERIFY(first->SettingsDialogReleased());
     QCOMPARE(first->WordEngine().WordCount(), 0);
@@ -78,6 +87,8 @@ private slots:
     auto second = test::StartProgram();
     QCOMPARE(LabelText(*second, "lbKaynnistykset"), u"2"_s);
     QCOMPARE(second->pos(), QPoint(200, 150));
+    QVERIFY(!second->HintsShown());  // hints off from the start
+    second->MutableSettings().Vihjeet = true;
     QVERIFY(second->close());
     QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, 2);
     QVERIFY(test::Messages().empty());
@@ -165,7 +176,7 @@ private slots:
     test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
     bool closeRefusedDuringRun = false;
     test::WhileRunning([&] {
-      if (!form->IsRunning() || grid->model()->rowCount() < 20) return false;
+      if (!form->IsRunning() || grid->model()->rowCount() < 2) return false;
       closeRefusedDuringRun = !form->close();  // the title bar's close
       return true;
     });
@@ -173,7 +184,7 @@ private slots:
     QVERIFY(closeRefusedDuringRun);
     QVERIFY(!form->isVisible());  // closed once the run had finished
     const int rows = form->CurrentExportSource().ResultCount;
-    QVERIFY(rows >= 20);
+    QVERIFY(rows >= 2);
     QVERIFY(rows < kResultLimit);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
     QVERIFY(form->SettingsDialogReleased());
@@ -205,6 +216,24 @@ private slots:
     QCOMPARE(after.Toista, stored.Toista);
     QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("1"));
     QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"210,160,"_s));
+
+    // During a run: the search stops at once, and still nothing is saved.
+    auto running = test::StartProgram();
+    auto* grid = test::Child<ResultListView>(running.get(), "sgAnagrammit");
+    test::Child<TRxSpinEdit>(running.get(), "seMaxWords")->SetValue(5);
+    test::Child<QLineEdit>(running.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
+    test::WhileRunning([&] {
+      if (!running->IsRunning() || grid->model()->rowCount() < 2) return false;
+      test::Child<QAction>(running.get(), "Lopeta1")->trigger();
+      return true;
+    });
+    running->btOKClick();
+    QVERIFY(running->IsTerminating());
+    QVERIFY(running->CurrentExportSource().ResultCount < kResultLimit);
+    running->move(220, 170);
+    running.reset();
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, stored.Kaynnistykset);
+    QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"220,170,"_s));
   }
 };
 

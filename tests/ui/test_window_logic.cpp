@@ -223,9 +223,16 @@ private slots:
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 500);
     QCOMPARE(model.data(model.index(499), Qt::DisplayRole).toString(), QStringLiteral("rivi 500"));
+    model.SetCell(1, "x");  // a row written again, shorter and then longer
+    QCOMPARE(model.Row(1), std::string_view("x"));
+    model.SetCell(1, "pidempi rivi kuin ennen");
+    QCOMPARE(model.Row(1), std::string_view("pidempi rivi kuin ennen"));
+    QCOMPARE(model.Row(2), std::string_view("rivi 3"));
     model.SetCell(600, "beyond");  // ignored
     model.SetRowCount(1);
     QCOMPARE(model.rowCount(), 1);
+    model.SetCell(0, "");  // the next run starts with one empty row
+    QCOMPARE(model.Rows(), std::vector<std::string>{std::string()});
     QVERIFY(!(model.flags(model.index(0)) & Qt::ItemIsEditable));
   }
 

@@ -81,7 +81,7 @@ T* Child(QObject* parent, const char* name) {
 /// (that is, inside a run's pumps) until it returns true.
 inline void WhileRunning(std::function<bool()> step) {
   auto* timer = new QTimer;
-  timer->setInterval(5);
+  timer->setInterval(0);  // at every processing of the events
   QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
     if (step()) timer->deleteLater();
   });

@@ -134,14 +134,6 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   Cancel->setGeometry(176, 304, 75, 25);
   Cancel->setAutoDefault(false);
 
-  OpenDialog = Named(new QFileDialog(this), "OpenDialog");
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  OpenDialog->setNameFilters(
-      {QStringLiteral("Sanastotiedostot (*.dic)"), QStringLiteral("Kaikki tiedostot (*.*)")});
-  OpenDialog->selectNameFilter(QStringLiteral("Sanastotiedostot (*.dic)"));
-
   setTabOrder(cbDuplicates, cbHints);
   setTabOrder(cbHints, edSanasto);
   setTabOrder(edSanasto, Button1);
@@ -202,6 +194,17 @@ void TFormAsetukset::CancelClick() {
 }
 
 void TFormAsetukset::Button1Click() {
+  // Made at the first browse: a file dialog starts watching the file system
+  // as soon as it exists.
+  if (!OpenDialog) {
+    OpenDialog = Named(new QFileDialog(this), "OpenDialog");
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    OpenDialog->setNameFilters(
+        {QStringLiteral("Sanastotiedostot (*.dic)"), QStringLiteral("Kaikki tiedostot (*.*)")});
+    OpenDialog->selectNameFilter(QStringLiteral("Sanastotiedostot (*.dic)"));
+  }
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog->selectedFiles();
   if (chosen.isEmpty()) return;

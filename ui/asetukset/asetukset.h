@@ -105,7 +105,7 @@ private:
   TRxSpinEdit* sePrint;
   QPushButton* OK;
   QPushButton* Cancel;
-  QFileDialog* OpenDialog;
+  QFileDialog* OpenDialog = nullptr;
 };
 
 }  // namespace kl

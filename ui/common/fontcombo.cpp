@@ -1,6 +1,9 @@
 #include "common/fontcombo.h"
 
 #include <QFontDatabase>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 
 namespace kl {
@@ -18,10 +21,38 @@ QStringList ScreenFontFamilies() {
   return families;
 }
 
+namespace {
+
+// The mark of a scalable (TrueType-like) font: two overlapping T letters.
+QIcon TrueTypeMark() {
+  QPixmap mark(16, 12);
+  mark.fill(Qt::transparent);
+  QPainter painter(&mark);
+  QFont font(QStringLiteral("DejaVu Serif"));
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(128, 128, 128));
+  painter.drawText(QRect(0, 0, 11, 12), Qt::AlignCenter, QStringLiteral("T"));
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(5, 1, 11, 12), Qt::AlignCenter, QStringLiteral("T"));
+  return QIcon(mark);
+}
+
+}  // namespace
+
 TFontComboBox::TFontComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   setMaxVisibleItems(12);
-  addItems(ScreenFontFamilies());
+  setIconSize(QSize(16, 12));
+  const QIcon trueType = TrueTypeMark();
+  for (const QString& family : ScreenFontFamilies()) {
+    if (QFontDatabase::isSmoothlyScalable(family)) {
+      addItem(trueType, family);
+    } else {
+      addItem(family);
+    }
+  }
   setCurrentIndex(-1);
   connect(this, &QComboBox::activated, this, [this](int) { picked_ = true; });
 }

@@ -79,7 +79,12 @@ std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWid
 
   auto rect = ParseFourNumbers(norm);
   if (!rect) return std::nullopt;
-  if (!ppi.empty() && ppi != std::to_string(pixelsPerInch)) return std::nullopt;
+  if (!ppi.empty()) {
+    int stored = 0;
+    auto [end, error] = std::from_chars(ppi.data(), ppi.data() + ppi.size(), stored);
+    if (error != std::errc() || end != ppi.data() + ppi.size() || stored != pixelsPerInch)
+      return std::nullopt;
+  }
   return StoredPosition{(*rect)[0], (*rect)[1]};
 }
 

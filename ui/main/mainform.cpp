@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "about/about.h"
 #include "common/ansi.h"
@@ -102,7 +103,7 @@ std::int32_t PlusOne(std::int32_t value) {
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
-        if (resultModel_) resultModel_->Flush();
+        FlushDisplay(false);
         QCoreApplication::processEvents();
       }) {
   setObjectName(QStringLiteral("MainForm"));
@@ -163,6 +164,13 @@ void TMainForm::BuildLayout() {
   SpeedButton1 = NewSpeedButton(ToolBar1, "SpeedButton1", 0, "tallenna", "Tallenna anagrammit");
   SpeedButton2 = NewSpeedButton(ToolBar1, "SpeedButton2", 23, "kopioi", "Kopioi anagrammit leikepöydälle");
   SpeedButton3 = NewSpeedButton(ToolBar1, "SpeedButton3", 46, "tulosta", "Tulosta anagrammit");
+  // Gaps between the groups of buttons.
+  for (auto [name, left, width] :
+       {std::tuple{"Bevel1", 69, 12}, std::tuple{"Bevel2", 120, 265}, std::tuple{"Bevel3", 421, 12}}) {
+    auto* gap = Named(new QFrame(ToolBar1), name);
+    gap->setGeometry(left, 2, width, 22);
+    gap->setFrameStyle(QFrame::NoFrame);
+  }
   Bevel4 = Named(new QFrame(ToolBar1), "Bevel4");  // its line at its left edge
   Bevel4->setGeometry(81, 2, 2, 22);
   Bevel4->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -332,10 +340,13 @@ TRxSpinEdit* TMainForm::Spin(SpinEdit edit) const {
   return seWordMinLength;
 }
 
+// A right-aligned value label: wide enough for any of its texts, so that its
+// right edge stays put without measuring each new text.
 void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdge) {
+  constexpr int kWidth = 110;
   label->setText(text);
-  const int width = std::max(label->sizeHint().width(), 1);
-  label->setGeometry(rightEdge - width, label->y(), width, 13);
+  const QRect place(rightEdge - kWidth, label->y(), kWidth, 13);
+  if (label->geometry() != place) label->setGeometry(place);
 }
 
 // ---- window operations ----
@@ -371,20 +382,55 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   Asetukset1->setEnabled(enabled);
 }
 
+// The search moves the progress bar and the count label once per first-level
+// candidate. A progress bar repaints itself at once on a visible change, so
+// both are written to their controls when the window next processes its
+// events (and when the run ends), which is also the first moment they could be
+// seen.
+//
+// The view is told of new rows as far as they fill its screen at once, and of
+// all of them every 100 ms and when the run ends: telling a table view of rows
+// costs time in proportion to them, and rows below the screen are not seen
+// until scrolled to.
+void TMainForm::FlushDisplay(bool allRows) {
+  if (resultModel_) {
+    const auto now = EventPump::Clock::now();
+    if (allRows || now - lastRowFlush_ >= std::chrono::milliseconds(100)) {
+      resultModel_->Flush();
+      lastRowFlush_ = now;
+    } else {
+      const int rowHeight = std::max(1, sgAnagrammit->RowHeight());
+      resultModel_->FlushUpTo(sgAnagrammit->viewport()->height() / rowHeight + 1);
+    }
+  }
+  if (pendingProgress_) {
+    ProgressBar->setValue(*pendingProgress_);
+    pendingProgress_.reset();
+  }
+  if (pendingCount_) {
+    lbKpl->setText(*pendingCount_);
+    pendingCount_.reset();
+  }
+}
+
 void TMainForm::SetProgressPosition(std::int32_t position) {
-  ProgressBar->setValue(position);
+  pendingProgress_ = position;
 }
 
 void TMainForm::SetProgressMax(std::int32_t maximum) {
+  if (pendingProgress_) {
+    ProgressBar->setValue(*pendingProgress_);
+    pendingProgress_.reset();
+  }
   ProgressBar->setRange(0, maximum);
 }
 
 void TMainForm::StepProgress() {
-  ProgressBar->setValue(ProgressBar->value() + 1);
+  pendingProgress_ = pendingProgress_.value_or(ProgressBar->value()) + 1;
 }
 
 void TMainForm::SetCountLabel(const std::string& text) {
-  SetRightAligned(lbKpl, FromAnsi(text), 465);
+  pendingCount_ = FromAnsi(text);
 }
 
 void TMainForm::SetResultRowCount(std::int32_t rows) {
@@ -439,7 +485,7 @@ bool TMainForm::IsRunning() const {
 
 void TMainForm::btOKClick() {
   run_->btOKClick();
-  resultModel_->Flush();
+  FlushDisplay(true);
   StatusPanel1->setText(kIdleStatusText);
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
@@ -455,7 +501,7 @@ void TMainForm::btCancelClick() {
 }
 
 ExportSource TMainForm::CurrentExportSource() {
-  resultModel_->Flush();
+  FlushDisplay(true);
   return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
 }
 

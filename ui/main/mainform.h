@@ -132,6 +132,7 @@ private:
   QWidget* MessageParent();
   TRxSpinEdit* Spin(SpinEdit edit) const;
   void SaveWindowPlacement(bool visible);
+  void FlushDisplay(bool allRows);
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
   std::unique_ptr<Registry> registry_;
@@ -147,6 +148,10 @@ private:
   TFormAsetukset* formAsetukset_ = nullptr;
   QPointer<TFormAbout> formAbout_;
   HintsSwitch* hints_ = nullptr;
+
+  std::optional<std::int32_t> pendingProgress_;
+  EventPump::Clock::time_point lastRowFlush_{};
+  std::optional<QString> pendingCount_;
 
   bool terminating_ = false;    // a quit or close request taken during a run
   bool closeAfterRun_ = false;  // a close arrived during a run

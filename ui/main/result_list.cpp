@@ -1,6 +1,11 @@
 #include "main/result_list.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 #include "common/ansi.h"
@@ -20,18 +25,44 @@ void ResultListModel::SetRowCount(std::int32_t rows) {
     rows_.resize(wanted);
     shown_ = static_cast<int>(wanted);
     endRemoveRows();
-    return;
+  } else {
+    rows_.resize(wanted);
   }
-  rows_.resize(wanted);
+  if (rows_.empty()) text_.clear();
 }
 
 void ResultListModel::SetCell(std::int32_t row, const std::string& text) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
-  rows_[static_cast<std::size_t>(row)] = text;
+  Span& span = rows_[static_cast<std::size_t>(row)];
+  if (rows_.size() == 1) {
+    // The list is this one row (a run starts so): the buffer starts again,
+    // keeping its memory.
+    text_.assign(text);
+    span.Offset = 0;
+  } else if (text.size() <= span.Length) {
+    text_.replace(span.Offset, text.size(), text);
+  } else {
+    span.Offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+  }
+  span.Length = static_cast<std::uint32_t>(text.size());
   if (row < shown_) {
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
   }
+}
+
+std::string_view ResultListModel::Row(std::int32_t row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+  const Span& span = rows_[static_cast<std::size_t>(row)];
+  return std::string_view(text_).substr(span.Offset, span.Length);
+}
+
+std::vector<std::string> ResultListModel::Rows() const {
+  std::vector<std::string> rows;
+  rows.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows.emplace_back(Row(static_cast<std::int32_t>(i)));
+  return rows;
 }
 
 void ResultListModel::Flush() {
@@ -39,6 +70,14 @@ void ResultListModel::Flush() {
   if (total <= shown_) return;
   beginInsertRows(QModelIndex(), shown_, total - 1);
   shown_ = total;
+  endInsertRows();
+}
+
+void ResultListModel::FlushUpTo(std::int32_t rows) {
+  const int upTo = std::min(static_cast<int>(rows_.size()), static_cast<int>(rows));
+  if (upTo <= shown_) return;
+  beginInsertRows(QModelIndex(), shown_, upTo - 1);
+  shown_ = upTo;
   endInsertRows();
 }
 
@@ -57,7 +96,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shown_) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return FromAnsi(rows_[static_cast<std::size_t>(index.row())]);
+      return FromAnsi(std::string(Row(index.row())));
     case Qt::SizeHintRole:
       return QSize(221, rowHeight_);
     default:
@@ -70,8 +109,48 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-ResultListView::ResultListView(QWidget* parent) : QListView(parent) {
-  setUniformItemSizes(true);
+namespace {
+
+// Draws a row as the grid does: its text on one line, the selection as a
+// highlighted bar. Much cheaper than the styled delegate, which matters
+// because the view repaints while a run adds rows.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+      const QWidget* widget = option.widget;
+      QStyle* style = widget ? widget->style() : QApplication::style();
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+  }
+};
+
+}  // namespace
+
+ResultListView::ResultListView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new RowDelegate(this));
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(14);
+  setShowGrid(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,12 +160,18 @@ ResultListView::ResultListView(QWidget* parent) : QListView(parent) {
   verticalScrollBar()->setTracking(true);
   setTextElideMode(Qt::ElideNone);
   setWordWrap(false);
-  setLayoutMode(QListView::SinglePass);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
 }
 
 void ResultListView::SetModel(ResultListModel* model) {
   model_ = model;
   setModel(model);
+  if (model_) verticalHeader()->setDefaultSectionSize(model_->RowHeight());
+}
+
+int ResultListView::RowHeight() const {
+  return verticalHeader()->defaultSectionSize();
 }
 
 int RowHeightFor(std::int32_t pointSize, int logicalDpi) {
@@ -101,7 +186,9 @@ void ResultListView::ApplyFont(const QString& family, std::int32_t pointSize) {
   // it was, while the row height follows the rule (and is kept at least 1).
   if (pointSize > 0) grid.setPointSize(pointSize);
   setFont(grid);
-  if (model_) model_->SetRowHeight(std::max(1, RowHeightFor(pointSize, logicalDpiY())));
+  const int height = std::max(1, RowHeightFor(pointSize, logicalDpiY()));
+  if (model_) model_->SetRowHeight(height);
+  verticalHeader()->setDefaultSectionSize(height);
 }
 
 }  // namespace kl

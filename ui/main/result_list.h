@@ -9,9 +9,10 @@
 // for one insertion per anagram.
 
 #include <QAbstractListModel>
-#include <QListView>
+#include <QTableView>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kl {
@@ -28,8 +29,13 @@ public:
   void SetCell(std::int32_t row, const std::string& text);
   /// Announces the rows held back to the view.
   void Flush();
+  /// Announces held-back rows only as far as row `rows` - 1 (a screenful).
+  void FlushUpTo(std::int32_t rows);
   /// All rows, pending ones included, top to bottom.
-  const std::vector<std::string>& Rows() const { return rows_; }
+  std::vector<std::string> Rows() const;
+  /// One row, pending or not.
+  std::string_view Row(std::int32_t row) const;
+  std::int32_t RowCountWithPending() const { return static_cast<std::int32_t>(rows_.size()); }
   void SetRowHeight(int pixels);
   int RowHeight() const { return rowHeight_; }
 
@@ -38,17 +44,28 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-  std::vector<std::string> rows_;
+  // The rows' texts lie one after another in one buffer, so that a run's
+  // thousands of rows cost no allocation each; a row written again gets its
+  // new text at the end of the buffer.
+  struct Span {
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+  };
+  std::vector<Span> rows_;
+  std::string text_;
   int shown_ = 0;  // rows the view has been told of
   int rowHeight_ = 14;
 };
 
-/// The view of the result list (`sgAnagrammit`).
-class ResultListView final : public QListView {
+/// The view of the result list (`sgAnagrammit`): one column 221 pixels wide,
+/// no headings, rows of one fixed height. A table view keeps uniform rows
+/// without laying out each row, which a list view does on every insertion.
+class ResultListView final : public QTableView {
   Q_OBJECT
 public:
   explicit ResultListView(QWidget* parent = nullptr);
   void SetModel(ResultListModel* model);
+  int RowHeight() const;
   ResultListModel* Model() const { return model_; }
 
   /// The font name (empty: unchanged) and point size, and the row height 3 - H,
