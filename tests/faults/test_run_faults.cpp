@@ -138,9 +138,16 @@ TEST(LongSource, TenThousandLettersOnTheLargeDictionary) {
   auto ms = [](auto span) { return std::chrono::duration<double, std::milli>(span).count(); };
   std::printf(
       "10,000-character source on %d words: %d candidates, %d anagrams, %.1f ms in all, %.1f ms between the "
-      "pumps around candidate selection, %.1f ms from there to the next pump, %zu pumps\n",
+      "pumps around candidate selection, %.1f ms from there to the next pump, %zu pumps, %.1f ms from the "
+      "start to the first pump, %.1f ms from the last pump to the end, longest gap %.1f ms\n",
       engine.WordCount(), run.CandidateCount(), run.ResultCount(), ms(end - start), ms(pumps[1] - pumps[0]),
-      ms((pumps.size() > 2 ? pumps[2] : end) - pumps[1]), pumps.size());
+      ms((pumps.size() > 2 ? pumps[2] : end) - pumps[1]), pumps.size(), ms(pumps.front() - start),
+      ms(end - pumps.back()), [&] {
+        double longest = 0;
+        for (std::size_t i = 1; i < pumps.size(); ++i)
+          longest = std::max(longest, ms(pumps[i] - pumps[i - 1]));
+        return longest;
+      }());
   EXPECT_EQ(run.ResultCount(), 0);  // 36 words of at most 128 letters cannot spell it
   EXPECT_EQ(window.Messages().size(), 1u);
 }
