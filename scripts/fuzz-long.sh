@@ -59,7 +59,7 @@ for i in "${!targets[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   if [[ -z $execs ]]; then  # fork mode prints no final statistics: its last status line
     execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-    rate=$(grep -oE 'exec/s: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+')
+    rate=$(grep -oE 'exec/s:? [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+')
   fi
   findings=$(find "$build/fuzz-artifacts/$t" -type f | wc -l)
   printf '%-12s rc=%-3s executions=%-12s exec/s=%-8s failing inputs kept=%s\n' \
