@@ -69,4 +69,7 @@ for i in "${!targets[@]}"; do
     grep -m5 -E 'ERROR|INVARIANT|runtime error|SUMMARY' "$log" || true
   fi
 done
+# The settings file target's scratch folders (libFuzzer ends without running
+# the target's exit handlers).
+rm -rf /dev/shm/kl-fuzz-settings-* "${TMPDIR:-/tmp}"/kl-fuzz-settings-*
 exit $failed
