@@ -357,9 +357,23 @@ int main(int argc, char** argv) {
   kl::Engine engine;
   const bool givenDictionary = !options.dictionary.empty();
   const std::string folder = givenDictionary ? std::string() : ProgramFolder(argc > 0 ? argv[0] : nullptr);
-  const std::string sanasto = givenDictionary ? options.dictionary : std::string("suomi.dic");
+  // The dictionary's name is handed on as the program holds its setting, in
+  // code page 1252.
+  std::string sanasto = "suomi.dic";
+  if (givenDictionary) {
+    const kl::Cp1252Conversion name = kl::Utf8ToCp1252(options.dictionary);
+    if (!name.Ok) {
+      PrintErr(
+          "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
+          "Windows-1252: " +
+          options.dictionary + "\n");
+      return kExitUsage;
+    }
+    sanasto = name.Text;
+  }
   if (const auto readError = kl::LoadDictionary(engine, folder, sanasto, window)) {
-    PrintErr("kirjainlaari-cli: " + folder + sanasto + ": " + kl::Cp1252ToUtf8(readError->Text) + ".\n");
+    PrintErr("kirjainlaari-cli: " + folder + kl::Cp1252ToUtf8(sanasto) + ": " +
+             kl::Cp1252ToUtf8(readError->Text) + ".\n");
     return kExitRefused;
   }
   if (!window.Messages().empty()) return kExitRefused;  // the not-found message

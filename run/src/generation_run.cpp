@@ -39,8 +39,14 @@ std::string DictionaryNotFoundMessage(const std::string& sanasto) {
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window) {
   // The setting is appended as it is: a bare name is the usual case, and a
-  // relative path is taken relative to the program's folder.
+  // relative path is taken relative to the program's folder. The setting is
+  // code page 1252 text; the folder is in the file system's own encoding,
+  // which outside Windows is UTF-8, so the name is converted to match.
+#ifdef _WIN32
   const std::string dictionaryPath = programFolder + sanasto;
+#else
+  const std::string dictionaryPath = programFolder + Cp1252ToUtf8(sanasto);
+#endif
   // Windows already on screen (the start-up picture) are drawn before the load.
   window.PumpEvents();
   const LoadResult result = engine.LoadDictionary(dictionaryPath);

@@ -88,6 +88,15 @@ TEST_F(LoadDictionaryTest, SettingMayNameASubfolder) {
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
 }
 
+TEST_F(LoadDictionaryTest, SettingWithFinnishLettersNamesTheFileOnDisk) {
+  // The setting holds code page 1252 ("\xE4" is "ä"); the file system here
+  // spells the same name in UTF-8.
+  dir.Write("s\xC3\xA4\xC3\xA4nn\xC3\xB6t.dic", "a\r\nb\r\nc\r\n");
+  LoadDictionary(engine, dir.Folder(), "s\xE4\xE4nn\xF6t.dic", window);
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "3 sanaa muistissa");
+}
+
 TEST_F(LoadDictionaryTest, ReadErrorIsReturnedWithoutTouchingThePanel) {
   // /proc/self/mem is a regular file that opens but cannot be read from its
   // start: a read error even for root, who may open any file.

@@ -33,9 +33,12 @@ QString StandardErrorText(const QString& failureText) {
 }
 
 void ShowStandardError(QWidget* parent, const QString& failureText) {
-  Show(parent, MessageRecord::Kind::Standard, QMessageBox::Critical, kAppTitle, StandardErrorText(failureText));
+  Show(parent, MessageRecord::Kind::Standard, QMessageBox::Critical, kAppTitle,
+       StandardErrorText(failureText));
 }
 
-void SetMessageHook(MessageHook hook) { g_hook = hook; }
+void SetMessageHook(MessageHook hook) {
+  g_hook = hook;
+}
 
 }  // namespace kl

@@ -21,8 +21,9 @@ struct DictionaryReadError {
   std::string Text;  ///< the system's text for it (code page 1252)
 };
 
-/// Loads the dictionary named by `sanasto` from `programFolder` (which ends in
-/// a path separator) into the engine, as the main window does at start-up:
+/// Loads the dictionary named by `sanasto` (code page 1252) from
+/// `programFolder` (which ends in a path separator and is in the file
+/// system's own encoding: UTF-8 outside Windows) into the engine, as the main window does at start-up:
 /// pumps once, shows the not-found message or sets status panel 0 to
 /// "N sanaa muistissa". Returns the read error, if any; the words read before
 /// it stay loaded.
