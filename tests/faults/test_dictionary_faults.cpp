@@ -183,9 +183,7 @@ TEST(DictionaryOddContent, LinesOfAHundredThousandBytesAreSkipped) {
 // reading would wait for a writer for ever, and the program would never come
 // up. It must count as no file (or fail), at once. Run in a child process that
 // is killed if it hangs.
-// Disabled until the load refuses files that are not regular files: it still
-// opens the pipe and waits (run with --gtest_also_run_disabled_tests).
-TEST(DictionarySpecialFile, DISABLED_APipeDoesNotHangTheStart) {
+TEST(DictionarySpecialFile, APipeDoesNotHangTheStart) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir.Path() / "putki.dic").c_str(), 0600), 0);
   std::fflush(nullptr);
