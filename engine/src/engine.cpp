@@ -175,7 +175,9 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
   ReleaseWordList();
   ReleaseRunLists();
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+  // Only a regular file is a dictionary: a folder counts as none, and so does
+  // a pipe or a device, which could keep the start waiting for ever.
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     LoadResult result;
     result.Status = LoadStatus::NotFound;
     return result;

@@ -1,0 +1,219 @@
+// A dictionary that is a folder, missing, unreadable, binary, of a million
+// lines or of very long lines: the not-found message or the read error, and
+// the program stays usable afterwards (a run is refused cleanly, and a good
+// dictionary loads and runs in the same engine).
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "faults_common.h"
+#include "reference.h"
+#include "run/generation_run.h"
+#include "run/headless_window.h"
+#include "settings/settings.h"
+
+namespace kl {
+namespace {
+
+using faults::TempDir;
+using faults::WriteFile;
+using Message = HeadlessWindow::Message;
+using Kind = HeadlessWindow::MessageKind;
+
+// After a failed or odd load the same engine must still answer a run and take
+// a good dictionary: the start button refuses without words, then a real list
+// loads and gives its anagrams.
+void ExpectStillUsable(Engine& engine, const TempDir& dir) {
+  Settings settings = DefaultSettings();
+  if (engine.WordCount() == 0) {
+    HeadlessWindow window;
+    GenerationRun run(engine, settings, window);
+    window.SetSourceText("kissa");
+    run.btOKClick();
+    ASSERT_EQ(window.Messages(), (std::vector<Message>{{Kind::Error, "Sanoja ei ole ladattu!"}}));
+  }
+  WriteFile(dir.Path() / "hyva.dic", "sika\r\nkissa\r\nkas\r\nsa\r\nis\r\n");
+  HeadlessWindow window;
+  ASSERT_FALSE(LoadDictionary(engine, dir.Folder(), "hyva.dic", window));
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "5 sanaa muistissa");
+  GenerationRun run(engine, settings, window);
+  window.SetSourceText("kissa");
+  window.SetSpinValue(SpinEdit::seWordMinLength, 2);
+  window.SetSpinValue(SpinEdit::seWordMaxLength, 12);
+  window.SetSpinValue(SpinEdit::seMinWords, 1);
+  window.SetSpinValue(SpinEdit::seMaxWords, 2);
+  run.btOKClick();
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"kissa", "kas is"}));
+  EXPECT_TRUE(window.StartEnabled());
+}
+
+struct NotFoundCase {
+  const char* Name;
+  std::function<void(const TempDir&)> Make;  // makes what lies at dir/"sanasto.dic"
+};
+
+void PrintTo(const NotFoundCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class DictionaryNotFound : public ::testing::TestWithParam<NotFoundCase> {};
+
+TEST_P(DictionaryNotFound, ShowsTheMessageAndStaysUsable) {
+  TempDir dir;
+  GetParam().Make(dir);
+  Engine engine;
+  engine.LoadDictionaryFromBytes("vanha\r\nlista\r\n");  // a load replaces what was there
+  HeadlessWindow window;
+  const auto error = LoadDictionary(engine, dir.Folder(), "sanasto.dic", window);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(window.Messages(),
+            (std::vector<Message>{{Kind::Plain, DictionaryNotFoundMessage("sanasto.dic")}}));
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+  EXPECT_EQ(engine.WordCount(), 0);
+  ExpectStillUsable(engine, dir);
+}
+
+std::vector<NotFoundCase> NotFoundCases() {
+  std::vector<NotFoundCase> cases = {
+      {"Missing", [](const TempDir&) {}},
+      {"Folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sanasto.dic"); }},
+  };
+#ifndef _WIN32  // links need a privilege there
+  cases.push_back({"DanglingLink", [](const TempDir& d) {
+                     std::filesystem::create_symlink(d.Path() / "ei-ole", d.Path() / "sanasto.dic");
+                   }});
+  cases.push_back({"LinkToFolder", [](const TempDir& d) {
+                     std::filesystem::create_directory(d.Path() / "kansio");
+                     std::filesystem::create_directory_symlink(d.Path() / "kansio", d.Path() / "sanasto.dic");
+                   }});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DictionaryNotFound, ::testing::ValuesIn(NotFoundCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Reading /proc/self/mem at offset 0 fails with EIO, for root too: a file
+// that exists and opens but cannot be read.
+TEST(DictionaryReadError, IsPassedUpWithTheSystemsTextAndNothingShown) {
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc here";
+  TempDir dir;
+  Engine engine;
+  HeadlessWindow window;
+  const auto error = LoadDictionary(engine, "/proc/self/", "mem", window);
+  ASSERT_TRUE(error) << "a read that fails with EIO was taken for the end of the file";
+  EXPECT_EQ(error->Code, EIO);
+  EXPECT_FALSE(error->Text.empty());
+  std::printf("read error text: %s\n", error->Text.c_str());
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+  EXPECT_EQ(engine.WordCount(), 0);
+  ExpectStillUsable(engine, dir);
+}
+
+TEST(DictionaryOddContent, BinaryBytesLoadAsTheirLines) {
+  TempDir dir;
+  std::mt19937 random(20261218);
+  std::string bytes(1 << 20, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() % 256);
+  WriteFile(dir.Path() / "binaari.dic", bytes);
+  const auto expected = reference::LoadWords(bytes);
+  Engine engine;
+  HeadlessWindow window;
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "binaari.dic", window));
+  EXPECT_EQ(engine.WordCount(), static_cast<std::int32_t>(expected.size()));
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), std::to_string(expected.size()) + " sanaa muistissa");
+  EXPECT_TRUE(window.Messages().empty());
+  ExpectStillUsable(engine, dir);
+}
+
+TEST(DictionaryOddContent, AMillionLines) {
+  TempDir dir;
+  std::string bytes;
+  bytes.reserve(12'000'000);
+  for (int i = 0; i < 1'000'000; ++i) bytes += "sana" + std::to_string(i) + "\r\n";
+  WriteFile(dir.Path() / "suuri.dic", bytes);
+  Engine engine;
+  HeadlessWindow window;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "suuri.dic", window));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::printf("1,000,000 lines loaded in %lld ms\n", static_cast<long long>(ms));
+  EXPECT_EQ(engine.WordCount(), 1'000'000);
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "1000000 sanaa muistissa");
+  ExpectStillUsable(engine, dir);
+}
+
+TEST(DictionaryOddContent, LinesOfAHundredThousandBytesAreSkipped) {
+  TempDir dir;
+  const std::string longLine(100'000, 'a');
+  std::string bytes;
+  for (int i = 0; i < 50; ++i) bytes += longLine + "\r\nsana\r\n" + longLine + "\n" + longLine + "\r";
+  bytes += longLine;  // the last, without a line end
+  WriteFile(dir.Path() / "pitka.dic", bytes);
+  Engine engine;
+  HeadlessWindow window;
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "pitka.dic", window));
+  EXPECT_EQ(engine.WordCount(), 50);
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "50 sanaa muistissa");
+  ExpectStillUsable(engine, dir);
+}
+
+#ifndef _WIN32
+// A dictionary name that leads to a pipe nobody writes to: opening it for
+// reading would wait for a writer for ever, and the program would never come
+// up. It must count as no file (or fail), at once. Run in a child process that
+// is killed if it hangs.
+TEST(DictionarySpecialFile, APipeDoesNotHangTheStart) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.Path() / "putki.dic").c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);
+    Engine engine;
+    HeadlessWindow window;
+    const auto error = LoadDictionary(engine, dir.Folder(), "putki.dic", window);
+    const bool notFound =
+        window.Messages() == std::vector<Message>{{Kind::Plain, DictionaryNotFoundMessage("putki.dic")}};
+    ::_exit(error || notFound ? 0 : 1);
+  }
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {  // up to 5 s
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "loading a pipe as the dictionary still waited after 5 s";
+  if (ended) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "neither the not-found message nor a read error";
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kl
