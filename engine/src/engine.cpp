@@ -1,13 +1,13 @@
 #include "engine/engine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine_impl.h"
@@ -18,13 +18,6 @@
 
 namespace kl {
 namespace {
-
-// Bytes are bytes: no text-mode translation of CR LF or Ctrl-Z on Windows.
-#ifdef _WIN32
-constexpr int kOpenFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-#endif
 
 constexpr std::size_t kMaxWordLength = 128;
 constexpr char kCarriageReturn = 13;
@@ -174,21 +167,25 @@ Engine::~Engine() = default;
 LoadResult Engine::LoadDictionary(const std::string& path) {
   ReleaseWordList();
   ReleaseRunLists();
-  struct stat info {};
   // Only a regular file is a dictionary: a folder counts as none, and so does
   // a pipe or a device, which could keep the start waiting for ever.
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::status(path, error)) || error) {
     LoadResult result;
     result.Status = LoadStatus::NotFound;
     return result;
   }
-  const int fd = ::open(path.c_str(), kOpenFlags);
-  if (fd < 0) return ReadFailure(errno);
+  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
+  // The blocks go straight into the word arena, so the stream keeps no buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   // The whole file in one pass, into the arena the words will live in. The
   // size is a first guess only: the file may grow, and some files report none.
   WordStore& store = impl_->words;
-  const std::size_t expected =
-      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::size_t expected = error ? 0 : static_cast<std::size_t>(size);
   store.Reserve(expected + 1);
   LoadResult result;
   bool complete = true;
@@ -201,18 +198,19 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
   for (;;) {
     if (store.Size() == store.Capacity()) store.Reserve(store.Capacity() * 2);
     const std::size_t want = std::min(kBlock, store.Capacity() - store.Size());
-    const ssize_t got = ::read(fd, store.Data() + store.Size(), want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      result = ReadFailure(errno);
+    errno = 0;
+    const std::size_t got = std::fread(store.Data() + store.Size(), 1, want, file);
+    if (got < want && std::ferror(file)) {
+      // Words split before the failure stay; the bytes of the failed block do not.
+      result = ReadFailure(errno != 0 ? errno : EIO);
       complete = false;
       break;
     }
     if (got == 0) break;
-    store.SetSize(store.Size() + static_cast<std::size_t>(got));
+    store.SetSize(store.Size() + got);
     if (!splitter.Advance()) break;
   }
-  ::close(fd);
+  std::fclose(file);
   splitter.Finish(complete);
   return result;
 }
