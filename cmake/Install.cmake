@@ -19,6 +19,10 @@ include(GNUInstallDirs)
 # project has a domain of its own; the id is that name reversed.
 set(KL_APP_ID "example.kirjainlaari.Kirjainlaari" CACHE STRING
     "Reverse-DNS id of the desktop entry, the AppStream metainfo and the icon")
+# The window names its desktop entry, so that desktops match the two.
+if(TARGET kirjainlaari)
+  target_compile_definitions(kirjainlaari PRIVATE KL_APP_ID="${KL_APP_ID}")
+endif()
 if(NOT DEFINED KL_HOME_PAGE)
   set(KL_HOME_PAGE "www.kirjainlaari.example")
 endif()

@@ -11,6 +11,9 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   kl::SetUpApplication(app);
+#ifdef KL_APP_ID
+  QGuiApplication::setDesktopFileName(QStringLiteral(KL_APP_ID));
+#endif
 
   kl::TMainForm MainForm(kl::CreateUserRegistry(), kl::ProgramFolder());
 #if QT_CONFIG(sessionmanager)
