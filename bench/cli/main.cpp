@@ -57,24 +57,6 @@ void PrintErr(std::string_view text) {
   std::fflush(stderr);
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 // stdout through one large buffer and write(2): no stdio locking per row, and
 // a failed write (closed pipe, full disk) is seen at once.
 class Output {
@@ -361,7 +343,7 @@ int main(int argc, char** argv) {
       PrintErr("kirjainlaari-cli: teksti ei ole kelvollista UTF-8:aa\n");
     } else {
       std::string shown;
-      AppendUtf8(shown, source.Unmappable);
+      kl::AppendUtf8(shown, source.Unmappable);
       PrintErr("kirjainlaari-cli: merkkiä " + CodePointName(source.Unmappable) + " (" + shown +
                ") ei ole merkistössä Windows-1252, joten sitä ei voi käyttää\n");
     }

@@ -16,15 +16,18 @@ char32_t Cp1252ToUnicode(unsigned char byte);
 /// The code page 1252 byte of a Unicode character, or nullopt when it has none.
 std::optional<unsigned char> UnicodeToCp1252(char32_t ch);
 
+/// Appends the UTF-8 form of one Unicode character.
+void AppendUtf8(std::string& out, char32_t ch);
+
 /// Converts code page 1252 bytes to UTF-8.
 std::string Cp1252ToUtf8(std::string_view text);
 
 /// Result of converting UTF-8 to code page 1252.
 struct Cp1252Conversion {
-  std::string Text;              ///< the converted bytes, when Ok
+  std::string Text;  ///< the converted bytes, when Ok
   bool Ok = true;
-  char32_t Unmappable = 0;       ///< the first character without a code page 1252 form
-  bool InvalidUtf8 = false;      ///< the input was not valid UTF-8
+  char32_t Unmappable = 0;   ///< the first character without a code page 1252 form
+  bool InvalidUtf8 = false;  ///< the input was not valid UTF-8
 };
 
 /// Converts UTF-8 to code page 1252; fails on the first character that code
