@@ -16,24 +16,14 @@
 
 #include "common/messages.h"
 #include "main/export.h"
+#include "message_recorder.h"
 
 namespace {
 
-std::vector<kl::MessageRecord> g_messages;
-void RecordMessage(const kl::MessageRecord& record) {
-  g_messages.push_back(record);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-  return file.readAll();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using kl::test::Messages;
+using kl::test::ReadFile;
+using kl::test::RecordMessage;
+using kl::test::WriteFile;
 
 const QByteArray kOld = "Kirjainlaari v1.11\r\nvanha lista\r\n";
 
@@ -80,7 +70,7 @@ class TestExportFaults : public QObject {
 
 private slots:
   void init() {
-    g_messages.clear();
+    Messages().clear();
     kl::SetMessageHook(&RecordMessage);
   }
   void cleanup() { kl::SetMessageHook(nullptr); }
@@ -97,15 +87,15 @@ private slots:
     Save save;
     save.chosen = folder.filePath(name);
     save.commands.Tallenna(kSource);
-    QCOMPARE(g_messages.size(), std::size_t{1});
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    qInfo("%s: %s", qPrintable(g_readOnlyWhy), qPrintable(g_messages[0].text));
-    QVERIFY2(g_messages[0].text.endsWith(u'.'), qPrintable(g_messages[0].text));
-    QVERIFY2(g_messages[0].text.contains(QStringLiteral("Read-only file system")) ||
-                 g_messages[0].text.contains(QStringLiteral("Permission denied")) ||
-                 g_messages[0].text.contains(QStringLiteral("not writable")),
-             qPrintable(g_messages[0].text));
+    QCOMPARE(Messages().size(), std::size_t{1});
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    qInfo("%s: %s", qPrintable(g_readOnlyWhy), qPrintable(Messages()[0].text));
+    QVERIFY2(Messages()[0].text.endsWith(u'.'), qPrintable(Messages()[0].text));
+    QVERIFY2(Messages()[0].text.contains(QStringLiteral("Read-only file system")) ||
+                 Messages()[0].text.contains(QStringLiteral("Permission denied")) ||
+                 Messages()[0].text.contains(QStringLiteral("not writable")),
+             qPrintable(Messages()[0].text));
     QCOMPARE(ReadFile(folder.filePath(QStringLiteral("vanha.txt"))), kOld);
     QCOMPARE(folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("vanha.txt")});
@@ -122,7 +112,7 @@ private slots:
     Save save;
     save.chosen = link;
     save.commands.Tallenna(kSource);
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadFile(target), QByteArray::fromStdString(kl::ExportText(kSource)));
   }
@@ -136,8 +126,8 @@ private slots:
     Save save;
     save.chosen = link;
     save.commands.Tallenna(kSource);
-    QCOMPARE(g_messages.size(), std::size_t{1});
-    QCOMPARE(g_messages[0].text, QStringLiteral("No space left on device."));
+    QCOMPARE(Messages().size(), std::size_t{1});
+    QCOMPARE(Messages()[0].text, QStringLiteral("No space left on device."));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full"));
   }
@@ -152,7 +142,7 @@ private slots:
     Save save;
     save.chosen = link;
     save.commands.Tallenna(kSource);
-    QVERIFY2(g_messages.empty(), g_messages.empty() ? "" : qPrintable(g_messages[0].text));
+    QVERIFY2(Messages().empty(), Messages().empty() ? "" : qPrintable(Messages()[0].text));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadFile(target), QByteArray::fromStdString(kl::ExportText(kSource)));
   }

@@ -19,24 +19,14 @@
 #include "common/ansi.h"
 #include "common/messages.h"
 #include "main/export.h"
+#include "message_recorder.h"
 
 namespace {
 
-std::vector<kl::MessageRecord> g_messages;
-void RecordMessage(const kl::MessageRecord& record) {
-  g_messages.push_back(record);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-  return file.readAll();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using kl::test::Messages;
+using kl::test::ReadFile;
+using kl::test::RecordMessage;
+using kl::test::WriteFile;
 
 // Export commands whose save dialog answers with `*chosen` (empty: cancel)
 // and counts how often it was shown.
@@ -69,7 +59,7 @@ class TestExport : public QObject {
 
 private slots:
   void init() {
-    g_messages.clear();
+    Messages().clear();
     kl::SetMessageHook(RecordMessage);
   }
   void cleanup() { kl::SetMessageHook(nullptr); }
@@ -131,13 +121,13 @@ private slots:
     if (source.SourceText.empty()) {
       QCOMPARE(save.dialogs, 0);
       QVERIFY(!QFile::exists(save.chosen));
-      QCOMPARE(g_messages.size(), 1u);
-      QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
-      QCOMPARE(g_messages[0].text, QStringLiteral("Luo ensin anagrammeja ja tallenna vasta sitten!"));
+      QCOMPARE(Messages().size(), 1u);
+      QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Plain);
+      QCOMPARE(Messages()[0].text, QStringLiteral("Luo ensin anagrammeja ja tallenna vasta sitten!"));
     } else {
       QCOMPARE(save.dialogs, 1);
       QCOMPARE(ReadFile(save.chosen), expected);
-      QVERIFY(g_messages.empty());
+      QVERIFY(Messages().empty());
     }
   }
 
@@ -145,10 +135,10 @@ private slots:
     kl::ExportCommands commands(nullptr,
                                 kl::ExportDesktop{.setClipboardText = [](const QString&) { return false; }});
     commands.Kopioi(kl::ExportSource{"kissa", 1, {"saki s"}});
-    QCOMPARE(g_messages.size(), 1u);
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(g_messages[0].text, QStringLiteral("Cannot open clipboard."));
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(Messages()[0].text, QStringLiteral("Cannot open clipboard."));
   }
 
   // A longer old file is replaced whole; the name is offered at the next save;
@@ -170,7 +160,7 @@ private slots:
     QCOMPARE(save.offered, path);
     QCOMPARE(save.commands.LastSaveName(), path);
     QCOMPARE(ReadFile(path), QByteArray::fromStdString(kl::ExportText(source)));
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
   }
 
   // Failures that even root cannot get past: a file where the folder must be,
@@ -194,10 +184,10 @@ private slots:
     SaveFixture save;
     save.chosen = target.startsWith(u'/') ? target : dir.filePath(target);
     save.commands.Tallenna(kl::ExportSource{"kissa", 1, {"saki s"}});
-    QCOMPARE(g_messages.size(), 1u);
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(g_messages[0].text, message);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(Messages()[0].text, message);
     QCOMPARE(ReadFile(dir.filePath(QStringLiteral("tiedosto"))), QByteArray("vanha\r\n"));
     // The folder, or the device, is still what it was, not a file put in its place.
     const QFileInfo kept(target.startsWith(u'/') ? target : dir.filePath(QStringLiteral("kansio")));
@@ -226,9 +216,9 @@ private slots:
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    QCOMPARE(g_messages.size(), 1u);
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(g_messages[0].text, QStringLiteral("File too large."));
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].text, QStringLiteral("File too large."));
     QCOMPARE(ReadFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
   }
@@ -280,7 +270,7 @@ private slots:
     drive();
     commands.Tallenna(source);
     QCOMPARE(offered, QStringList{expected});
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
   }
 };
 

@@ -12,13 +12,12 @@
 
 #include "common/messages.h"
 #include "main/help.h"
+#include "message_recorder.h"
 
 namespace {
 
-std::vector<kl::MessageRecord> g_messages;
-void RecordMessage(const kl::MessageRecord& record) {
-  g_messages.push_back(record);
-}
+using kl::test::Messages;
+using kl::test::RecordMessage;
 
 std::vector<QUrl> g_opened;
 
@@ -29,7 +28,7 @@ class TestHelp : public QObject {
 
 private slots:
   void init() {
-    g_messages.clear();
+    Messages().clear();
     g_opened.clear();
     kl::SetMessageHook(RecordMessage);
     kl::SetHelpOpener([](const QUrl& url) { g_opened.push_back(url); });
@@ -55,10 +54,10 @@ private slots:
     }
     kl::Ohjeet(nullptr, dir.path() + u'/');
     QVERIFY(g_opened.empty());
-    QCOMPARE(g_messages.size(), 1u);
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
-    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(g_messages[0].text,
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Plain);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(Messages()[0].text,
              QStringLiteral("Ohjetiedostoa ") + dir.path() + QStringLiteral("/ohjeet/index.html ei löydy!"));
   }
 
@@ -69,7 +68,7 @@ private slots:
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     kl::Ohjeet(nullptr, dir.path() + u'/');
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
     QCOMPARE(g_opened.size(), 1u);
     QCOMPARE(g_opened[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("ohjeet/index.html"))));
   }

@@ -16,13 +16,12 @@
 #include "common/ansi.h"
 #include "common/messages.h"
 #include "main/export.h"
+#include "message_recorder.h"
 
 namespace {
 
-std::vector<kl::MessageRecord> g_messages;
-void RecordMessage(const kl::MessageRecord& record) {
-  g_messages.push_back(record);
-}
+using kl::test::Messages;
+using kl::test::RecordMessage;
 
 const std::string kFont = "DejaVu Sans";
 
@@ -120,7 +119,7 @@ private slots:
              "pdftotext (poppler-utils) is needed");
   }
   void init() {
-    g_messages.clear();
+    Messages().clear();
     kl::SetMessageHook(RecordMessage);
   }
   void cleanup() { kl::SetMessageHook(nullptr); }
@@ -156,7 +155,7 @@ private slots:
                                                              : firstPage + perPage;
     const kl::ExportSource source = Rows(rows);
     print.commands.Tulosta(source, kFont, fontSize);
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
 
     const std::vector<QStringList> pages = PrintedPages(print.JobFile(0));
     std::vector<QStringList> expected;
@@ -178,7 +177,7 @@ private slots:
     print.copies = 3;
     const kl::ExportSource source = Rows(5);
     print.commands.Tulosta(source, kFont, 10);
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
     QCOMPARE(print.copiesPerJob, (std::vector<int>{1, 1, 1}));
     QCOMPARE(print.docNames, (std::vector<QString>(3, QStringLiteral("Kirjainlaari"))));
     QCOMPARE(print.commands.Printer().copyCount(), 3);
@@ -216,11 +215,11 @@ private slots:
     QVERIFY(print.docNames.empty());
     QVERIFY(QDir(print.dir.path()).isEmpty());
     if (message.isEmpty()) {
-      QVERIFY(g_messages.empty());
+      QVERIFY(Messages().empty());
     } else {
-      QCOMPARE(g_messages.size(), 1u);
-      QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Plain);
-      QCOMPARE(g_messages[0].text, message);
+      QCOMPARE(Messages().size(), 1u);
+      QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Plain);
+      QCOMPARE(Messages()[0].text, message);
     }
   }
 
@@ -245,7 +244,7 @@ private slots:
     });
     commands.Tulosta(Rows(1), kFont, 10);
     QVERIFY(seen);
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
     QVERIFY(QDir(dir.path()).isEmpty());
   }
 
@@ -274,18 +273,18 @@ private slots:
     print.noFile = target.isEmpty();
     print.commands.Tulosta(Rows(2), kFont, 10);
     QCOMPARE(print.docNames.size(), 1u);
-    QCOMPARE(g_messages.size(), 1u);
-    QCOMPARE(g_messages[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(g_messages[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(g_messages[0].text, message);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(Messages()[0].text, message);
 
     // The printer is usable again once the fault is gone.
-    g_messages.clear();
+    Messages().clear();
     print.target.clear();
     print.noFile = false;
     const kl::ExportSource source = Rows(2);
     print.commands.Tulosta(source, kFont, 10);
-    QVERIFY(g_messages.empty());
+    QVERIFY(Messages().empty());
     QCOMPARE(PrintedPages(print.JobFile(0)),
              (std::vector<QStringList>{Header(source) + RowTexts(source, 0, 2)}));
     QCOMPARE(PrintedPages(print.JobFile(1)), PrintedPages(print.JobFile(0)));

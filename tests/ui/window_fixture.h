@@ -15,19 +15,11 @@
 #include "common/application.h"
 #include "common/messages.h"
 #include "main/mainform.h"
+#include "message_recorder.h"
 #include "settings/registry.h"
 #include "settings/settings.h"
 
 namespace kl::test {
-
-inline std::vector<MessageRecord>& Messages() {
-  static std::vector<MessageRecord> messages;
-  return messages;
-}
-
-inline void RecordMessage(const MessageRecord& record) {
-  Messages().push_back(record);
-}
 
 /// Points the registry at a fresh folder and records the message boxes.
 class SettingsFolder {
