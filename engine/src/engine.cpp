@@ -58,7 +58,17 @@ public:
   /// The end of the text. `complete` is false when reading stopped on an
   /// error: the unfinished last line is then no word.
   void Finish(bool complete) {
-    if (!ended_) Split(store_.Size(), complete);
+    if (!ended_) {
+      if (complete) {
+        Split(store_.Size(), true);
+      } else {
+        // Every line whose end was read counts, up to the last carriage
+        // return (a part split holds its last byte back, which may be one).
+        std::size_t end = store_.Size();
+        while (end > scanned_ && store_.Data()[end - 1] != kCarriageReturn) --end;
+        if (end > scanned_) Split(end, true);
+      }
+    }
     // A file of mostly skipped lines would keep its bytes for nothing: when the
     // words, at most 128 bytes each, cannot fill half the arena, move them out.
     if (store_.Size() > (std::size_t{1} << 20) && count_ * (kMaxWordLength + 2) < store_.Size() / 2) {
