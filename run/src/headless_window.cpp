@@ -16,90 +16,90 @@ HeadlessWindow::HeadlessWindow() {
 }
 
 void HeadlessWindow::SetStatusText(int panel, const std::string& text) {
-  Record("SetStatusText(" + std::to_string(panel) + ", " + text + ")");
+  Record([&] { return std::string("SetStatusText(" + std::to_string(panel) + ", " + text + ")"); });
   if (panel == 0 || panel == 1) status_[static_cast<std::size_t>(panel)] = text;
 }
 
 std::string HeadlessWindow::GetSourceText() {
-  Record("GetSourceText()");
+  Record([&] { return std::string("GetSourceText()"); });
   return sourceText_;
 }
 
 double HeadlessWindow::GetSpinValue(SpinEdit edit) {
   static constexpr const char* kNames[] = {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"};
-  Record(std::string("GetSpinValue(") + kNames[Index(edit)] + ")");
+  Record([&] { return std::string(std::string("GetSpinValue(") + kNames[Index(edit)] + ")"); });
   return spin_[Index(edit)];
 }
 
 void HeadlessWindow::SetStartEnabled(bool enabled) {
-  Record("SetStartEnabled(" + Flag(enabled) + ")");
+  Record([&] { return std::string("SetStartEnabled(" + Flag(enabled) + ")"); });
   startEnabled_ = enabled;
 }
 
 void HeadlessWindow::SetCancelEnabled(bool enabled) {
-  Record("SetCancelEnabled(" + Flag(enabled) + ")");
+  Record([&] { return std::string("SetCancelEnabled(" + Flag(enabled) + ")"); });
   cancelEnabled_ = enabled;
 }
 
 void HeadlessWindow::SetCommandsEnabled(bool enabled) {
-  Record("SetCommandsEnabled(" + Flag(enabled) + ")");
+  Record([&] { return std::string("SetCommandsEnabled(" + Flag(enabled) + ")"); });
   commandsEnabled_ = enabled;
 }
 
 void HeadlessWindow::SetProgressPosition(std::int32_t position) {
-  Record("SetProgressPosition(" + std::to_string(position) + ")");
+  Record([&] { return std::string("SetProgressPosition(" + std::to_string(position) + ")"); });
   progressPosition_ = position;
 }
 
 void HeadlessWindow::SetProgressMax(std::int32_t maximum) {
-  Record("SetProgressMax(" + std::to_string(maximum) + ")");
+  Record([&] { return std::string("SetProgressMax(" + std::to_string(maximum) + ")"); });
   progressMax_ = maximum;
 }
 
 void HeadlessWindow::StepProgress() {
-  Record("StepProgress()");
+  Record([&] { return std::string("StepProgress()"); });
   ++progressPosition_;
   ++progressSteps_;
 }
 
 void HeadlessWindow::SetCountLabel(const std::string& text) {
-  Record("SetCountLabel(" + text + ")");
+  Record([&] { return std::string("SetCountLabel(" + text + ")"); });
   countLabel_ = text;
 }
 
 void HeadlessWindow::SetResultRowCount(std::int32_t rows) {
-  Record("SetResultRowCount(" + std::to_string(rows) + ")");
+  Record([&] { return std::string("SetResultRowCount(" + std::to_string(rows) + ")"); });
   rows_.resize(rows > 0 ? static_cast<std::size_t>(rows) : 0);
 }
 
 void HeadlessWindow::SetResultCell(std::int32_t row, const std::string& text) {
-  Record("SetResultCell(" + std::to_string(row) + ", " + text + ")");
+  Record([&] { return std::string("SetResultCell(" + std::to_string(row) + ", " + text + ")"); });
   // A grid ignores a cell outside its rows; the log still shows the call.
   if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) rows_[static_cast<std::size_t>(row)] = text;
 }
 
 void HeadlessWindow::SetSpeedLabel(const std::string& text) {
-  Record("SetSpeedLabel(" + text + ")");
+  Record([&] { return std::string("SetSpeedLabel(" + text + ")"); });
   speedLabel_ = text;
 }
 
 void HeadlessWindow::SetTotalLabel(const std::string& text) {
-  Record("SetTotalLabel(" + text + ")");
+  Record([&] { return std::string("SetTotalLabel(" + text + ")"); });
   totalLabel_ = text;
 }
 
 void HeadlessWindow::ShowPlainMessage(const std::string& text) {
-  Record("ShowPlainMessage(" + text + ")");
+  Record([&] { return std::string("ShowPlainMessage(" + text + ")"); });
   messages_.push_back({MessageKind::Plain, text});
 }
 
 void HeadlessWindow::ShowErrorMessage(const std::string& text) {
-  Record("ShowErrorMessage(" + text + ")");
+  Record([&] { return std::string("ShowErrorMessage(" + text + ")"); });
   messages_.push_back({MessageKind::Error, text});
 }
 
 void HeadlessWindow::PumpEvents() {
-  Record("PumpEvents()");
+  Record([&] { return std::string("PumpEvents()"); });
   ++pumps_;
   if (pumpHook_) pumpHook_();
 }

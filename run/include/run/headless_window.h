@@ -80,8 +80,11 @@ public:
   bool IsTerminating() override;
 
 protected:
-  void Record(std::string entry) {
-    if (logging_) log_.push_back(std::move(entry));
+  // The entry is made only while logging: the search calls some of these
+  // once per candidate or anagram.
+  template <class MakeEntry>
+  void Record(MakeEntry&& makeEntry) {
+    if (logging_) log_.push_back(makeEntry());
   }
 
 private:
