@@ -130,12 +130,10 @@ public:
     childScratch_.resize(levels);
     memo_.assign(kFirstMemoSize, -1);
     pools_.resize(levels * n_);
-    poolLengths_.resize(levels);
     prefixEnds_.resize(levels);
     lists_[0].resize(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) lists_[0][static_cast<std::size_t>(c)] = c;
     layout.Pack(source, Pool(1));
-    poolLengths_[1] = sourceLength_;
     prefixEnds_[0] = 0;
     // The longest line: every source letter, and a space between words.
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + 16);
@@ -220,11 +218,10 @@ private:
       members_[static_cast<std::size_t>(
           fill[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(c)])]++)] = c;
     }
-    groupFirst_ = std::move(groupFirst);
     tableKeys_.assign(capacity * Words(), kFreeKey);
     for (std::size_t slot = 0; slot < capacity; ++slot) {
       if (table_[slot] < 0) continue;
-      const std::uint64_t* key = Packed(groupFirst_[static_cast<std::size_t>(table_[slot])]);
+      const std::uint64_t* key = Packed(groupFirst[static_cast<std::size_t>(table_[slot])]);
       std::copy(key, key + Words(), &tableKeys_[slot * Words()]);
     }
   }
@@ -320,7 +317,7 @@ private:
       const std::int32_t g = FindGroup(pool);
       return g < 0 ? kDead : kGroupBase - g;
     }
-    const std::uint64_t hash = HashPool(pool, Words()) ^ (depth * 0xC2B2AE3D27D4EB4Full);
+    const std::uint64_t hash = NodeHash(pool, depth);
     std::size_t slot = hash & (memo_.size() - 1);
     // A node made for a later beginning: the new one makes only the choices
     // before that beginning and takes over the rest, which do not depend on
@@ -445,6 +442,11 @@ private:
     if (++memoEntries_ * 2 > memo_.size()) GrowMemo();
   }
 
+  // A node is known by its letters left and its depth.
+  std::uint64_t NodeHash(const std::uint64_t* pool, std::size_t depth) const {
+    return HashPool(pool, Words()) ^ (depth * 0xC2B2AE3D27D4EB4Full);
+  }
+
   void GrowMemo() {
     std::vector<std::int32_t> old = std::move(memo_);
     memo_.assign(old.size() * 2, -1);
@@ -452,7 +454,7 @@ private:
       if (entry < 0) continue;
       const auto id = static_cast<std::size_t>(entry);
       const std::uint64_t* pool = &nodePools_[id * Words()];
-      const std::uint64_t hash = HashPool(pool, Words()) ^ (nodes_[id].depth * 0xC2B2AE3D27D4EB4Full);
+      const std::uint64_t hash = NodeHash(pool, nodes_[id].depth);
       std::size_t slot = hash & (memo_.size() - 1);
       while (memo_[slot] >= 0) slot = (slot + 1) & (memo_.size() - 1);
       memo_[slot] = entry;
@@ -556,7 +558,7 @@ private:
   }
 
   void Walk() {
-    const std::int64_t left = poolLengths_[1];
+    const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
     const std::vector<std::int32_t>& all = lists_[0];
     std::uint64_t* childPool = Pool(2);
@@ -628,7 +630,6 @@ private:
   static constexpr unsigned kFilterShift = 16;
   static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
   std::vector<std::uint64_t> filter_;
-  std::vector<std::int32_t> groupFirst_;
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
 
@@ -645,7 +646,6 @@ private:
   // table is emptied between first words once past half of it.
   std::size_t memoLimit_;
   std::vector<std::uint64_t> pools_;
-  std::vector<std::int64_t> poolLengths_;
   std::vector<std::size_t> prefixEnds_;
   std::string line_;
 
