@@ -32,7 +32,7 @@ trap cleanup EXIT
 # A server kept running for the whole stage saves each test start from
 # starting it again; the first start creates the prefix, which takes a while.
 "$wineserver" -p
-"$wine" wineboot --init >/dev/null 2>&1
+timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 echo "wine prefix ready after $((SECONDS - start)) s"
 
 cmake -S "$root" -B "$build" -G Ninja \

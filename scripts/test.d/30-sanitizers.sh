@@ -9,7 +9,7 @@ jobs=$(nproc)
 start=$(date +%s)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=ON \
-  -DKL_BUILD_BENCH=OFF >/dev/null
+  -DKL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Leak checking stays on, the window tests included: under the offscreen

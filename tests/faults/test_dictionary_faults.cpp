@@ -25,7 +25,7 @@
 
 #include "engine/engine.h"
 #include "faults_common.h"
-#include "reference.h"
+#include "model.h"
 #include "run/generation_run.h"
 #include "run/headless_window.h"
 #include "settings/settings.h"
@@ -135,7 +135,7 @@ TEST(DictionaryOddContent, BinaryBytesLoadAsTheirLines) {
   std::string bytes(1 << 20, '\0');
   for (char& c : bytes) c = static_cast<char>(random() % 256);
   WriteFile(dir.Path() / "binaari.dic", bytes);
-  const auto expected = reference::LoadWords(bytes);
+  const auto expected = model::LoadWords(bytes);
   Engine engine;
   HeadlessWindow window;
   EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "binaari.dic", window));

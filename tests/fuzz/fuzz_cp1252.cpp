@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "engine/cp1252.h"
-#include "reference.h"
+#include "model.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "reference.h"
+#include "model.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto words = kl::reference::LoadWords(bytes);
+  const auto words = kl::model::LoadWords(bytes);
   for (const auto& w : words) {  // the model itself, against the rules
     Check(!w.empty() && w.size() <= 128, "model word length");
     for (char c : w) Check(c != '\r' && c != '\x1a' && !(c >= 'A' && c <= 'Z'), "model word byte");
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < words.size() && i < 4; ++i) {
     const auto& w = words[i];
     const auto length = static_cast<std::int32_t>(w.size());
-    const auto expected = kl::reference::SelectCandidates(words, w, length, length);
+    const auto expected = kl::model::SelectCandidates(words, w, length, length);
     Check(engine.SelectCandidates(w, length, length) == static_cast<std::int32_t>(expected.size()),
           "candidates of a dictionary word differ from the model (word bytes differ)");
     engine.ReleaseRunLists();

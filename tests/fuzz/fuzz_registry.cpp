@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "reference.h"
+#include "model.h"
 #include "settings/registry_file.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 
 namespace {
 

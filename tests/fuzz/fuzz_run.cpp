@@ -15,12 +15,12 @@
 
 #include "engine/cp1252.h"
 #include "engine/engine.h"
-#include "reference.h"
+#include "model.h"
 #include "run/generation_run.h"
 #include "run/headless_window.h"
 #include "settings/settings.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return -1;

@@ -16,9 +16,9 @@
 
 #include "engine/cp1252.h"
 #include "engine/engine.h"
-#include "reference.h"
+#include "model.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 
 namespace {
 
@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kl::Engine engine;
   engine.LoadDictionaryFromBytes(dictionary);
-  const auto words = kl::reference::LoadWords(dictionary);
+  const auto words = kl::model::LoadWords(dictionary);
   Check(engine.WordCount() == static_cast<std::int32_t>(words.size()), "WordCount differs from the model");
 
   const std::string letters = kl::LowerCaseAnsi(StripSpaces(source));
   const std::int32_t candidateCount = engine.SelectCandidates(letters, minLength, maxLength);
   Check(candidateCount == engine.CandidateCount(), "SelectCandidates and CandidateCount disagree");
-  const auto candidates = kl::reference::SelectCandidates(words, letters, minLength, maxLength);
+  const auto candidates = kl::model::SelectCandidates(words, letters, minLength, maxLength);
   Check(candidateCount == static_cast<std::int32_t>(candidates.size()),
         "CandidateCount differs from the model");
 
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // both walked to the end, else as far as both got. The engine may pump less
   // often than once per level (it skips levels that cannot give anything), so
   // a stop in a pump can come at another point of the walk than in the model.
-  kl::reference::Search model(
+  kl::model::Search model(
       candidates, {limits.MinWords, limits.MaxWords, limits.MinWordLength, limits.Toista, limits.ResultLimit},
       20'000);
   model.Run(letters);

@@ -16,12 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "reference.h"
+#include "model.h"
 #include "settings/registry.h"
 #include "settings/registry_file.h"
 #include "settings/settings.h"
 
-using kl::reference::Check;
+using kl::model::Check;
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kl::reference {
+namespace kl::model {
 
 /// Stops the process with a message, so that libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* what) {
@@ -174,4 +174,4 @@ private:
   std::set<std::vector<std::int32_t>> shown_;
 };
 
-}  // namespace kl::reference
+}  // namespace kl::model
