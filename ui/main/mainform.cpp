@@ -552,10 +552,7 @@ void TMainForm::Lopeta1Click() {
 
 bool TMainForm::FormCloseQuery() {
   pump_.PumpNow();
-  if (auto error = SaveSettings(settings_, *registry_)) {
-    ShowStandardError(this, FromAnsi(error->Message));
-    return false;
-  }
+  if (!CommitData()) return false;
   delete formAsetukset_;
   formAsetukset_ = nullptr;
   engine_.ReleaseWordList();
