@@ -57,17 +57,20 @@ void PrintErr(std::string_view text) {
   std::fflush(stderr);
 }
 
-// stdout through one large buffer and write(2): no stdio locking per row, and
-// a failed write (closed pipe, full disk) is seen at once.
+// stdout through one buffer and write(2): no stdio locking per row, and a
+// failed write (closed pipe, full disk) is seen at once. The buffer is as large
+// as a pipe holds: larger ones only cost fresh memory, which a short run
+// notices.
 class Output {
 public:
-  Output() : buffer_(std::make_unique<char[]>(kCapacity)) {}
+  Output() : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
   bool Failed() const { return failed_; }
   bool Empty() const { return used_ == 0; }
 
-  /// Room for `size` more bytes, flushing first when the buffer is too full.
-  /// The caller writes at most `size` bytes there and then calls Commit.
+  /// Room for `size` more bytes, flushing first when the buffer is too full;
+  /// null when `size` is more than the buffer holds. The caller writes at most
+  /// `size` bytes there and then calls Commit.
   char* Reserve(std::size_t size) {
     if (used_ + size > kCapacity) Flush();
     if (size > kCapacity) return nullptr;
@@ -90,7 +93,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  static constexpr std::size_t kCapacity = std::size_t{1} << 16;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
@@ -128,7 +131,9 @@ public:
     // Straight into the output buffer: ASCII bytes as they are, the others
     // through the table (at most three UTF-8 bytes each).
     char* p = out_.Reserve(text.size() * 3 + 1);
-    if (p == nullptr) return;  // never: a row holds at most 36 words of 36 letters
+    // Never null: a row has at most 36 words of at most 128 bytes, under 14 KB
+    // in UTF-8.
+    if (p == nullptr) return;
     if (IsAscii(text)) {
       // The usual row: one copy.
       std::memcpy(p, text.data(), text.size());

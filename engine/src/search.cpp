@@ -135,17 +135,34 @@ public:
     for (std::int32_t c = 0; c < count; ++c) lists_[0][static_cast<std::size_t>(c)] = c;
     layout.Pack(source, Pool(1));
     prefixEnds_[0] = 0;
+    pairBase_ = kGroupBase - static_cast<std::int32_t>(groupStart_.size() - 1);
+    // The last two words come from a table of pairs when orderings are dropped
+    // and there is a level above them; with too little memory for the table,
+    // the nodes and the group lookups find them as they find every other word.
+    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable(count);
     // The longest line: every source letter, and a space between words.
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + 16);
   }
 
   std::int32_t Run() {
     if (sink_.ShouldStop()) stopped_ = true;
-    Walk();
+    if (usePairs_ && maxWords_ == 4) {
+      WalkPairs();
+    } else {
+      Walk();
+    }
     return results_;
   }
 
 private:
+  // An entry of the table of the last two words (see BuildPairTable).
+  struct PairEntry {
+    std::int32_t group = -1;  // the candidates that make the letters alone, if counted
+    std::uint32_t begin = 0;  // the pairs in pairFirst_/pairSecond_
+    std::uint32_t end = 0;
+    std::int32_t lastFirst = -1;  // the last candidate that can begin a line here
+  };
+
   std::size_t Words() const {
     if constexpr (N != 0) {
       return N;
@@ -292,6 +309,7 @@ private:
   // True when the node's choices from candidate `from` on give an anagram.
   bool Alive(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return false;
+    if (node <= pairBase_) return pairEntries_[static_cast<std::size_t>(pairBase_ - node)].lastFirst >= from;
     if (node <= kGroupBase) {
       const auto g = static_cast<std::size_t>(kGroupBase - node);
       return toista_ || members_[static_cast<std::size_t>(groupStart_[g + 1]) - 1] >= from;
@@ -316,6 +334,10 @@ private:
       if (!ProducesAt(depth)) return kDead;
       const std::int32_t g = FindGroup(pool);
       return g < 0 ? kDead : kGroupBase - g;
+    }
+    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+      const std::int32_t e = FindPairEntry(pool, LinearHash(pool));
+      return e < 0 ? kDead : pairBase_ - e;
     }
     const std::uint64_t hash = NodeHash(pool, depth);
     std::size_t slot = hash & (memo_.size() - 1);
@@ -470,9 +492,212 @@ private:
     memoEntries_ = 0;
   }
 
+  // The table of the last two words. Every pair of candidates a <= b (by
+  // position) that fits the source is entered under the letters a and b make
+  // together, in the order a, then b: the order in which a walk over the
+  // letters that the words above leave would find them, each pair being the
+  // non-decreasing ordering of its words. Beside the pairs, an entry knows the
+  // candidates that make its letters alone (when a line may end a word
+  // earlier). False when the table would take more than its share of the
+  // search's memory.
+  bool BuildPairTable(std::int32_t count) {
+    const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
+    const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
+    pairSlots_.assign(1024, -1);
+    pairShift_ = 64 - 10;
+    const std::size_t groups = groupStart_.size() - 1;
+    if (singles) {
+      for (std::size_t g = 0; g < groups; ++g) {
+        const std::int32_t member = members_[static_cast<std::size_t>(groupStart_[g])];
+        const std::int32_t e = AddPairEntry(Packed(member), linear_[static_cast<std::size_t>(member)]);
+        pairEntries_[static_cast<std::size_t>(e)].group = static_cast<std::int32_t>(g);
+        pairEntries_[static_cast<std::size_t>(e)].lastFirst =
+            members_[static_cast<std::size_t>(groupStart_[g + 1]) - 1];
+      }
+    }
+    // The pairs in the order found (by first word, then second), each with
+    // its entry; then laid out by entry, which keeps that order in each.
+    pairsOf_.resize(static_cast<std::size_t>(count) + 1);
+    const std::uint64_t* source = Pool(1);
+    std::uint64_t* rest = Pool(2);
+    std::uint64_t* sum = Pool(3);
+    std::vector<std::int32_t>& fits = lists_[1];  // free: the levels below begin at 2
+    fits.resize(static_cast<std::size_t>(count));
+    for (std::int32_t a = 0; a < count; ++a) {
+      pairsOf_[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(foundSecond_.size());
+      const std::uint64_t* wordA = Packed(a);
+      for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - wordA[k];
+      // Every candidate is written, and kept by moving on when it fits.
+      std::int32_t* out = fits.data();
+      std::size_t kept = 0;
+      for (std::int32_t b = a; b < count; ++b) {
+        out[kept] = b;
+        kept += Fits(rest, Packed(b)) ? 1 : 0;
+      }
+      if (foundSecond_.size() + kept + pairEntries_.size() >= budget) return false;
+      const std::uint64_t hashA = linear_[static_cast<std::size_t>(a)];
+      for (std::size_t i = 0; i < kept; ++i) {
+        const std::int32_t b = out[i];
+        const std::uint64_t* wordB = Packed(b);
+        for (std::size_t k = 0; k < Words(); ++k) sum[k] = wordA[k] + wordB[k];
+        const std::uint64_t hash = hashA + linear_[static_cast<std::size_t>(b)];
+        std::int32_t e = FindPairEntry(sum, hash);
+        if (e < 0) e = AddPairEntry(sum, hash);
+        ++pairEntries_[static_cast<std::size_t>(e)].end;  // a count until laid out
+        foundSecond_.push_back(b);
+        foundEntry_.push_back(e);
+      }
+    }
+    pairsOf_[static_cast<std::size_t>(count)] = static_cast<std::uint32_t>(foundSecond_.size());
+    std::uint32_t at = 0;
+    for (PairEntry& entry : pairEntries_) {
+      entry.begin = at;
+      at += entry.end;
+      entry.end = entry.begin;
+    }
+    pairFirst_.resize(foundSecond_.size());
+    pairSecond_.resize(foundSecond_.size());
+    for (std::int32_t a = 0; a < count; ++a) {
+      for (std::uint32_t i = pairsOf_[static_cast<std::size_t>(a)];
+           i < pairsOf_[static_cast<std::size_t>(a) + 1]; ++i) {
+        PairEntry& entry = pairEntries_[static_cast<std::size_t>(foundEntry_[i])];
+        pairFirst_[entry.end] = a;
+        pairSecond_[entry.end] = foundSecond_[i];
+        ++entry.end;
+      }
+    }
+    for (PairEntry& entry : pairEntries_) {
+      if (entry.end > entry.begin) entry.lastFirst = std::max(entry.lastFirst, pairFirst_[entry.end - 1]);
+    }
+    return true;
+  }
+
+  // The entry of the letters that the source less entry `e` leaves, or -1.
+  std::int32_t Complement(std::int32_t e) {
+    std::int32_t& known = complementOf_[static_cast<std::size_t>(e)];
+    if (known == kUnknown) {
+      const std::uint64_t* source = Pool(1);
+      const std::uint64_t* used = &pairEntryPools_[static_cast<std::size_t>(e) * Words()];
+      std::uint64_t* rest = Pool(3);
+      for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - used[k];
+      known = FindPairEntry(rest, sourceHash_ - pairHashes_[static_cast<std::size_t>(e)]);
+    }
+    return known;
+  }
+
+  // The whole search when at most four words are allowed and orderings are
+  // dropped: a first word and the pairs it begins, in the order found, are
+  // the walk's first two words, and the table gives the rest of the line
+  // for the letters they leave. The same lines in the same order as the
+  // walk over all candidates, with the same calls before each first word.
+  void WalkPairs() {
+    const std::int64_t left = sourceLength_;
+    const auto count = static_cast<std::int32_t>(pairsOf_.size() - 1);
+    complementOf_.assign(pairEntries_.size(), kUnknown);
+    sourceHash_ = LinearHash(Pool(1));
+    for (std::int32_t c = 0; c < count; ++c) {
+      sink_.OnFirstLevelCandidate(results_);
+      if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
+      if (stopped_) return;
+      const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
+      if (length == left) {
+        if (ProducesAt(1)) Emit(1, c);
+        continue;
+      }
+      if (!ExtendsAt(1, left)) continue;
+      SetPrefix(1, c);
+      const std::int64_t after = left - length;
+      const bool extends = ExtendsAt(2, after);
+      for (std::uint32_t p = pairsOf_[static_cast<std::size_t>(c)];
+           p < pairsOf_[static_cast<std::size_t>(c) + 1]; ++p) {
+        if (stopped_) break;  // seen at the next candidate, as any stop
+        const std::int32_t b = foundSecond_[p];
+        const std::int64_t length2 = lengths_[static_cast<std::size_t>(b)];
+        if (length2 == after) {
+          if (ProducesAt(2)) Emit(2, b);
+        } else if (extends) {
+          const std::int32_t e = Complement(foundEntry_[p]);
+          if (e >= 0 && pairEntries_[static_cast<std::size_t>(e)].lastFirst >= b) {
+            SetPrefix(2, b);
+            ProducePairs(pairEntries_[static_cast<std::size_t>(e)], 3, b);
+          }
+        }
+      }
+      if (!stopped_) LevelEnd();
+    }
+    LevelEnd();
+  }
+
+  // The entry of `pool` (whose linear hash is `hash`) in the pair table, or -1.
+  std::int32_t FindPairEntry(const std::uint64_t* pool, std::uint64_t hash) const {
+    const std::size_t mask = pairSlots_.size() - 1;
+    for (auto slot = static_cast<std::size_t>(hash >> pairShift_);; slot = (slot + 1) & mask) {
+      const std::int32_t e = pairSlots_[slot];
+      if (e < 0) return -1;
+      if (Equal(&pairEntryPools_[static_cast<std::size_t>(e) * Words()], pool)) return e;
+    }
+  }
+
+  std::int32_t AddPairEntry(const std::uint64_t* pool, std::uint64_t hash) {
+    const auto e = static_cast<std::int32_t>(pairEntries_.size());
+    pairEntries_.push_back(PairEntry{});
+    pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
+    pairHashes_.push_back(hash);
+    if (pairEntries_.size() * 2 > pairSlots_.size()) {
+      // Half full at most; the entries are entered anew in the larger table.
+      pairSlots_.assign(pairSlots_.size() * 2, -1);
+      --pairShift_;
+      for (std::size_t i = 0; i < pairEntries_.size(); ++i) InsertPairSlot(static_cast<std::int32_t>(i));
+    } else {
+      InsertPairSlot(e);
+    }
+    return e;
+  }
+
+  void InsertPairSlot(std::int32_t e) {
+    const std::size_t mask = pairSlots_.size() - 1;
+    auto slot = static_cast<std::size_t>(pairHashes_[static_cast<std::size_t>(e)] >> pairShift_);
+    while (pairSlots_[slot] >= 0) slot = (slot + 1) & mask;
+    pairSlots_[slot] = e;
+  }
+
+  // The last two levels from the pair table: at `depth`, the candidates from
+  // `from` on that use up the letters alone, and the pairs whose first word is
+  // from `from` on, merged in candidate order.
+  void ProducePairs(const PairEntry& entry, std::size_t depth, std::int32_t from) {
+    const std::int32_t* single = nullptr;
+    const std::int32_t* singlesEnd = nullptr;
+    if (entry.group >= 0) {
+      const auto g = static_cast<std::size_t>(entry.group);
+      single = std::lower_bound(members_.data() + groupStart_[g], members_.data() + groupStart_[g + 1], from);
+      singlesEnd = members_.data() + groupStart_[g + 1];
+    }
+    const std::int32_t* firsts = pairFirst_.data();
+    std::size_t p =
+        static_cast<std::size_t>(std::lower_bound(firsts + entry.begin, firsts + entry.end, from) - firsts);
+    for (;;) {
+      if (stopped_) return;
+      const bool pairLeft = p < entry.end;
+      if (single != singlesEnd && (!pairLeft || *single < firsts[p])) {
+        Emit(depth, *single++);
+      } else if (pairLeft) {
+        SetPrefix(depth, firsts[p]);
+        Emit(depth + 1, pairSecond_[p]);
+        ++p;
+      } else {
+        break;
+      }
+    }
+    LevelEnd();
+  }
+
   // Produces the anagrams of `node` at `depth`, its walk beginning at
   // candidate `from`.
   void Produce(std::int32_t node, std::size_t depth, std::int32_t from) {
+    if (node <= pairBase_) {
+      ProducePairs(pairEntries_[static_cast<std::size_t>(pairBase_ - node)], depth, from);
+      return;
+    }
     if (node <= kGroupBase) {
       const auto g = static_cast<std::size_t>(kGroupBase - node);
       const std::int32_t* first = members_.data() + groupStart_[g];
@@ -607,6 +832,8 @@ private:
   static constexpr std::int32_t kDead = -3;
   static constexpr std::int32_t kOverBudget = -4;
   static constexpr std::int32_t kGroupBase = -5;
+  // Below the groups: the entries of the pair table (pairBase_ - entry).
+  std::int32_t pairBase_ = kGroupBase;
   static constexpr std::size_t kFirstMemoSize = 1024;
 
   const WordStore& candidates_;
@@ -632,6 +859,23 @@ private:
   std::vector<std::uint64_t> filter_;
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
+
+  bool usePairs_ = false;
+  std::vector<PairEntry> pairEntries_;
+  std::vector<std::uint64_t> pairEntryPools_;
+  std::vector<std::uint64_t> pairHashes_;
+  std::vector<std::int32_t> pairSlots_;
+  unsigned pairShift_ = 54;
+  std::vector<std::int32_t> pairFirst_;
+  std::vector<std::int32_t> pairSecond_;
+  // The pairs in the order found: those of first word a are
+  // [pairsOf_[a], pairsOf_[a + 1]).
+  std::vector<std::uint32_t> pairsOf_;
+  std::vector<std::int32_t> foundSecond_;
+  std::vector<std::int32_t> foundEntry_;
+  static constexpr std::int32_t kUnknown = -2;
+  std::vector<std::int32_t> complementOf_;
+  std::uint64_t sourceHash_ = 0;
 
   std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool (a prefix)
   std::vector<std::vector<std::int32_t>> edgeScratch_;
