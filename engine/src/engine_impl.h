@@ -21,6 +21,9 @@ namespace kl {
 class WordStore {
 public:
   static constexpr std::size_t kMaxLength = 255;  // lengths are kept in one byte
+  /// Bytes after the arena's last word that may be read (never used), so that
+  /// short words can be copied in one fixed-size move.
+  static constexpr std::size_t kSlack = 64;
 
   void Clear() {
     bytes_.reset();
@@ -83,7 +86,6 @@ public:
   }
 
 private:
-  static constexpr std::size_t kSlack = 64;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

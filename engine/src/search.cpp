@@ -33,8 +33,11 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,13 @@ struct Layout {
   std::array<std::int32_t, 256> wordOf{};
   std::array<std::uint8_t, 256> shiftOf{};
   std::vector<std::uint64_t> guards;  // the guard bit of every field, per word
+  // Each letter's field and the source's count of it, in the fields' order.
+  struct Field {
+    std::size_t word;
+    unsigned shift;
+    std::uint64_t count;
+  };
+  std::vector<Field> fields;
 
   explicit Layout(std::string_view source) {
     std::array<std::int64_t, 256> counts{};
@@ -67,6 +77,7 @@ struct Layout {
       }
       wordOf[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(words - 1);
       shiftOf[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(used);
+      fields.push_back(Field{words - 1, used, static_cast<std::uint64_t>(count)});
       guards.back() |= std::uint64_t{1} << (used + width - 1);
       used += width;
     }
@@ -139,9 +150,13 @@ public:
     // The last two words come from a table of pairs when orderings are dropped
     // and there is a level above them; with too little memory for the table,
     // the nodes and the group lookups find them as they find every other word.
-    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable(count);
+    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) {
+      SetUpPairKeys(layout, count);
+      usePairs_ = BuildPairTable(count);
+      if (!usePairs_) ReleasePairTable();
+    }
     // The longest line: every source letter, and a space between words.
-    line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + 16);
+    line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
   }
 
   std::int32_t Run() {
@@ -277,7 +292,14 @@ private:
     std::size_t at = prefixEnds_[depth - 1];
     if (depth > 1) line_[at++] = ' ';
     const std::string_view word = candidates_.At(c);
-    std::memcpy(line_.data() + at, word.data(), word.size());
+    // Most words are short: one fixed move, the bytes after the word being
+    // written over by the next word or left unused past the line's end.
+    static_assert(WordStore::kSlack >= kShortWord);
+    if (word.size() <= kShortWord) {
+      std::memcpy(line_.data() + at, word.data(), kShortWord);
+    } else {
+      std::memcpy(line_.data() + at, word.data(), word.size());
+    }
     return at + word.size();
   }
 
@@ -336,7 +358,7 @@ private:
       return g < 0 ? kDead : kGroupBase - g;
     }
     if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
-      const std::int32_t e = FindPairEntry(pool, LinearHash(pool));
+      const std::int32_t e = FindPairEntry(pool, PairKey(pool));
       return e < 0 ? kDead : pairBase_ - e;
     }
     const std::uint64_t hash = NodeHash(pool, depth);
@@ -503,13 +525,11 @@ private:
   bool BuildPairTable(std::int32_t count) {
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    pairSlots_.assign(1024, -1);
-    pairShift_ = 64 - 10;
     const std::size_t groups = groupStart_.size() - 1;
     if (singles) {
       for (std::size_t g = 0; g < groups; ++g) {
         const std::int32_t member = members_[static_cast<std::size_t>(groupStart_[g])];
-        const std::int32_t e = AddPairEntry(Packed(member), linear_[static_cast<std::size_t>(member)]);
+        const std::int32_t e = AddPairEntry(Packed(member), pairKeyOf_[static_cast<std::size_t>(member)]);
         pairEntries_[static_cast<std::size_t>(e)].group = static_cast<std::int32_t>(g);
         pairEntries_[static_cast<std::size_t>(e)].lastFirst =
             members_[static_cast<std::size_t>(groupStart_[g + 1]) - 1];
@@ -518,6 +538,12 @@ private:
     // The pairs in the order found (by first word, then second), each with
     // its entry; then laid out by entry, which keeps that order in each.
     pairsOf_.resize(static_cast<std::size_t>(count) + 1);
+    // Room for as many pairs as may come: memory that is reserved but not yet
+    // written costs nothing, and the lists never move while they grow.
+    const auto n = static_cast<std::size_t>(count);
+    const std::size_t most = std::min(n * (n + 1) / 2, budget);
+    foundSecond_.reserve(most);
+    if (!direct_) foundEntry_.reserve(most);
     const std::uint64_t* source = Pool(1);
     std::uint64_t* rest = Pool(2);
     std::uint64_t* sum = Pool(3);
@@ -535,17 +561,17 @@ private:
         kept += Fits(rest, Packed(b)) ? 1 : 0;
       }
       if (foundSecond_.size() + kept + pairEntries_.size() >= budget) return false;
-      const std::uint64_t hashA = linear_[static_cast<std::size_t>(a)];
+      const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
       for (std::size_t i = 0; i < kept; ++i) {
         const std::int32_t b = out[i];
         const std::uint64_t* wordB = Packed(b);
         for (std::size_t k = 0; k < Words(); ++k) sum[k] = wordA[k] + wordB[k];
-        const std::uint64_t hash = hashA + linear_[static_cast<std::size_t>(b)];
-        std::int32_t e = FindPairEntry(sum, hash);
-        if (e < 0) e = AddPairEntry(sum, hash);
+        const std::uint64_t key = keyA + pairKeyOf_[static_cast<std::size_t>(b)];
+        std::int32_t e = FindPairEntry(sum, key);
+        if (e < 0) e = AddPairEntry(sum, key);
         ++pairEntries_[static_cast<std::size_t>(e)].end;  // a count until laid out
         foundSecond_.push_back(b);
-        foundEntry_.push_back(e);
+        if (!direct_) foundEntry_.push_back(e);
       }
     }
     pairsOf_[static_cast<std::size_t>(count)] = static_cast<std::uint32_t>(foundSecond_.size());
@@ -560,7 +586,7 @@ private:
     for (std::int32_t a = 0; a < count; ++a) {
       for (std::uint32_t i = pairsOf_[static_cast<std::size_t>(a)];
            i < pairsOf_[static_cast<std::size_t>(a) + 1]; ++i) {
-        PairEntry& entry = pairEntries_[static_cast<std::size_t>(foundEntry_[i])];
+        PairEntry& entry = pairEntries_[static_cast<std::size_t>(EntryOfPair(i, a))];
         pairFirst_[entry.end] = a;
         pairSecond_[entry.end] = foundSecond_[i];
         ++entry.end;
@@ -572,7 +598,17 @@ private:
     return true;
   }
 
-  // The entry of the letters that the source less entry `e` leaves, or -1.
+  // The entry of found pair `p`, whose first word is `a`: with direct keys the
+  // place of the two words' letters tells it, otherwise it was kept.
+  std::int32_t EntryOfPair(std::size_t p, std::int32_t a) const {
+    if (!direct_) return foundEntry_[p];
+    return entryAt_[pairKeyOf_[static_cast<std::size_t>(a)] +
+                    pairKeyOf_[static_cast<std::size_t>(foundSecond_[p])]] -
+           1;
+  }
+
+  // The entry of the letters that the source less entry `e` leaves, or -1
+  // (with hashed keys).
   std::int32_t Complement(std::int32_t e) {
     std::int32_t& known = complementOf_[static_cast<std::size_t>(e)];
     if (known == kUnknown) {
@@ -580,7 +616,7 @@ private:
       const std::uint64_t* used = &pairEntryPools_[static_cast<std::size_t>(e) * Words()];
       std::uint64_t* rest = Pool(3);
       for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - used[k];
-      known = FindPairEntry(rest, sourceHash_ - pairHashes_[static_cast<std::size_t>(e)]);
+      known = FindPairEntry(rest, sourceKey_ - pairKeys_[static_cast<std::size_t>(e)]);
     }
     return known;
   }
@@ -593,8 +629,7 @@ private:
   void WalkPairs() {
     const std::int64_t left = sourceLength_;
     const auto count = static_cast<std::int32_t>(pairsOf_.size() - 1);
-    complementOf_.assign(pairEntries_.size(), kUnknown);
-    sourceHash_ = LinearHash(Pool(1));
+    if (!direct_) complementOf_.assign(pairEntries_.size(), kUnknown);
     for (std::int32_t c = 0; c < count; ++c) {
       sink_.OnFirstLevelCandidate(results_);
       if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
@@ -616,7 +651,11 @@ private:
         if (length2 == after) {
           if (ProducesAt(2)) Emit(2, b);
         } else if (extends) {
-          const std::int32_t e = Complement(foundEntry_[p]);
+          // With direct keys the rest's place is the source's less the pair's.
+          const std::int32_t e = direct_ ? entryAt_[sourceKey_ - pairKeyOf_[static_cast<std::size_t>(c)] -
+                                                    pairKeyOf_[static_cast<std::size_t>(b)]] -
+                                               1
+                                         : Complement(foundEntry_[p]);
           if (e >= 0 && pairEntries_[static_cast<std::size_t>(e)].lastFirst >= b) {
             SetPrefix(2, b);
             ProducePairs(pairEntries_[static_cast<std::size_t>(e)], 3, b);
@@ -628,22 +667,70 @@ private:
     LevelEnd();
   }
 
-  // The entry of `pool` (whose linear hash is `hash`) in the pair table, or -1.
-  std::int32_t FindPairEntry(const std::uint64_t* pool, std::uint64_t hash) const {
+  // The pair table finds an entry by a key that is linear in the letter
+  // counts, like the linear hash, so that the key of two words together is
+  // the sum of theirs. When the source has few sub-multisets, the key is the
+  // place of the letters among them (each count a digit, in the base of its
+  // count in the source plus one), and the entries are found directly in a
+  // table of every place; otherwise the key is the linear hash.
+  void SetUpPairKeys(const Layout& layout, std::int32_t count) {
+    std::uint64_t places = 1;
+    strides_.clear();
+    masks_.clear();
+    for (const Layout::Field& field : layout.fields) {
+      strides_.push_back(places);
+      masks_.push_back((std::uint64_t{1} << std::bit_width(field.count)) - 1);
+      places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
+    }
+    direct_ = places <= kDirectPlaces;
+    fields_ = layout.fields;
+    pairKeyOf_.resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) pairKeyOf_[static_cast<std::size_t>(c)] = PairKey(Packed(c));
+    sourceKey_ = PairKey(Pool(1));
+    if (direct_) {
+      // Room for an entry at every place, reserved, not written.
+      pairEntries_.reserve(static_cast<std::size_t>(places));
+      pairKeys_.reserve(static_cast<std::size_t>(places));
+      // Zeroed by the system: only the places used are ever touched.
+      entryAt_.reset(
+          static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
+      if (!entryAt_) throw std::bad_alloc();
+    } else {
+      pairSlots_.assign(1024, -1);
+      pairShift_ = 64 - 10;
+    }
+  }
+
+  std::uint64_t PairKey(const std::uint64_t* pool) const {
+    if (!direct_) return LinearHash(pool);
+    std::uint64_t key = 0;
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      const Layout::Field& field = fields_[f];
+      key += ((pool[field.word] >> field.shift) & masks_[f]) * strides_[f];
+    }
+    return key;
+  }
+
+  // The entry of `pool` (whose key is `key`) in the pair table, or -1.
+  std::int32_t FindPairEntry(const std::uint64_t* pool, std::uint64_t key) const {
+    if (direct_) return entryAt_[key] - 1;
     const std::size_t mask = pairSlots_.size() - 1;
-    for (auto slot = static_cast<std::size_t>(hash >> pairShift_);; slot = (slot + 1) & mask) {
+    for (auto slot = static_cast<std::size_t>(key >> pairShift_);; slot = (slot + 1) & mask) {
       const std::int32_t e = pairSlots_[slot];
       if (e < 0) return -1;
       if (Equal(&pairEntryPools_[static_cast<std::size_t>(e) * Words()], pool)) return e;
     }
   }
 
-  std::int32_t AddPairEntry(const std::uint64_t* pool, std::uint64_t hash) {
+  std::int32_t AddPairEntry(const std::uint64_t* pool, std::uint64_t key) {
     const auto e = static_cast<std::int32_t>(pairEntries_.size());
     pairEntries_.push_back(PairEntry{});
-    pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
-    pairHashes_.push_back(hash);
-    if (pairEntries_.size() * 2 > pairSlots_.size()) {
+    // Direct keys need no letters to tell entries apart.
+    if (!direct_) pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
+    pairKeys_.push_back(key);
+    if (direct_) {
+      entryAt_[key] = e + 1;
+    } else if (pairEntries_.size() * 2 > pairSlots_.size()) {
       // Half full at most; the entries are entered anew in the larger table.
       pairSlots_.assign(pairSlots_.size() * 2, -1);
       --pairShift_;
@@ -656,9 +743,23 @@ private:
 
   void InsertPairSlot(std::int32_t e) {
     const std::size_t mask = pairSlots_.size() - 1;
-    auto slot = static_cast<std::size_t>(pairHashes_[static_cast<std::size_t>(e)] >> pairShift_);
+    auto slot = static_cast<std::size_t>(pairKeys_[static_cast<std::size_t>(e)] >> pairShift_);
     while (pairSlots_[slot] >= 0) slot = (slot + 1) & mask;
     pairSlots_[slot] = e;
+  }
+
+  void ReleasePairTable() {
+    entryAt_.reset();
+    for (auto* v : {&pairSlots_, &pairFirst_, &pairSecond_, &foundSecond_, &foundEntry_}) {
+      v->clear();
+      v->shrink_to_fit();
+    }
+    pairEntries_.clear();
+    pairEntries_.shrink_to_fit();
+    pairEntryPools_.clear();
+    pairEntryPools_.shrink_to_fit();
+    pairKeys_.clear();
+    pairKeys_.shrink_to_fit();
   }
 
   // The last two levels from the pair table: at `depth`, the candidates from
@@ -673,15 +774,24 @@ private:
       singlesEnd = members_.data() + groupStart_[g + 1];
     }
     const std::int32_t* firsts = pairFirst_.data();
-    std::size_t p =
-        static_cast<std::size_t>(std::lower_bound(firsts + entry.begin, firsts + entry.end, from) - firsts);
+    std::size_t p = entry.begin;
+    if (entry.end - entry.begin > 16) {
+      p = static_cast<std::size_t>(std::lower_bound(firsts + entry.begin, firsts + entry.end, from) - firsts);
+    } else {
+      while (p < entry.end && firsts[p] < from) ++p;  // most entries hold a few pairs
+    }
+    std::int32_t inLine = -1;  // the first word of a pair now in the line
     for (;;) {
       if (stopped_) return;
       const bool pairLeft = p < entry.end;
       if (single != singlesEnd && (!pairLeft || *single < firsts[p])) {
         Emit(depth, *single++);
+        inLine = -1;
       } else if (pairLeft) {
-        SetPrefix(depth, firsts[p]);
+        if (firsts[p] != inLine) {
+          inLine = firsts[p];
+          SetPrefix(depth, inLine);
+        }
         Emit(depth + 1, pairSecond_[p]);
         ++p;
       } else {
@@ -835,6 +945,7 @@ private:
   // Below the groups: the entries of the pair table (pairBase_ - entry).
   std::int32_t pairBase_ = kGroupBase;
   static constexpr std::size_t kFirstMemoSize = 1024;
+  static constexpr std::size_t kShortWord = 16;
 
   const WordStore& candidates_;
   const std::size_t n_;
@@ -863,7 +974,18 @@ private:
   bool usePairs_ = false;
   std::vector<PairEntry> pairEntries_;
   std::vector<std::uint64_t> pairEntryPools_;
-  std::vector<std::uint64_t> pairHashes_;
+  std::vector<std::uint64_t> pairKeys_;   // each entry's key
+  std::vector<std::uint64_t> pairKeyOf_;  // each candidate's key
+  std::uint64_t sourceKey_ = 0;
+  bool direct_ = false;
+  static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
+  std::vector<Layout::Field> fields_;
+  std::vector<std::uint64_t> strides_;
+  std::vector<std::uint64_t> masks_;
+  struct FreeDeleter {
+    void operator()(std::int32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::int32_t[], FreeDeleter> entryAt_;  // direct keys: entry + 1, 0 for none
   std::vector<std::int32_t> pairSlots_;
   unsigned pairShift_ = 54;
   std::vector<std::int32_t> pairFirst_;
@@ -875,7 +997,6 @@ private:
   std::vector<std::int32_t> foundEntry_;
   static constexpr std::int32_t kUnknown = -2;
   std::vector<std::int32_t> complementOf_;
-  std::uint64_t sourceHash_ = 0;
 
   std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool (a prefix)
   std::vector<std::vector<std::int32_t>> edgeScratch_;
