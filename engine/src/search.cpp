@@ -173,7 +173,7 @@ private:
   // An entry of the table of the last two words (see BuildPairTable).
   struct PairEntry {
     std::int32_t group = -1;  // the candidates that make the letters alone, if counted
-    std::uint32_t begin = 0;  // the pairs in pairFirst_/pairSecond_
+    std::uint32_t begin = 0;  // the pairs in pairs_
     std::uint32_t end = 0;
     std::int32_t lastFirst = -1;  // the last candidate that can begin a line here
   };
@@ -521,8 +521,10 @@ private:
   // non-decreasing ordering of its words. Beside the pairs, an entry knows the
   // candidates that make its letters alone (when a line may end a word
   // earlier). False when the table would take more than its share of the
-  // search's memory.
+  // search's memory, or when the candidates are too many for their positions
+  // to fit in 16 bits (their pairs would be far too many anyway).
   bool BuildPairTable(std::int32_t count) {
+    if (count > kMaxPairCandidates) return false;
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
     const std::size_t groups = groupStart_.size() - 1;
@@ -570,7 +572,7 @@ private:
         std::int32_t e = FindPairEntry(sum, key);
         if (e < 0) e = AddPairEntry(sum, key);
         ++pairEntries_[static_cast<std::size_t>(e)].end;  // a count until laid out
-        foundSecond_.push_back(b);
+        foundSecond_.push_back(static_cast<std::uint16_t>(b));
         if (!direct_) foundEntry_.push_back(e);
       }
     }
@@ -581,19 +583,18 @@ private:
       at += entry.end;
       entry.end = entry.begin;
     }
-    pairFirst_.resize(foundSecond_.size());
-    pairSecond_.resize(foundSecond_.size());
+    pairs_.resize(foundSecond_.size());
     for (std::int32_t a = 0; a < count; ++a) {
       for (std::uint32_t i = pairsOf_[static_cast<std::size_t>(a)];
            i < pairsOf_[static_cast<std::size_t>(a) + 1]; ++i) {
         PairEntry& entry = pairEntries_[static_cast<std::size_t>(EntryOfPair(i, a))];
-        pairFirst_[entry.end] = a;
-        pairSecond_[entry.end] = foundSecond_[i];
+        pairs_[entry.end] = (static_cast<std::uint32_t>(a) << 16) | foundSecond_[i];
         ++entry.end;
       }
     }
     for (PairEntry& entry : pairEntries_) {
-      if (entry.end > entry.begin) entry.lastFirst = std::max(entry.lastFirst, pairFirst_[entry.end - 1]);
+      if (entry.end > entry.begin)
+        entry.lastFirst = std::max(entry.lastFirst, PairFirst(pairs_[entry.end - 1]));
     }
     return true;
   }
@@ -750,10 +751,14 @@ private:
 
   void ReleasePairTable() {
     entryAt_.reset();
-    for (auto* v : {&pairSlots_, &pairFirst_, &pairSecond_, &foundSecond_, &foundEntry_}) {
+    for (auto* v : {&pairSlots_, &foundEntry_}) {
       v->clear();
       v->shrink_to_fit();
     }
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+    foundSecond_.clear();
+    foundSecond_.shrink_to_fit();
     pairEntries_.clear();
     pairEntries_.shrink_to_fit();
     pairEntryPools_.clear();
@@ -773,26 +778,28 @@ private:
       single = std::lower_bound(members_.data() + groupStart_[g], members_.data() + groupStart_[g + 1], from);
       singlesEnd = members_.data() + groupStart_[g + 1];
     }
-    const std::int32_t* firsts = pairFirst_.data();
+    // Pairs are ordered as their words are, and from a first word on.
+    const std::uint32_t* pairs = pairs_.data();
+    const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
     std::size_t p = entry.begin;
     if (entry.end - entry.begin > 16) {
-      p = static_cast<std::size_t>(std::lower_bound(firsts + entry.begin, firsts + entry.end, from) - firsts);
+      p = static_cast<std::size_t>(std::lower_bound(pairs + entry.begin, pairs + entry.end, lowest) - pairs);
     } else {
-      while (p < entry.end && firsts[p] < from) ++p;  // most entries hold a few pairs
+      while (p < entry.end && pairs[p] < lowest) ++p;  // most entries hold a few pairs
     }
     std::int32_t inLine = -1;  // the first word of a pair now in the line
     for (;;) {
       if (stopped_) return;
       const bool pairLeft = p < entry.end;
-      if (single != singlesEnd && (!pairLeft || *single < firsts[p])) {
+      if (single != singlesEnd && (!pairLeft || *single < PairFirst(pairs[p]))) {
         Emit(depth, *single++);
         inLine = -1;
       } else if (pairLeft) {
-        if (firsts[p] != inLine) {
-          inLine = firsts[p];
+        if (PairFirst(pairs[p]) != inLine) {
+          inLine = PairFirst(pairs[p]);
           SetPrefix(depth, inLine);
         }
-        Emit(depth + 1, pairSecond_[p]);
+        Emit(depth + 1, static_cast<std::int32_t>(pairs[p] & 0xFFFF));
         ++p;
       } else {
         break;
@@ -988,12 +995,15 @@ private:
   std::unique_ptr<std::int32_t[], FreeDeleter> entryAt_;  // direct keys: entry + 1, 0 for none
   std::vector<std::int32_t> pairSlots_;
   unsigned pairShift_ = 54;
-  std::vector<std::int32_t> pairFirst_;
-  std::vector<std::int32_t> pairSecond_;
+  // The pairs by entry, each as (first << 16) | second, so that their order
+  // as numbers is the order of their words.
+  static constexpr std::int32_t kMaxPairCandidates = 1 << 16;
+  static std::int32_t PairFirst(std::uint32_t pair) { return static_cast<std::int32_t>(pair >> 16); }
+  std::vector<std::uint32_t> pairs_;
   // The pairs in the order found: those of first word a are
   // [pairsOf_[a], pairsOf_[a + 1]).
   std::vector<std::uint32_t> pairsOf_;
-  std::vector<std::int32_t> foundSecond_;
+  std::vector<std::uint16_t> foundSecond_;
   std::vector<std::int32_t> foundEntry_;
   static constexpr std::int32_t kUnknown = -2;
   std::vector<std::int32_t> complementOf_;
