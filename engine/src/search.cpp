@@ -134,6 +134,7 @@ public:
       lengths_[static_cast<std::size_t>(c)] = static_cast<std::int64_t>(w.size());
     }
     BuildCompletionTable(count);
+    BuildLetterSets(layout, count);
 
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -328,6 +329,94 @@ private:
     return static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
   }
 
+  // The candidates of [first, last) that fit `pool`, in their order, written
+  // to `out`; returns how many.
+  std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
+                     std::int32_t* out) {
+    const std::int32_t* all = lists_[0].data();
+    const auto n = static_cast<std::size_t>(last - first);
+    // A run of all candidates from one on (the level below the first word,
+    // the pairs) can skip every candidate with too many of a letter at once,
+    // when that costs less than testing each.
+    if (first >= all && last <= all + lists_[0].size() && letterSetWords_ > 0 &&
+        fields_.size() * (n / 64 + 2) < n * Words()) {
+      return FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
+    }
+    // Every candidate is written, and kept by moving on when it fits.
+    std::size_t kept = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      out[kept] = *it;
+      kept += Fits(pool, Packed(*it)) ? 1 : 0;
+    }
+    return kept;
+  }
+
+  // For each letter of the source and each count up to the source's, the set
+  // of candidates (one bit each) that hold at least that many of the letter.
+  // A candidate fits a pool exactly when it is in no set of a count above the
+  // pool's.
+  void BuildLetterSets(const Layout& layout, std::int32_t count) {
+    fields_ = layout.fields;
+    letterSetWords_ = (static_cast<std::size_t>(count) + 63) / 64;
+    std::size_t sets = 0;
+    setStart_.clear();
+    for (const Layout::Field& field : fields_) {
+      setStart_.push_back(sets);
+      sets += static_cast<std::size_t>(field.count);
+    }
+    // Only where the sets stay small (a source of many letters would need many).
+    if (sets * letterSetWords_ > kMaxLetterSetWords || count == 0) {
+      letterSetWords_ = 0;
+      return;
+    }
+    letterSets_.assign(sets * letterSetWords_, 0);
+    for (std::int32_t c = 0; c < count; ++c) {
+      const std::uint64_t* word = Packed(c);
+      const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+      const auto at = static_cast<std::size_t>(c) / 64;
+      for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const std::uint64_t held = FieldValue(word, f);
+        for (std::uint64_t j = 1; j <= held; ++j) {
+          letterSets_[(setStart_[f] + static_cast<std::size_t>(j) - 1) * letterSetWords_ + at] |= bit;
+        }
+      }
+    }
+    excluded_.resize(letterSetWords_);
+  }
+
+  std::uint64_t FieldValue(const std::uint64_t* pool, std::size_t f) const {
+    const Layout::Field& field = fields_[f];
+    const std::uint64_t mask = (std::uint64_t{1} << std::bit_width(field.count)) - 1;
+    return (pool[field.word] >> field.shift) & mask;
+  }
+
+  // FitsOf for the candidates begin, begin + 1, ..., end - 1.
+  std::size_t FitsInRange(const std::uint64_t* pool, std::int32_t begin, std::int32_t end,
+                          std::int32_t* out) {
+    if (begin >= end) return 0;
+    const std::size_t firstWord = static_cast<std::size_t>(begin) / 64;
+    const std::size_t lastWord = static_cast<std::size_t>(end - 1) / 64;
+    std::uint64_t* excluded = excluded_.data();
+    std::fill(excluded + firstWord, excluded + lastWord + 1, 0);
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      const std::uint64_t held = FieldValue(pool, f);
+      if (held >= fields_[f].count) continue;
+      const std::uint64_t* set =
+          &letterSets_[(setStart_[f] + static_cast<std::size_t>(held)) * letterSetWords_];
+      for (std::size_t w = firstWord; w <= lastWord; ++w) excluded[w] |= set[w];
+    }
+    std::size_t kept = 0;
+    for (std::size_t w = firstWord; w <= lastWord; ++w) {
+      std::uint64_t bits = ~excluded[w];
+      if (w == firstWord) bits &= ~std::uint64_t{0} << (static_cast<unsigned>(begin) & 63);
+      if (w == lastWord) bits &= ~std::uint64_t{0} >> (63 - (static_cast<unsigned>(end - 1) & 63));
+      for (; bits != 0; bits &= bits - 1) {
+        out[kept++] = static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+    return kept;
+  }
+
   // True when the node's choices from candidate `from` on give an anagram.
   bool Alive(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return false;
@@ -398,13 +487,8 @@ private:
       if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
       if (fits.size() < static_cast<std::size_t>(last - first))
         fits.resize(static_cast<std::size_t>(last - first));
-      // Every candidate is written, and kept by moving on when it fits.
       std::int32_t* out = fits.data();
-      std::size_t kept = 0;
-      for (const std::int32_t* it = first; it != last; ++it) {
-        out[kept] = *it;
-        kept += Fits(pool, Packed(*it)) ? 1 : 0;
-      }
+      const std::size_t kept = FitsOf(pool, first, last, out);
       std::int64_t longest = 0;
       for (std::size_t i = 0; i < kept; ++i)
         longest = std::max(longest, lengths_[static_cast<std::size_t>(out[i])]);
@@ -555,13 +639,8 @@ private:
       pairsOf_[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(foundSecond_.size());
       const std::uint64_t* wordA = Packed(a);
       for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - wordA[k];
-      // Every candidate is written, and kept by moving on when it fits.
       std::int32_t* out = fits.data();
-      std::size_t kept = 0;
-      for (std::int32_t b = a; b < count; ++b) {
-        out[kept] = b;
-        kept += Fits(rest, Packed(b)) ? 1 : 0;
-      }
+      const std::size_t kept = FitsOf(rest, lists_[0].data() + a, lists_[0].data() + count, out);
       if (foundSecond_.size() + kept + pairEntries_.size() >= budget) return false;
       const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
       for (std::size_t i = 0; i < kept; ++i) {
@@ -684,14 +763,12 @@ private:
       places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
     }
     direct_ = places <= kDirectPlaces;
-    fields_ = layout.fields;
     pairKeyOf_.resize(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) pairKeyOf_[static_cast<std::size_t>(c)] = PairKey(Packed(c));
     sourceKey_ = PairKey(Pool(1));
     if (direct_) {
       // Room for an entry at every place, reserved, not written.
       pairEntries_.reserve(static_cast<std::size_t>(places));
-      pairKeys_.reserve(static_cast<std::size_t>(places));
       // Zeroed by the system: only the places used are ever touched.
       entryAt_.reset(
           static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
@@ -726,9 +803,11 @@ private:
   std::int32_t AddPairEntry(const std::uint64_t* pool, std::uint64_t key) {
     const auto e = static_cast<std::int32_t>(pairEntries_.size());
     pairEntries_.push_back(PairEntry{});
-    // Direct keys need no letters to tell entries apart.
-    if (!direct_) pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
-    pairKeys_.push_back(key);
+    if (!direct_) {
+      // Hashed keys need the letters to tell entries apart.
+      pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
+      pairKeys_.push_back(key);
+    }
     if (direct_) {
       entryAt_[key] = e + 1;
     } else if (pairEntries_.size() * 2 > pairSlots_.size()) {
@@ -978,15 +1057,21 @@ private:
   std::vector<std::int32_t> groupStart_;
   std::vector<std::int32_t> members_;
 
+  std::vector<Layout::Field> fields_;
+  std::vector<std::size_t> setStart_;  // each letter's first set
+  std::size_t letterSetWords_ = 0;     // 64-bit words of one set; 0: no sets
+  std::vector<std::uint64_t> letterSets_;
+  std::vector<std::uint64_t> excluded_;
+  static constexpr std::size_t kMaxLetterSetWords = std::size_t{1} << 17;
+
   bool usePairs_ = false;
   std::vector<PairEntry> pairEntries_;
   std::vector<std::uint64_t> pairEntryPools_;
-  std::vector<std::uint64_t> pairKeys_;   // each entry's key
+  std::vector<std::uint64_t> pairKeys_;   // each entry's key (hashed keys)
   std::vector<std::uint64_t> pairKeyOf_;  // each candidate's key
   std::uint64_t sourceKey_ = 0;
   bool direct_ = false;
   static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
-  std::vector<Layout::Field> fields_;
   std::vector<std::uint64_t> strides_;
   std::vector<std::uint64_t> masks_;
   struct FreeDeleter {
