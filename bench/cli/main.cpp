@@ -125,7 +125,7 @@ public:
   void SetCountLabel(const std::string&) override {}
   void StepProgress() override {}
   void SetResultRowCount(std::int32_t) override {}
-  void SetResultCell(std::int32_t, const std::string& text) override {
+  void SetResultCell(std::int32_t, std::string_view text) override {
     // The run clears the list with one empty row; every anagram has letters.
     if (!printRows_ || text.empty()) return;
     // Straight into the output buffer: ASCII bytes as they are, the others
@@ -172,7 +172,7 @@ public:
 
 private:
   // Eight bytes at a time: a row is ASCII when no byte has its high bit set.
-  static bool IsAscii(const std::string& text) {
+  static bool IsAscii(std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
     std::uint64_t high = 0;

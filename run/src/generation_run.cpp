@@ -212,8 +212,7 @@ public:
   void OnAnagram(std::int32_t resultCount, std::string_view text) override {
     resultCount_ = resultCount;
     window_.SetResultRowCount(resultCount);
-    row_.assign(text);  // reuses its storage: no allocation per row once grown
-    window_.SetResultCell(resultCount - 1, row_);
+    window_.SetResultCell(resultCount - 1, text);
   }
   void OnLevelEnd() override { window_.PumpEvents(); }
 
@@ -221,7 +220,6 @@ private:
   WindowOperations& window_;
   std::int32_t& resultCount_;
   const bool& cancelRequested_;
-  std::string row_;
 };
 
 }  // namespace
@@ -248,7 +246,7 @@ void GenerationRun::State::GenerateAnagrams() {
   const Clock::time_point start = Clock::now();
   window.SetCommandsEnabled(false);
   window.SetResultRowCount(1);
-  window.SetResultCell(0, std::string());
+  window.SetResultCell(0, {});
   CandidateCount = engine.SelectCandidates(SourceLetters, MinWordLength, MaxWordLength);
   window.SetProgressMax(CandidateCount);
   window.SetStatusText(kStatusPanelPhase, texts::kSearching);

@@ -72,10 +72,11 @@ void HeadlessWindow::SetResultRowCount(std::int32_t rows) {
   rows_.resize(rows > 0 ? static_cast<std::size_t>(rows) : 0);
 }
 
-void HeadlessWindow::SetResultCell(std::int32_t row, const std::string& text) {
-  Record([&] { return std::string("SetResultCell(" + std::to_string(row) + ", " + text + ")"); });
+void HeadlessWindow::SetResultCell(std::int32_t row, std::string_view text) {
+  Record([&] { return "SetResultCell(" + std::to_string(row) + ", " + std::string(text) + ")"; });
   // A grid ignores a cell outside its rows; the log still shows the call.
-  if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) rows_[static_cast<std::size_t>(row)] = text;
+  if (row >= 0 && static_cast<std::size_t>(row) < rows_.size())
+    rows_[static_cast<std::size_t>(row)].assign(text);
 }
 
 void HeadlessWindow::SetSpeedLabel(const std::string& text) {

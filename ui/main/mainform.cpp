@@ -437,7 +437,7 @@ void TMainForm::SetResultRowCount(std::int32_t rows) {
   resultModel_->SetRowCount(rows);
 }
 
-void TMainForm::SetResultCell(std::int32_t row, const std::string& text) {
+void TMainForm::SetResultCell(std::int32_t row, std::string_view text) {
   resultModel_->SetCell(row, text);
 }
 

@@ -72,7 +72,7 @@ public:
   void StepProgress() override;
   void SetCountLabel(const std::string& text) override;
   void SetResultRowCount(std::int32_t rows) override;
-  void SetResultCell(std::int32_t row, const std::string& text) override;
+  void SetResultCell(std::int32_t row, std::string_view text) override;
   void SetSpeedLabel(const std::string& text) override;
   void SetTotalLabel(const std::string& text) override;
   void ShowPlainMessage(const std::string& text) override;

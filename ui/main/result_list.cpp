@@ -31,7 +31,7 @@ void ResultListModel::SetRowCount(std::int32_t rows) {
   if (rows_.empty()) text_.clear();
 }
 
-void ResultListModel::SetCell(std::int32_t row, const std::string& text) {
+void ResultListModel::SetCell(std::int32_t row, std::string_view text) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
   Span& span = rows_[static_cast<std::size_t>(row)];
   if (rows_.size() == 1) {

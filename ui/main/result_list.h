@@ -26,7 +26,7 @@ public:
   void SetRowCount(std::int32_t rows);
   /// The text of a row, rows counted from 0 (SetResultCell). A row beyond the
   /// count is ignored.
-  void SetCell(std::int32_t row, const std::string& text);
+  void SetCell(std::int32_t row, std::string_view text);
   /// Announces the rows held back to the view.
   void Flush();
   /// Announces held-back rows only as far as row `rows` - 1 (a screenful).

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kl {
 
@@ -47,7 +48,7 @@ public:
   /// Sets the number of rows of the one-column result list.
   virtual void SetResultRowCount(std::int32_t rows) = 0;
   /// Sets the text of a result row, rows counted from 0.
-  virtual void SetResultCell(std::int32_t row, const std::string& text) = 0;
+  virtual void SetResultCell(std::int32_t row, std::string_view text) = 0;
   /// Sets the speed label `lbNopeus`.
   virtual void SetSpeedLabel(const std::string& text) = 0;
   /// Sets the running-total label `lbLuodut`.
