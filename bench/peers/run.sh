@@ -7,8 +7,10 @@
 #   bench/peers/run.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR defaults to build/ (it must hold bin/kirjainlaari-cli); RUNS to 5.
-# Every program runs once to warm up, then RUNS times; slow runs (over 20 s)
-# are not repeated. Peer timings are kept in
+# Every program runs once to warm up (its output kept for the comparison), then
+# RUNS times under hyperfine, which times the process alone, its output going
+# into a pipe that hyperfine reads; slow runs (over 20 s) are not repeated.
+# Peer timings are kept in
 # BUILD_DIR/bench-peers/ and reused when KL_REUSE_PEERS=1, so that a new engine
 # can be timed again without waiting for the peers.
 set -euo pipefail
@@ -20,10 +22,11 @@ work=$build/bench-peers
 mkdir -p "$work"
 
 # The peers and the second word list, installed here only: nothing else needs them.
-if ! [[ -x /usr/games/wordplay && -x /usr/games/an && -f /usr/share/dict/american-english-large ]]; then
+if ! [[ -x /usr/games/wordplay && -x /usr/games/an && -f /usr/share/dict/american-english-large ]] ||
+  ! command -v hyperfine > /dev/null; then
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq wordplay an wamerican-large
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq wordplay an wamerican-large hyperfine
 fi
 wordplay=/usr/games/wordplay
 an=/usr/games/an
@@ -42,30 +45,32 @@ prepare() {  # name source
 prepare words721 /usr/share/games/wordplay/words721.txt
 prepare wamerican-large /usr/share/dict/american-english-large
 
-# Microseconds of one run of "$@" with stdout into a pipe, kept in the file
-# $out (bash's own clock: no process is started to read it).
-out=/dev/null
+# Microseconds of one run of "$@", its output kept in the file $1 (bash's own
+# clock: no process is started to read it).
 time_once() {
-  local start end
+  local start end file=$1
+  shift
   start=${EPOCHREALTIME/[.,]/}
-  "$@" | cat > "$out"
+  "$@" > "$file"
   end=${EPOCHREALTIME/[.,]/}
   echo $((end - start))
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
 # Median microseconds of "$@" after one warm-up run, whose output goes to the
-# file $1; one run only when that one is slow.
+# file $1; that run only when it is slow.
 time_median() {
   local first file=$1
   shift
-  first=$(out=$file time_once "$@")
+  first=$(time_once "$file" "$@")
   if ((first > 20000000)); then
     echo "$first"
     return
   fi
-  for ((r = 0; r < runs; ++r)); do time_once "$@"; done | median
+  hyperfine --shell=none --output=pipe --style=none --runs "$runs" --export-json "$work/hyperfine.json" \
+    "$(printf '%q ' "$@")" > /dev/null
+  # The one "median" of the report, in seconds.
+  sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/hyperfine.json" | head -n 1 |
+    awk '{ printf "%d\n", $1 * 1e6 }'
 }
 
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }

@@ -675,6 +675,14 @@ private:
       if (entry.end > entry.begin)
         entry.lastFirst = std::max(entry.lastFirst, PairFirst(pairs_[entry.end - 1]));
     }
+    if (direct_) {
+      beginsAt_.reset(
+          static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places_), sizeof(std::int32_t))));
+      if (!beginsAt_) throw std::bad_alloc();
+      for (std::size_t e = 0; e < pairEntries_.size(); ++e) {
+        beginsAt_[pairKeys_[e]] = pairEntries_[e].lastFirst + 1;
+      }
+    }
     return true;
   }
 
@@ -731,12 +739,18 @@ private:
         if (length2 == after) {
           if (ProducesAt(2)) Emit(2, b);
         } else if (extends) {
-          // With direct keys the rest's place is the source's less the pair's.
-          const std::int32_t e = direct_ ? entryAt_[sourceKey_ - pairKeyOf_[static_cast<std::size_t>(c)] -
-                                                    pairKeyOf_[static_cast<std::size_t>(b)]] -
-                                               1
-                                         : Complement(foundEntry_[p]);
-          if (e >= 0 && pairEntries_[static_cast<std::size_t>(e)].lastFirst >= b) {
+          std::int32_t e = -1;
+          if (direct_) {
+            // The rest's place is the source's less the pair's, and one look
+            // tells whether a line can go on there from b on.
+            const std::uint64_t rest = sourceKey_ - pairKeyOf_[static_cast<std::size_t>(c)] -
+                                       pairKeyOf_[static_cast<std::size_t>(b)];
+            if (beginsAt_[rest] > b) e = entryAt_[rest] - 1;
+          } else {
+            e = Complement(foundEntry_[p]);
+            if (e >= 0 && pairEntries_[static_cast<std::size_t>(e)].lastFirst < b) e = -1;
+          }
+          if (e >= 0) {
             SetPrefix(2, b);
             ProducePairs(pairEntries_[static_cast<std::size_t>(e)], 3, b);
           }
@@ -763,12 +777,14 @@ private:
       places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
     }
     direct_ = places <= kDirectPlaces;
+    places_ = places;
     pairKeyOf_.resize(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) pairKeyOf_[static_cast<std::size_t>(c)] = PairKey(Packed(c));
     sourceKey_ = PairKey(Pool(1));
     if (direct_) {
       // Room for an entry at every place, reserved, not written.
       pairEntries_.reserve(static_cast<std::size_t>(places));
+      pairKeys_.reserve(static_cast<std::size_t>(places));
       // Zeroed by the system: only the places used are ever touched.
       entryAt_.reset(
           static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
@@ -803,11 +819,9 @@ private:
   std::int32_t AddPairEntry(const std::uint64_t* pool, std::uint64_t key) {
     const auto e = static_cast<std::int32_t>(pairEntries_.size());
     pairEntries_.push_back(PairEntry{});
-    if (!direct_) {
-      // Hashed keys need the letters to tell entries apart.
-      pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
-      pairKeys_.push_back(key);
-    }
+    // Hashed keys need the letters to tell entries apart.
+    if (!direct_) pairEntryPools_.insert(pairEntryPools_.end(), pool, pool + Words());
+    pairKeys_.push_back(key);
     if (direct_) {
       entryAt_[key] = e + 1;
     } else if (pairEntries_.size() * 2 > pairSlots_.size()) {
@@ -830,6 +844,7 @@ private:
 
   void ReleasePairTable() {
     entryAt_.reset();
+    beginsAt_.reset();
     for (auto* v : {&pairSlots_, &foundEntry_}) {
       v->clear();
       v->shrink_to_fit();
@@ -1067,7 +1082,7 @@ private:
   bool usePairs_ = false;
   std::vector<PairEntry> pairEntries_;
   std::vector<std::uint64_t> pairEntryPools_;
-  std::vector<std::uint64_t> pairKeys_;   // each entry's key (hashed keys)
+  std::vector<std::uint64_t> pairKeys_;   // each entry's key
   std::vector<std::uint64_t> pairKeyOf_;  // each candidate's key
   std::uint64_t sourceKey_ = 0;
   bool direct_ = false;
@@ -1077,7 +1092,9 @@ private:
   struct FreeDeleter {
     void operator()(std::int32_t* p) const { std::free(p); }
   };
-  std::unique_ptr<std::int32_t[], FreeDeleter> entryAt_;  // direct keys: entry + 1, 0 for none
+  std::unique_ptr<std::int32_t[], FreeDeleter> entryAt_;   // direct keys: entry + 1, 0 for none
+  std::unique_ptr<std::int32_t[], FreeDeleter> beginsAt_;  // direct keys: the entry's lastFirst + 1
+  std::uint64_t places_ = 0;
   std::vector<std::int32_t> pairSlots_;
   unsigned pairShift_ = 54;
   // The pairs by entry, each as (first << 16) | second, so that their order
