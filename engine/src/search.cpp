@@ -621,54 +621,72 @@ private:
             members_[static_cast<std::size_t>(groupStart_[g + 1]) - 1];
       }
     }
-    // The pairs in the order found (by first word, then second), each with
-    // its entry; then laid out by entry, which keeps that order in each.
-    pairsOf_.resize(static_cast<std::size_t>(count) + 1);
-    // Room for as many pairs as may come: memory that is reserved but not yet
-    // written costs nothing, and the lists never move while they grow.
-    const auto n = static_cast<std::size_t>(count);
-    const std::size_t most = std::min(n * (n + 1) / 2, budget);
-    foundSecond_.reserve(most);
-    if (!direct_) foundEntry_.reserve(most);
+    // Twice through the pairs in the order found (by first word, then second):
+    // to make the entries and count their pairs, then to lay the pairs out by
+    // entry, which keeps that order in each. The second words of a first word
+    // are found anew each time (from the letter sets, which is cheap), and
+    // with hashed keys each pair's entry is kept from the first time.
     const std::uint64_t* source = Pool(1);
     std::uint64_t* rest = Pool(2);
     std::uint64_t* sum = Pool(3);
     std::vector<std::int32_t>& fits = lists_[1];  // free: the levels below begin at 2
     fits.resize(static_cast<std::size_t>(count));
+    std::size_t pairs = 0;
+    pairsOf_.resize(static_cast<std::size_t>(count) + 1);
+    // Each entry's pairs, counted in a list of its own (it is small and
+    // often read, where the entries are not).
+    std::vector<std::uint32_t> fill(pairEntries_.size(), 0);
+    if (direct_) fill.reserve(static_cast<std::size_t>(places_));
     for (std::int32_t a = 0; a < count; ++a) {
-      pairsOf_[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(foundSecond_.size());
+      pairsOf_[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(pairs);
       const std::uint64_t* wordA = Packed(a);
       for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - wordA[k];
-      std::int32_t* out = fits.data();
-      const std::size_t kept = FitsOf(rest, lists_[0].data() + a, lists_[0].data() + count, out);
-      if (foundSecond_.size() + kept + pairEntries_.size() >= budget) return false;
+      const std::size_t kept = SecondWords(a, rest);
+      pairs += kept;
+      if (pairs + pairEntries_.size() >= budget) return false;
       const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
       for (std::size_t i = 0; i < kept; ++i) {
-        const std::int32_t b = out[i];
-        const std::uint64_t* wordB = Packed(b);
-        for (std::size_t k = 0; k < Words(); ++k) sum[k] = wordA[k] + wordB[k];
+        const std::int32_t b = fits[i];
         const std::uint64_t key = keyA + pairKeyOf_[static_cast<std::size_t>(b)];
-        std::int32_t e = FindPairEntry(sum, key);
-        if (e < 0) e = AddPairEntry(sum, key);
-        ++pairEntries_[static_cast<std::size_t>(e)].end;  // a count until laid out
-        foundSecond_.push_back(static_cast<std::uint16_t>(b));
-        if (!direct_) foundEntry_.push_back(e);
+        std::int32_t e;
+        if (direct_) {
+          e = entryAt_[key] - 1;
+        } else {
+          const std::uint64_t* wordB = Packed(b);
+          for (std::size_t k = 0; k < Words(); ++k) sum[k] = wordA[k] + wordB[k];
+          e = FindPairEntry(sum, key);
+          foundEntry_.push_back(e);  // -1 for now when new
+        }
+        if (e < 0) {
+          e = AddPairEntry(sum, key);
+          fill.push_back(0);
+          if (!direct_) foundEntry_.back() = e;
+        }
+        ++fill[static_cast<std::size_t>(e)];
       }
     }
-    pairsOf_[static_cast<std::size_t>(count)] = static_cast<std::uint32_t>(foundSecond_.size());
+    pairsOf_[static_cast<std::size_t>(count)] = static_cast<std::uint32_t>(pairs);
+    // Each entry's count becomes where its next pair goes.
     std::uint32_t at = 0;
-    for (PairEntry& entry : pairEntries_) {
-      entry.begin = at;
-      at += entry.end;
-      entry.end = entry.begin;
+    for (std::size_t e = 0; e < pairEntries_.size(); ++e) {
+      pairEntries_[e].begin = at;
+      at += fill[e];
+      fill[e] = pairEntries_[e].begin;
+      pairEntries_[e].end = at;
     }
-    pairs_.resize(foundSecond_.size());
+    pairs_ = std::make_unique_for_overwrite<std::uint32_t[]>(pairs);
+    std::size_t p = 0;
     for (std::int32_t a = 0; a < count; ++a) {
-      for (std::uint32_t i = pairsOf_[static_cast<std::size_t>(a)];
-           i < pairsOf_[static_cast<std::size_t>(a) + 1]; ++i) {
-        PairEntry& entry = pairEntries_[static_cast<std::size_t>(EntryOfPair(i, a))];
-        pairs_[entry.end] = (static_cast<std::uint32_t>(a) << 16) | foundSecond_[i];
-        ++entry.end;
+      const std::uint64_t* wordA = Packed(a);
+      for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - wordA[k];
+      const std::size_t kept = SecondWords(a, rest);
+      const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
+      for (std::size_t i = 0; i < kept; ++i, ++p) {
+        const std::int32_t b = fits[i];
+        const std::int32_t e =
+            direct_ ? entryAt_[keyA + pairKeyOf_[static_cast<std::size_t>(b)]] - 1 : foundEntry_[p];
+        pairs_[fill[static_cast<std::size_t>(e)]++] =
+            (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
       }
     }
     for (PairEntry& entry : pairEntries_) {
@@ -686,13 +704,11 @@ private:
     return true;
   }
 
-  // The entry of found pair `p`, whose first word is `a`: with direct keys the
-  // place of the two words' letters tells it, otherwise it was kept.
-  std::int32_t EntryOfPair(std::size_t p, std::int32_t a) const {
-    if (!direct_) return foundEntry_[p];
-    return entryAt_[pairKeyOf_[static_cast<std::size_t>(a)] +
-                    pairKeyOf_[static_cast<std::size_t>(foundSecond_[p])]] -
-           1;
+  // The candidates from `a` on that fit `rest` (the source less `a`) into
+  // lists_[1]: the second words of the pairs that begin with `a`, in order.
+  std::size_t SecondWords(std::int32_t a, const std::uint64_t* rest) {
+    const std::int32_t* all = lists_[0].data();
+    return FitsOf(rest, all + a, all + lists_[0].size(), lists_[1].data());
   }
 
   // The entry of the letters that the source less entry `e` leaves, or -1
@@ -731,10 +747,13 @@ private:
       SetPrefix(1, c);
       const std::int64_t after = left - length;
       const bool extends = ExtendsAt(2, after);
-      for (std::uint32_t p = pairsOf_[static_cast<std::size_t>(c)];
-           p < pairsOf_[static_cast<std::size_t>(c) + 1]; ++p) {
+      const std::uint64_t* word = Packed(c);
+      for (std::size_t k = 0; k < Words(); ++k) Pool(2)[k] = Pool(1)[k] - word[k];
+      const std::size_t kept = SecondWords(c, Pool(2));
+      const std::int32_t* seconds = lists_[1].data();
+      for (std::size_t i = 0; i < kept; ++i) {
         if (stopped_) break;  // seen at the next candidate, as any stop
-        const std::int32_t b = foundSecond_[p];
+        const std::int32_t b = seconds[i];
         const std::int64_t length2 = lengths_[static_cast<std::size_t>(b)];
         if (length2 == after) {
           if (ProducesAt(2)) Emit(2, b);
@@ -747,7 +766,7 @@ private:
                                        pairKeyOf_[static_cast<std::size_t>(b)];
             if (beginsAt_[rest] > b) e = entryAt_[rest] - 1;
           } else {
-            e = Complement(foundEntry_[p]);
+            e = Complement(foundEntry_[pairsOf_[static_cast<std::size_t>(c)] + i]);
             if (e >= 0 && pairEntries_[static_cast<std::size_t>(e)].lastFirst < b) e = -1;
           }
           if (e >= 0) {
@@ -849,10 +868,7 @@ private:
       v->clear();
       v->shrink_to_fit();
     }
-    pairs_.clear();
-    pairs_.shrink_to_fit();
-    foundSecond_.clear();
-    foundSecond_.shrink_to_fit();
+    pairs_.reset();
     pairEntries_.clear();
     pairEntries_.shrink_to_fit();
     pairEntryPools_.clear();
@@ -873,7 +889,7 @@ private:
       singlesEnd = members_.data() + groupStart_[g + 1];
     }
     // Pairs are ordered as their words are, and from a first word on.
-    const std::uint32_t* pairs = pairs_.data();
+    const std::uint32_t* pairs = pairs_.get();
     const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
     std::size_t p = entry.begin;
     if (entry.end - entry.begin > 16) {
@@ -1101,11 +1117,11 @@ private:
   // as numbers is the order of their words.
   static constexpr std::int32_t kMaxPairCandidates = 1 << 16;
   static std::int32_t PairFirst(std::uint32_t pair) { return static_cast<std::int32_t>(pair >> 16); }
-  std::vector<std::uint32_t> pairs_;
+  std::unique_ptr<std::uint32_t[]> pairs_;
   // The pairs in the order found: those of first word a are
-  // [pairsOf_[a], pairsOf_[a + 1]).
+  // [pairsOf_[a], pairsOf_[a + 1]), and with hashed keys foundEntry_ holds
+  // the entry of each.
   std::vector<std::uint32_t> pairsOf_;
-  std::vector<std::uint16_t> foundSecond_;
   std::vector<std::int32_t> foundEntry_;
   static constexpr std::int32_t kUnknown = -2;
   std::vector<std::int32_t> complementOf_;
