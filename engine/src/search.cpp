@@ -623,9 +623,9 @@ private:
     }
     // Twice through the pairs in the order found (by first word, then second):
     // to make the entries and count their pairs, then to lay the pairs out by
-    // entry, which keeps that order in each. The second words of a first word
-    // are found anew each time (from the letter sets, which is cheap), and
-    // with hashed keys each pair's entry is kept from the first time.
+    // entry, which keeps that order in each. The pairs' second words are kept
+    // in the order found (16 bits each), for the second time and for the walk,
+    // and with hashed keys each pair's entry too.
     const std::uint64_t* source = Pool(1);
     std::uint64_t* rest = Pool(2);
     std::uint64_t* sum = Pool(3);
@@ -636,6 +636,8 @@ private:
     // Each entry's pairs, counted in a list of its own (it is small and
     // often read, where the entries are not).
     std::vector<std::uint32_t> fill(pairEntries_.size(), 0);
+    const auto n = static_cast<std::size_t>(count);
+    found_.reserve(std::min(n * (n + 1) / 2, budget));
     if (direct_) fill.reserve(static_cast<std::size_t>(places_));
     for (std::int32_t a = 0; a < count; ++a) {
       pairsOf_[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(pairs);
@@ -644,6 +646,7 @@ private:
       const std::size_t kept = SecondWords(a, rest);
       pairs += kept;
       if (pairs + pairEntries_.size() >= budget) return false;
+      for (std::size_t i = 0; i < kept; ++i) found_.push_back(static_cast<std::uint16_t>(fits[i]));
       const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
       for (std::size_t i = 0; i < kept; ++i) {
         const std::int32_t b = fits[i];
@@ -677,12 +680,9 @@ private:
     pairs_ = std::make_unique_for_overwrite<std::uint32_t[]>(pairs);
     std::size_t p = 0;
     for (std::int32_t a = 0; a < count; ++a) {
-      const std::uint64_t* wordA = Packed(a);
-      for (std::size_t k = 0; k < Words(); ++k) rest[k] = source[k] - wordA[k];
-      const std::size_t kept = SecondWords(a, rest);
       const std::uint64_t keyA = pairKeyOf_[static_cast<std::size_t>(a)];
-      for (std::size_t i = 0; i < kept; ++i, ++p) {
-        const std::int32_t b = fits[i];
+      for (; p < pairsOf_[static_cast<std::size_t>(a) + 1]; ++p) {
+        const std::int32_t b = found_[p];
         const std::int32_t e =
             direct_ ? entryAt_[keyA + pairKeyOf_[static_cast<std::size_t>(b)]] - 1 : foundEntry_[p];
         pairs_[fill[static_cast<std::size_t>(e)]++] =
@@ -747,10 +747,9 @@ private:
       SetPrefix(1, c);
       const std::int64_t after = left - length;
       const bool extends = ExtendsAt(2, after);
-      const std::uint64_t* word = Packed(c);
-      for (std::size_t k = 0; k < Words(); ++k) Pool(2)[k] = Pool(1)[k] - word[k];
-      const std::size_t kept = SecondWords(c, Pool(2));
-      const std::int32_t* seconds = lists_[1].data();
+      const std::uint16_t* seconds = found_.data() + pairsOf_[static_cast<std::size_t>(c)];
+      const std::size_t kept =
+          pairsOf_[static_cast<std::size_t>(c) + 1] - pairsOf_[static_cast<std::size_t>(c)];
       for (std::size_t i = 0; i < kept; ++i) {
         if (stopped_) break;  // seen at the next candidate, as any stop
         const std::int32_t b = seconds[i];
@@ -861,20 +860,17 @@ private:
     pairSlots_[slot] = e;
   }
 
+  // Gives back what a table that did not fit took.
   void ReleasePairTable() {
     entryAt_.reset();
     beginsAt_.reset();
-    for (auto* v : {&pairSlots_, &foundEntry_}) {
-      v->clear();
-      v->shrink_to_fit();
-    }
     pairs_.reset();
-    pairEntries_.clear();
-    pairEntries_.shrink_to_fit();
-    pairEntryPools_.clear();
-    pairEntryPools_.shrink_to_fit();
-    pairKeys_.clear();
-    pairKeys_.shrink_to_fit();
+    pairSlots_ = decltype(pairSlots_)();
+    found_ = decltype(found_)();
+    foundEntry_ = decltype(foundEntry_)();
+    pairEntries_ = decltype(pairEntries_)();
+    pairEntryPools_ = decltype(pairEntryPools_)();
+    pairKeys_ = decltype(pairKeys_)();
   }
 
   // The last two levels from the pair table: at `depth`, the candidates from
@@ -1119,9 +1115,10 @@ private:
   static std::int32_t PairFirst(std::uint32_t pair) { return static_cast<std::int32_t>(pair >> 16); }
   std::unique_ptr<std::uint32_t[]> pairs_;
   // The pairs in the order found: those of first word a are
-  // [pairsOf_[a], pairsOf_[a + 1]), and with hashed keys foundEntry_ holds
-  // the entry of each.
+  // [pairsOf_[a], pairsOf_[a + 1]) in found_ (their second words) and, with
+  // hashed keys, in foundEntry_ (their entries).
   std::vector<std::uint32_t> pairsOf_;
+  std::vector<std::uint16_t> found_;
   std::vector<std::int32_t> foundEntry_;
   static constexpr std::int32_t kUnknown = -2;
   std::vector<std::int32_t> complementOf_;
