@@ -20,6 +20,15 @@
 //   shown anagrams is kept at all.
 // - At the deepest allowed level only words that use up every letter left
 //   count; they are looked up by their letter counts instead of tested.
+// - Where a level walks a run of all candidates from one on (below the first
+//   word), the fitting ones come from bit sets, one per letter and count, of
+//   the candidates that hold too many of a letter, instead of a test each.
+// - When orderings are dropped and at least four words are allowed, the last
+//   two words come from a table of every pair of candidates that fits the
+//   source, by the letters the two make together: a line's last two words are
+//   one lookup, and with four words the first two are the pairs themselves.
+//   When the source has few sub-multisets of its letters (as phrases do), a
+//   pool's place among them is its key, and tables by place need no hashing.
 // - A node that cannot cover its letters with the words still allowed, each at
 //   most as long as its longest fitting word, is dead without further work.
 // - The nodes kept are bounded: past the bound a first word's anagrams come
