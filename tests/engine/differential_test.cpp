@@ -225,3 +225,40 @@ TEST(Differential, ManyDifferentLetters) {
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+// Dictionaries of a few hundred words, so that sets of candidates take
+// several machine words and the pairs of the last two words are many.
+TEST(Differential, LargerDictionaries) {
+  int withResults = 0;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string alphabets[] = {"abcdef", "abcdefg", "aabcdef"};
+    const std::string& alphabet = alphabets[rng() % 3];
+    Trial t;
+    const int count = std::uniform_int_distribution<int>(64, 160)(rng);
+    for (int i = 0; i < count; ++i) t.words.push_back(RandomWord(rng, alphabet, 4));
+    const int parts = std::uniform_int_distribution<int>(2, 3)(rng);
+    for (int i = 0; i < parts; ++i) t.source += t.words[rng() % t.words.size()];
+    std::shuffle(t.source.begin(), t.source.end(), rng);
+    t.limits.MinWords = std::uniform_int_distribution<int>(1, 2)(rng);
+    t.limits.MaxWords = std::uniform_int_distribution<int>(3, 4)(rng);
+    t.limits.MinWordLength = 1;
+    t.limits.Toista = rng() % 4 == 0;
+    t.limits.ResultLimit = 0;
+    Outcome fast;
+    Outcome plain;
+    RunEngine(t, fast);
+    RunReference(t, plain);
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
+    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+    if (!fast.sink.lines.empty()) ++withResults;
+  }
+  EXPECT_GT(withResults, 40);
+}
+
+}  // namespace
+}  // namespace kl
