@@ -66,8 +66,12 @@ time_median() {
     echo "$first"
     return
   fi
-  hyperfine --shell=none --output=pipe --style=none --runs "$runs" --export-json "$work/hyperfine.json" \
-    "$(printf '%q ' "$@")" > /dev/null
+  # (Its warnings of outliers go with its report, shown only when it fails.)
+  if ! hyperfine --shell=none --output=pipe --style=none --runs "$runs" --export-json "$work/hyperfine.json" \
+    "$(printf '%q ' "$@")" > "$work/hyperfine.log" 2>&1; then
+    cat "$work/hyperfine.log" >&2
+    return 1
+  fi
   # The one "median" of the report, in seconds.
   sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/hyperfine.json" | head -n 1 |
     awk '{ printf "%d\n", $1 * 1e6 }'
