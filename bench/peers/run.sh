@@ -8,8 +8,11 @@
 #
 # BUILD_DIR defaults to build/ (it must hold bin/kirjainlaari-cli); RUNS to 5.
 # Every program runs once to warm up (its output kept for the comparison), then
-# RUNS times under hyperfine, which times the process alone, its output going
-# into a pipe that hyperfine reads; slow runs (over 20 s) are not repeated.
+# under hyperfine, which times the process alone, its output going into a pipe
+# that hyperfine reads: at least RUNS times and for at least three seconds (so
+# that a program of a few milliseconds is timed many times over and its median
+# does not hang on a moment's load), after a few more warm-up runs when it is
+# short. Slow runs (over 20 s) are not repeated.
 # Peer timings are kept in
 # BUILD_DIR/bench-peers/ and reused when KL_REUSE_PEERS=1, so that a new engine
 # can be timed again without waiting for the peers.
@@ -67,8 +70,10 @@ time_median() {
     return
   fi
   # (Its warnings of outliers go with its report, shown only when it fails.)
-  if ! hyperfine --shell=none --output=pipe --style=none --runs "$runs" --export-json "$work/hyperfine.json" \
-    "$(printf '%q ' "$@")" > "$work/hyperfine.log" 2>&1; then
+  local warm=()
+  ((first < 1000000)) && warm=(--warmup 5)
+  if ! hyperfine --shell=none --output=pipe --style=none --min-runs "$runs" "${warm[@]}" \
+    --export-json "$work/hyperfine.json" "$(printf '%q ' "$@")" > "$work/hyperfine.log" 2>&1; then
     cat "$work/hyperfine.log" >&2
     return 1
   fi
