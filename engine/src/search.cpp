@@ -744,9 +744,7 @@ private:
     const auto count = static_cast<std::int32_t>(pairsOf_.size() - 1);
     if (!direct_) complementOf_.assign(pairEntries_.size(), kUnknown);
     for (std::int32_t c = 0; c < count; ++c) {
-      sink_.OnFirstLevelCandidate(results_);
-      if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
-      if (stopped_) return;
+      if (!AnnounceFirstWord()) return;
       const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
@@ -1014,15 +1012,21 @@ private:
     if (!stopped_) LevelEnd();
   }
 
+  // Before each first word, as in the plain walk: the announcement, then the
+  // stop check. False when the search ends there.
+  bool AnnounceFirstWord() {
+    sink_.OnFirstLevelCandidate(results_);
+    if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
+    return !stopped_;
+  }
+
   void Walk() {
     const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
     const std::vector<std::int32_t>& all = lists_[0];
     std::uint64_t* childPool = Pool(2);
     for (const std::int32_t c : all) {
-      sink_.OnFirstLevelCandidate(results_);
-      if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
-      if (stopped_) return;
+      if (!AnnounceFirstWord()) return;
       const std::int64_t length = lengths_[static_cast<std::size_t>(c)];
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);

@@ -129,6 +129,18 @@ void ExpectPrefixOf(const Outcome& stopped, const Outcome& full, const std::stri
   EXPECT_LE(a.back(), b[a.size() - 1]) << what;
 }
 
+// The engine and the plain search on `t`: the same anagrams in the same order
+// and the same first-level announcements. True when there were anagrams.
+bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
+  Outcome fast;
+  Outcome plain;
+  RunEngine(t, fast);
+  RunReference(t, plain);
+  EXPECT_EQ(fast.sink.lines, plain.sink.lines) << what;
+  EXPECT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+  return !fast.sink.lines.empty();
+}
+
 TEST(Differential, EngineMatchesThePlainSearch) {
   int withResults = 0;
   for (std::uint32_t seed = 1; seed <= 8000; ++seed) {
@@ -211,23 +223,12 @@ TEST(Differential, ManyDifferentLetters) {
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 2 == 0;
     t.limits.ResultLimit = 0;
-    Outcome fast;
-    Outcome plain;
-    RunEngine(t, fast);
-    RunReference(t, plain);
     const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
-    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
-    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
-    if (!fast.sink.lines.empty()) ++withResults;
+    if (ExpectSameAsPlain(t, what)) ++withResults;
+    if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 150);
 }
-
-}  // namespace
-}  // namespace kl
-
-namespace kl {
-namespace {
 
 // Dictionaries of a few hundred words, so that sets of candidates take
 // several machine words and the pairs of the last two words are many.
@@ -248,14 +249,8 @@ TEST(Differential, LargerDictionaries) {
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 4 == 0;
     t.limits.ResultLimit = 0;
-    Outcome fast;
-    Outcome plain;
-    RunEngine(t, fast);
-    RunReference(t, plain);
-    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
-    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
-    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
-    if (!fast.sink.lines.empty()) ++withResults;
+    if (ExpectSameAsPlain(t, "seed " + std::to_string(seed) + ": " + Describe(t))) ++withResults;
+    if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 40);
 }
