@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Kirjainlaari
-# needs. Safe to run again: packages already present are left as they are.
+# needs, or with arguments just the packages named (the scripts that need more,
+# such as the dictionary maker and the peers benchmark, ask for theirs so).
+# Safe to run again: packages already present are left as they are.
+#
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
-packages=(
+packages=("$@")
+((${#packages[@]} > 0)) || packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   # engine, run and settings tests

@@ -25,12 +25,7 @@ work=$build/bench-peers
 mkdir -p "$work"
 
 # The peers and the second word list, installed here only: nothing else needs them.
-if ! [[ -x /usr/games/wordplay && -x /usr/games/an && -f /usr/share/dict/american-english-large ]] ||
-  ! command -v hyperfine > /dev/null; then
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq wordplay an wamerican-large hyperfine
-fi
+bash "$root/scripts/install-deps.sh" wordplay an wamerican-large hyperfine
 wordplay=/usr/games/wordplay
 an=/usr/games/an
 

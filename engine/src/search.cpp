@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -66,6 +67,7 @@ struct Layout {
     std::size_t word;
     unsigned shift;
     std::uint64_t count;
+    std::uint64_t mask;  // the count's bits, below the guard bit, from bit 0
   };
   std::vector<Field> fields;
 
@@ -86,7 +88,8 @@ struct Layout {
       }
       wordOf[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(words - 1);
       shiftOf[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(used);
-      fields.push_back(Field{words - 1, used, static_cast<std::uint64_t>(count)});
+      fields.push_back(
+          Field{words - 1, used, static_cast<std::uint64_t>(count), (std::uint64_t{1} << (width - 1)) - 1});
       guards.back() |= std::uint64_t{1} << (used + width - 1);
       used += width;
     }
@@ -143,7 +146,8 @@ public:
       lengths_[static_cast<std::size_t>(c)] = static_cast<std::int64_t>(w.size());
     }
     BuildCompletionTable(count);
-    BuildLetterSets(layout, count);
+    fields_ = layout.fields;
+    BuildLetterSets(count);
 
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -161,7 +165,7 @@ public:
     // and there is a level above them; with too little memory for the table,
     // the nodes and the group lookups find them as they find every other word.
     if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) {
-      SetUpPairKeys(layout, count);
+      SetUpPairKeys(count);
       usePairs_ = BuildPairTable(count);
       if (!usePairs_) ReleasePairTable();
     }
@@ -347,7 +351,8 @@ private:
     // A run of all candidates from one on (the level below the first word,
     // the pairs) can skip every candidate with too many of a letter at once,
     // when that costs less than testing each.
-    if (first >= all && last <= all + lists_[0].size() && letterSetWords_ > 0 &&
+    const std::less_equal<const std::int32_t*> within;  // a total order, also across lists
+    if (within(all, first) && within(last, all + lists_[0].size()) && letterSetWords_ > 0 &&
         fields_.size() * (n / 64 + 2) < n * Words()) {
       return FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
     }
@@ -364,8 +369,7 @@ private:
   // of candidates (one bit each) that hold at least that many of the letter.
   // A candidate fits a pool exactly when it is in no set of a count above the
   // pool's.
-  void BuildLetterSets(const Layout& layout, std::int32_t count) {
-    fields_ = layout.fields;
+  void BuildLetterSets(std::int32_t count) {
     letterSetWords_ = (static_cast<std::size_t>(count) + 63) / 64;
     std::size_t sets = 0;
     setStart_.clear();
@@ -393,10 +397,10 @@ private:
     excluded_.resize(letterSetWords_);
   }
 
+  // The count of letter `f` in `pool`.
   std::uint64_t FieldValue(const std::uint64_t* pool, std::size_t f) const {
     const Layout::Field& field = fields_[f];
-    const std::uint64_t mask = (std::uint64_t{1} << std::bit_width(field.count)) - 1;
-    return (pool[field.word] >> field.shift) & mask;
+    return (pool[field.word] >> field.shift) & field.mask;
   }
 
   // FitsOf for the candidates begin, begin + 1, ..., end - 1.
@@ -792,13 +796,11 @@ private:
   // place of the letters among them (each count a digit, in the base of its
   // count in the source plus one), and the entries are found directly in a
   // table of every place; otherwise the key is the linear hash.
-  void SetUpPairKeys(const Layout& layout, std::int32_t count) {
+  void SetUpPairKeys(std::int32_t count) {
     std::uint64_t places = 1;
     strides_.clear();
-    masks_.clear();
-    for (const Layout::Field& field : layout.fields) {
+    for (const Layout::Field& field : fields_) {
       strides_.push_back(places);
-      masks_.push_back((std::uint64_t{1} << std::bit_width(field.count)) - 1);
       places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
     }
     direct_ = places <= kDirectPlaces;
@@ -823,10 +825,7 @@ private:
   std::uint64_t PairKey(const std::uint64_t* pool) const {
     if (!direct_) return LinearHash(pool);
     std::uint64_t key = 0;
-    for (std::size_t f = 0; f < fields_.size(); ++f) {
-      const Layout::Field& field = fields_[f];
-      key += ((pool[field.word] >> field.shift) & masks_[f]) * strides_[f];
-    }
+    for (std::size_t f = 0; f < fields_.size(); ++f) key += FieldValue(pool, f) * strides_[f];
     return key;
   }
 
@@ -1113,7 +1112,6 @@ private:
   bool direct_ = false;
   static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
   std::vector<std::uint64_t> strides_;
-  std::vector<std::uint64_t> masks_;
   struct FreeDeleter {
     void operator()(std::int32_t* p) const { std::free(p); }
   };

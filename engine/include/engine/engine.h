@@ -93,9 +93,11 @@ public:
   std::string_view SourceLetters() const;
 
   /// How many choices (about 16 bytes each) the search may remember, so that
-  /// letters left that it meets again cost no new work. Past that it searches
-  /// without remembering for the rest of the first word; the anagrams are the
-  /// same either way (tests set it low to check that).
+  /// letters left that it meets again cost no new work; its table of word
+  /// pairs for the last two words may take half of that. Past that it searches
+  /// without remembering for the rest of the first word, or without the pair
+  /// table; the anagrams are the same either way (tests set it low to check
+  /// that).
   static constexpr std::size_t kDefaultSearchMemory = std::size_t{1} << 23;
   void SetSearchMemory(std::size_t entries);
 
