@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,27 +176,53 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 TEST_P(CliFailureTest, ExitsWithAMessage) {
   const FailureCase& c = GetParam();
   std::vector<std::string> args = c.args;
+  std::string message = c.message;
+  const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  };
   for (std::string& a : args) {
-    if (a == "@dict") a = dict_;
+    replace(a, "@dict", dict_);
     if (a == "@empty") a = dir_.Write("empty.dic", "");
+    if (a == "@fifo") {
+      a = (dir_.Path() / "putki.dic").string();
+      ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
+    }
   }
+  replace(message, "@dict", dict_);
   const Outcome r = Run(args);
   EXPECT_EQ(r.status, c.status);
   EXPECT_THAT(r.out, IsEmpty());
-  EXPECT_THAT(r.err, HasSubstr(c.message));
+  EXPECT_THAT(r.err, HasSubstr(message));
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("asetuksista")));
   EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
+        // What is wrong with the path, in the tool's words, with the system's
+        // text where it has one; never the window's advice to open the settings.
+        FailureCase{"MissingDictionary",
+                    {"--dict", "/ei/ole.dic", "kissa"},
+                    1,
+                    "kirjainlaari-cli: sanastoa ei löydy: /ei/ole.dic: No such file or directory\n"},
         FailureCase{
-            "MissingDictionary",
-            {"--dict", "/ei/ole.dic", "kissa"},
-            1,
-            "Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\n(Nykyinen asetus: /ei/ole.dic)\n"},
+            "DictionaryIsAFolder", {"--dict", "/tmp", "kissa"}, 1, "sanasto on kansio, ei tiedosto: /tmp\n"},
+        FailureCase{"DictionaryIsADevice",
+                    {"--dict", "/dev/null", "kissa"},
+                    1,
+                    "sanasto on laite, ei tiedosto: /dev/null\n"},
+        FailureCase{
+            "DictionaryIsAPipe", {"--dict", "@fifo", "kissa"}, 1, "sanasto ei ole tavallinen tiedosto"},
+        FailureCase{"DictionaryUnderAFile",
+                    {"--dict", "@dict/x.dic", "kissa"},
+                    1,
+                    "sanastoa ei löydy: @dict/x.dic: Not a directory\n"},
         // Opens, but cannot be read from its start: the system's text follows the path.
-        FailureCase{"UnreadableDictionary", {"--dict", "/proc/self/mem", "kissa"}, 1, "/proc/self/mem: "},
+        FailureCase{"UnreadableDictionary",
+                    {"--dict", "/proc/self/mem", "kissa"},
+                    1,
+                    "kirjainlaari-cli: sanaston lukeminen epäonnistui: /proc/self/mem: Input/output error\n"},
         FailureCase{"EmptyDictionary", {"--dict", "@empty", "kissa"}, 1, "Sanoja ei ole ladattu!\n"},
         FailureCase{"EmptyText", {"--dict", "@dict", ""}, 1, "Anna sanat, joista anagrammi luodaan!\n"},
         FailureCase{"TooShort",
@@ -210,7 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LimitAbove36", {"--dict", "@dict", "--max-words", "37", "kissa"}, 2, "--max-words"},
         FailureCase{"NotANumber", {"--dict", "@dict", "--max-len", "x", "kissa"}, 2, "--max-len"},
         FailureCase{"MissingValue", {"--dict", "@dict", "kissa", "--max-len"}, 2, "--max-len"},
-        FailureCase{"NegativeLimit", {"--dict", "@dict", "--limit", "-1", "kissa"}, 2, "--limit"}),
+        FailureCase{"NegativeLimit",
+                    {"--dict", "@dict", "--limit", "-1", "kissa"},
+                    2,
+                    "--limit: arvon pitää olla 0 tai suurempi"},
+        FailureCase{"LimitPast32Bits",
+                    {"--dict", "@dict", "--limit", "2147483648", "kissa"},
+                    2,
+                    "--limit: arvo on liian suuri, suurin sallittu on 2147483647 (annettu: 2147483648)"},
+        FailureCase{"LimitPast64Bits",
+                    {"--dict", "@dict", "--limit", "99999999999999999999", "kissa"},
+                    2,
+                    "--limit: arvo on liian suuri"},
+        FailureCase{
+            "HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpGoesToStdout) {
@@ -245,11 +285,11 @@ TEST_F(CliOutputFailureTest, AllRowsWithoutLimit) {
   EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=8 results=40320 ms=[0-9.]+"));
 }
 
-TEST_F(CliOutputFailureTest, FullDeviceEndsQuietly) {
+TEST_F(CliOutputFailureTest, FullDeviceSaysWhy) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Outcome r = Run(ManyRows(), "/dev/full");
   EXPECT_EQ(r.status, 3);
-  EXPECT_THAT(r.err, IsEmpty());
+  EXPECT_EQ(r.err, "kirjainlaari-cli: tulostus epäonnistui: No space left on device\n");
 }
 
 TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "run/headless_window.h"
+#include "headless_window.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
