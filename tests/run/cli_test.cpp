@@ -253,6 +253,62 @@ INSTANTIATE_TEST_SUITE_P(
             "HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Memory running out, under an address-space limit as a user's `ulimit -v`
+// sets it: in a long search, amid many rows, and loading a dictionary larger
+// than the memory. The tool ends with the message and status 1, not abort().
+struct MemoryCase {
+  const char* name;
+  std::vector<std::string> args;  // "@big": a dictionary of 40 million words
+  const char* message;
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliMemoryTest : public CliTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(CliMemoryTest, EndsWithTheMessage) {
+#ifdef KL_CLI_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under the limit";
+#endif
+  const MemoryCase& c = GetParam();
+  std::vector<std::string> args{"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", KL_CLI_PATH};
+  for (const std::string& a : c.args) {
+    if (a != "@big") {
+      args.push_back(a);
+      continue;
+    }
+    const std::filesystem::path big = dir_.Path() / "suuri.dic";
+    std::ofstream out(big, std::ios::binary);
+    const std::string block = [] {
+      std::string b;
+      for (int i = 0; i < 1 << 18; ++i) b += "ab\r\n";
+      return b;
+    }();
+    for (int i = 0; i < 40'000'000 / (1 << 18); ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    args.push_back(big.string());
+  }
+  const Outcome r = Run(args, "/dev/null", "/bin/sh");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(c.message));
+  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMemoryTest,
+    ::testing::Values(
+        MemoryCase{"LongSearch",
+                   {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+        MemoryCase{"ManyRows",
+                   {"--max-words", "10", "--limit", "0", "kirjainlaariohjelmointi"},
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+        MemoryCase{"LargeDictionary",
+                   {"--dict", "@big", "kissa"},
+                   "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
