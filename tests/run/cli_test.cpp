@@ -1,6 +1,9 @@
 // kirjainlaari-cli run as a program: its rows, its summary, its exit status.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -308,6 +313,89 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--dict", "@big", "kissa"},
                    "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A search that takes minutes on the default dictionary, stopped by Ctrl-C:
+// with stderr on a terminal the progress line shows while it runs and is
+// erased before the summary; into a file there is only the summary.
+class CliInterruptTest : public CliTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
+  const bool terminal = GetParam();
+  std::string source;
+  for (int i = 0; i < 20; ++i) source += "suomi";
+  const std::vector<std::string> args{"--count", "--max-words", "36", source};
+
+  int master = -1;
+  int errFd = -1;
+  const std::string errPath = (dir_.Path() / "err.txt").string();
+  if (terminal) {
+    ASSERT_EQ(openpty(&master, &errFd, nullptr, nullptr, nullptr), 0);
+  } else {
+    errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(errFd, 0);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  std::vector<std::string> all{KL_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errFd);
+
+  // Reads the terminal until `until` says stop or `seconds` pass.
+  std::string err;
+  const auto readTerminal = [&](auto until, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!until() && std::chrono::steady_clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return;  // EIO: the tool has closed its end
+      err.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  const std::string progress = "ensimmäisiä sanoja ";
+  if (terminal) {
+    readTerminal([&] { return err.find(progress) != std::string::npos; }, 60);
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  ::kill(pid, SIGINT);
+  if (terminal) readTerminal([] { return false; }, 60);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  if (terminal) {
+    ::close(master);
+  } else {
+    err = ReadAll(errPath);
+  }
+
+  ASSERT_TRUE(WIFEXITED(wstatus)) << err;
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+  EXPECT_THAT(err, ContainsRegex("candidates=[0-9]+ results=[0-9]+ ms=[0-9.]+"));
+  const auto summary = err.rfind("candidates=");
+  if (terminal) {
+    const auto lastLine = err.rfind(progress);
+    ASSERT_NE(lastLine, std::string::npos) << err;
+    EXPECT_THAT(err.substr(0, lastLine), ::testing::StartsWith("\r"));
+    // After the last drawing: blanks over it, then the cursor back at the start.
+    const std::string afterwards = err.substr(lastLine, summary - lastLine);
+    EXPECT_THAT(afterwards, ContainsRegex("\r {20,}\r")) << afterwards;
+  } else {
+    EXPECT_THAT(err, ::testing::Not(HasSubstr(progress)));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("\r")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stderr, CliInterruptTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Terminal" : "File"; });
 
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
