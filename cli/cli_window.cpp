@@ -33,9 +33,9 @@ void CliWindow::SetResultCell(std::int32_t, std::string_view text) {
 }
 
 void CliWindow::PumpEvents() {
-  if (interruptAction_ && Interrupted()) {
-    interruptAction_();
-    interruptAction_ = nullptr;
+  if (Interrupted() && cancelOnInterrupt_ != nullptr) {
+    cancelOnInterrupt_->btCancelClick();
+    cancelOnInterrupt_ = nullptr;
   }
   // On a terminal the rows show as the search goes on; into a file or a pipe
   // they go in large blocks.

@@ -7,12 +7,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "output.h"
 #include "progress.h"
+#include "run/generation_run.h"
 #include "run/window_operations.h"
 
 namespace kl::cli {
@@ -25,8 +25,8 @@ public:
 
   void SetSourceText(std::string text) { sourceText_ = std::move(text); }
   void SetSpinValue(SpinEdit edit, double value) { spin_[static_cast<std::size_t>(edit)] = value; }
-  /// Called in the first pump after Ctrl-C.
-  void SetInterruptAction(std::function<void()> action) { interruptAction_ = std::move(action); }
+  /// The run whose cancel button Ctrl-C presses, in the first pump after it.
+  void CancelOnInterrupt(GenerationRun* run) { cancelOnInterrupt_ = run; }
 
   /// Writes a message (code page 1252) to stderr, the progress line erased first.
   void PrintMessage(const std::string& text);
@@ -57,7 +57,7 @@ private:
   bool rowsToTerminal_;
   std::string sourceText_;
   std::array<double, 4> spin_{2, 12, 1, 2};
-  std::function<void()> interruptAction_;
+  GenerationRun* cancelOnInterrupt_ = nullptr;
   std::int64_t rows_ = 0;
 };
 

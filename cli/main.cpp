@@ -153,7 +153,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
   CatchInterrupt();
-  window.SetInterruptAction([&run] { run.btCancelClick(); });
+  window.CancelOnInterrupt(&run);
   const RunOutcome outcome = run.btOKClick();
   progress.Erase();
 

@@ -5,6 +5,7 @@
 // names. platform_posix.cpp and platform_windows.cpp implement it; nothing
 // else in the tool calls the system directly.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -57,8 +58,17 @@ WriteResult Write(Stream stream, const char* data, std::size_t size);
 /// From now on the first Ctrl-C (SIGINT) only makes Interrupted() true; a
 /// second one ends the program at once, as usual.
 void CatchInterrupt();
-/// True once Ctrl-C was pressed after CatchInterrupt.
-bool Interrupted();
+
+namespace detail {
+// Set by the signal or console handler (a lock-free atomic, safe there).
+extern std::atomic<bool> interrupted;
+}  // namespace detail
+
+/// True once Ctrl-C was pressed after CatchInterrupt. Inline: asked at every
+/// level's end of the search.
+inline bool Interrupted() {
+  return detail::interrupted.load(std::memory_order_relaxed);
+}
 
 /// The system's text (UTF-8) for an error number of the C library.
 std::string ErrorText(int errorNumber);

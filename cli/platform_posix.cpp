@@ -15,10 +15,10 @@ namespace kl::cli {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 extern "C" void OnInterrupt(int) {
-  gInterrupted = 1;
+  detail::interrupted.store(true, std::memory_order_relaxed);
   // The next Ctrl-C ends the program as if the tool had not asked.
   std::signal(SIGINT, SIG_DFL);
 }
@@ -28,6 +28,8 @@ int Descriptor(Stream stream) {
 }
 
 }  // namespace
+
+std::atomic<bool> detail::interrupted{false};
 
 ProcessSession::ProcessSession() {
   // A closed pipe must show as a failed write, not kill the tool mid-row.
@@ -81,10 +83,6 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
 
 void CatchInterrupt() {
   std::signal(SIGINT, OnInterrupt);
-}
-
-bool Interrupted() {
-  return gInterrupted != 0;
 }
 
 std::string ErrorText(int errorNumber) {

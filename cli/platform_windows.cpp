@@ -20,12 +20,10 @@ namespace kl::cli {
 
 namespace {
 
-std::atomic<bool> gInterrupted{false};
-
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   // The second press takes the system's way: the program ends at once.
-  return gInterrupted.exchange(true) ? FALSE : TRUE;
+  return detail::interrupted.exchange(true) ? FALSE : TRUE;
 }
 
 HANDLE Handle(Stream stream) {
@@ -84,6 +82,8 @@ std::string ToAnsi(const std::wstring& text, BOOL* lossy) {
 }
 
 }  // namespace
+
+std::atomic<bool> detail::interrupted{false};
 
 ProcessSession::ProcessSession() {
   // Rows and messages are written as UTF-8; a console shows them right only
@@ -172,10 +172,6 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
 
 void CatchInterrupt() {
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-bool Interrupted() {
-  return gInterrupted.load(std::memory_order_relaxed);
 }
 
 std::string ErrorText(int errorNumber) {

@@ -12,12 +12,10 @@ namespace kl::cli {
 ProgressLine::ProgressLine(bool enabled)
     : enabled_(enabled), start_(Clock::now()), next_(start_ + kInterval), lastRead_(start_) {}
 
-void ProgressLine::Tick(std::int64_t anagrams) {
-  if (!enabled_) return;
-  // Level ends come by the million a second on some searches and seldom on
-  // others: the clock is read every `stride_` calls, a stride that keeps the
-  // reads some milliseconds apart.
-  if (++ticks_ < stride_) return;
+// Level ends come by the million a second on some searches and seldom on
+// others: the clock is read every `stride_` calls of Tick, a stride that keeps
+// the reads some milliseconds apart.
+void ProgressLine::Poll(std::int64_t anagrams) {
   ticks_ = 0;
   const Clock::time_point now = Clock::now();
   const auto sinceRead = now - lastRead_;

@@ -20,11 +20,16 @@ public:
   void Step() { ++done_; }
   /// Redraws the line when it is due, with `anagrams` found so far. Cheap
   /// when not due: called at every level's end and first-level candidate.
-  void Tick(std::int64_t anagrams);
+  void Tick(std::int64_t anagrams) {
+    if (enabled_ && ++ticks_ >= stride_) Poll(anagrams);
+  }
   /// Clears the line (before other output and at the end).
   void Erase();
 
 private:
+  // Reads the clock (now and then) and draws the line when it is due.
+  void Poll(std::int64_t anagrams);
+
   using Clock = std::chrono::steady_clock;
   static constexpr auto kInterval = std::chrono::milliseconds(250);
 
