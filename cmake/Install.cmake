@@ -78,23 +78,14 @@ endif()
 
 # --- The dictionary, its licence and the help pages --------------------------
 
-# Whatever licence and attribution files come with the dictionary go beside it,
-# under the names they have in resources/.
-file(GLOB kl_resource_files CONFIGURE_DEPENDS
+# The dictionary's licence and attribution go beside it, under the names they
+# have in resources/.
+install(FILES
   ${kl_resource_dir}/suomi.dic
-  ${kl_resource_dir}/suomi.*
-  ${kl_resource_dir}/*LICENSE*
-  ${kl_resource_dir}/*LICENCE*
-  ${kl_resource_dir}/*COPYING*
-  ${kl_resource_dir}/*attribution*
-  ${kl_resource_dir}/*ATTRIBUTION*)
-list(REMOVE_DUPLICATES kl_resource_files)
-if(kl_resource_files)
-  install(FILES ${kl_resource_files} DESTINATION ${KL_INSTALL_APPDIR})
-endif()
-if(EXISTS ${kl_resource_dir}/ohjeet)
-  install(DIRECTORY ${kl_resource_dir}/ohjeet DESTINATION ${KL_INSTALL_APPDIR})
-endif()
+  ${kl_resource_dir}/suomi.dic.LICENSE
+  ${kl_resource_dir}/ATTRIBUTION.md
+  DESTINATION ${KL_INSTALL_APPDIR})
+install(DIRECTORY ${kl_resource_dir}/ohjeet DESTINATION ${KL_INSTALL_APPDIR})
 
 # --- Desktop integration (freedesktop.org desktops) -------------------------
 
@@ -134,16 +125,10 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
   # The icon, rendered into the usual sizes by packaging/icons/make-icons.sh.
-  file(GLOB kl_icon_dirs LIST_DIRECTORIES true ${kl_packaging_dir}/icons/hicolor/*)
-  foreach(dir ${kl_icon_dirs})
-    get_filename_component(size ${dir} NAME)
-    foreach(ext png svg)
-      if(EXISTS ${dir}/apps/kirjainlaari.${ext})
-        install(FILES ${dir}/apps/kirjainlaari.${ext}
-                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}/apps
-                RENAME ${KL_APP_ID}.${ext})
-      endif()
-    endforeach()
+  foreach(size 16x16 32x32 48x48 64x64 128x128 256x256)
+    install(FILES ${kl_packaging_dir}/icons/hicolor/${size}/apps/kirjainlaari.png
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}/apps
+            RENAME ${KL_APP_ID}.png)
   endforeach()
 endif()
 

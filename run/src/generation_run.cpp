@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "engine/cp1252.h"
 #include "engine/engine.h"
@@ -17,7 +19,7 @@ namespace kl {
 
 namespace {
 
-std::string CountText(std::int32_t count) {
+std::string CountText(std::int64_t count) {
   return "(" + std::to_string(count) + " kpl)";
 }
 
@@ -36,20 +38,32 @@ std::string DictionaryNotFoundMessage(const std::string& sanasto) {
   return "Sanastotiedostoa ei l\xF6ydy! Aseta uusi sanasto asetuksista.\r(Nykyinen asetus: " + sanasto + ")";
 }
 
-std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
-                                                  const std::string& sanasto, WindowOperations& window) {
+std::string DictionaryPath(const std::string& programFolder, const std::string& sanasto) {
   // The setting is appended as it is: a bare name is the usual case, and a
   // relative path is taken relative to the program's folder. The setting is
   // code page 1252 text; the folder is in the file system's own encoding,
   // which outside Windows is UTF-8, so the name is converted to match.
 #ifdef _WIN32
-  const std::string dictionaryPath = programFolder + sanasto;
+  return programFolder + sanasto;
 #else
-  const std::string dictionaryPath = programFolder + Cp1252ToUtf8(sanasto);
+  return programFolder + Cp1252ToUtf8(sanasto);
 #endif
+}
+
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window) {
+  const std::string dictionaryPath = DictionaryPath(programFolder, sanasto);
   // Windows already on screen (the start-up picture) are drawn before the load.
   window.PumpEvents();
-  const LoadResult result = engine.LoadDictionary(dictionaryPath);
+  LoadResult result;
+  try {
+    result = engine.LoadDictionary(dictionaryPath);
+  } catch (const std::bad_alloc&) {
+    // A dictionary larger than the memory: what was read goes, so that the
+    // program starts with room to spare and says why it has no words.
+    engine.ReleaseWordList();
+    return DictionaryReadError{ENOMEM, texts::kOutOfMemoryLoading, true};
+  }
   switch (result.Status) {
     case LoadStatus::NotFound:
       // The status panel keeps the text it had.
@@ -159,7 +173,7 @@ std::string FormatSpeed(double speed) {
   return out;
 }
 
-std::string SpeedText(std::int32_t resultCount, std::int64_t elapsedMicroseconds) {
+std::string SpeedText(std::int64_t resultCount, std::int64_t elapsedMicroseconds) {
   if (resultCount == 0) return "0";
   // A span shorter than the clock's resolution counts as one tick, so the speed
   // is finite: an upper bound rather than no figure at all.
@@ -169,6 +183,8 @@ std::string SpeedText(std::int32_t resultCount, std::int64_t elapsedMicroseconds
 
 // ---------------------------------------------------------------------------
 // The run.
+
+using Clock = std::chrono::steady_clock;
 
 struct GenerationRun::State {
   State(Engine& e, Settings& s, WindowOperations& w) : engine(e), settings(s), window(w) {}
@@ -183,16 +199,21 @@ struct GenerationRun::State {
   std::int32_t MaxWordLength = 12;
   std::string SourceText;
   std::string SourceLetters;
-  std::int32_t ResultCount = 0;
+  std::int32_t ResultCount = 0;   // the window's count, at most the largest 32-bit one
+  std::int64_t AnagramCount = 0;  // the true count
   bool CancelRequested = false;
 
   bool Running = false;
   std::int32_t CandidateCount = 0;
+  // A monotonic clock: a change of the system time cannot distort the speed.
+  Clock::time_point Start = Clock::now();
   std::int64_t ElapsedMicroseconds = 0;
   std::int32_t ResultLimit = kResultLimit;
 
   void ReadLimits();
-  void GenerateAnagrams();
+  RunEnd GenerateAnagrams();
+  void FinishRun();
+  void FinishAfterMemoryRanOut();
 };
 
 namespace {
@@ -231,19 +252,17 @@ void GenerationRun::State::ReadLimits() {
   MaxWordLength = RoundLimit(window.GetSpinValue(SpinEdit::seWordMaxLength));
 }
 
-void GenerationRun::State::GenerateAnagrams() {
-  using Clock = std::chrono::steady_clock;
-
+RunEnd GenerationRun::State::GenerateAnagrams() {
   window.SetProgressPosition(0);
   window.SetCancelEnabled(true);
   CancelRequested = false;
   window.SetStatusText(kStatusPanelPhase, texts::kSelecting);
   ResultCount = 0;
+  AnagramCount = 0;
   window.PumpEvents();
   // Read again: an edit made during the pump above reaches the letters.
   SourceLetters = LowerCaseAnsi(StripSpaces(window.GetSourceText()));
-  // A monotonic clock: a change of the system time cannot distort the speed.
-  const Clock::time_point start = Clock::now();
+  Start = Clock::now();
   window.SetCommandsEnabled(false);
   window.SetResultRowCount(1);
   window.SetResultCell(0, {});
@@ -259,19 +278,38 @@ void GenerationRun::State::GenerateAnagrams() {
   limits.Toista = settings.Toista;
   limits.ResultLimit = ResultLimit;
   WindowSink sink(window, ResultCount, CancelRequested);
-  ResultCount = engine.Search(limits, sink);
+  AnagramCount = engine.Search(limits, sink);
+  ResultCount = Saturate(AnagramCount);
+  // Read before the end steps, which pump no events.
+  const RunEnd end =
+      window.IsTerminating() ? RunEnd::Quit : (CancelRequested ? RunEnd::Cancelled : RunEnd::Done);
 
+  FinishRun();
+  if (AnagramCount == 0) window.ShowPlainMessage(NoResultMessage(SourceText));
+  return end;
+}
+
+void GenerationRun::State::FinishRun() {
   window.SetCommandsEnabled(true);
-  window.SetCountLabel(CountText(ResultCount));
+  window.SetCountLabel(CountText(AnagramCount));
   engine.ReleaseRunLists();
-  ElapsedMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-  window.SetSpeedLabel(SpeedText(ResultCount, ElapsedMicroseconds));
+  ElapsedMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
+  window.SetSpeedLabel(SpeedText(AnagramCount, ElapsedMicroseconds));
   window.SetCancelEnabled(false);
   window.SetProgressPosition(0);
   // The total stops at the largest 32-bit count instead of wrapping round.
-  settings.Luodut = Saturate(std::int64_t{settings.Luodut} + ResultCount);
+  settings.Luodut = Saturate(std::int64_t{settings.Luodut} + AnagramCount);
   window.SetTotalLabel(std::to_string(settings.Luodut));
-  if (ResultCount == 0) window.ShowPlainMessage(NoResultMessage(SourceText));
+}
+
+void GenerationRun::State::FinishAfterMemoryRanOut() {
+  // The search's own structures went with the unwinding; the run's lists go
+  // first, so that the steps below have memory to work with.
+  engine.ReleaseRunLists();
+  // The rows the window was given are the anagrams found so far.
+  AnagramCount = std::max<std::int64_t>(AnagramCount, ResultCount);
+  FinishRun();
+  window.ShowErrorMessage(texts::kOutOfMemory);
 }
 
 GenerationRun::GenerationRun(Engine& engine, Settings& settings, WindowOperations& window)
@@ -279,27 +317,23 @@ GenerationRun::GenerationRun(Engine& engine, Settings& settings, WindowOperation
 
 GenerationRun::~GenerationRun() = default;
 
-void GenerationRun::btOKClick() {
+RunOutcome GenerationRun::btOKClick() {
   State& s = *state_;
   // The start button is disabled during a run; a click that still arrives
   // from inside one of its pumps must not start a second run on the same state.
-  if (s.Running) return;
+  if (s.Running) return {RunEnd::Ignored, {}};
 
+  const auto refuse = [&s](RunEnd end, const char* message) {
+    s.window.ShowErrorMessage(message);
+    return RunOutcome{end, message};
+  };
   s.ReadLimits();
-  if (s.engine.WordCount() == 0) {
-    s.window.ShowErrorMessage(texts::kNoWords);
-    return;
-  }
+  if (s.engine.WordCount() == 0) return refuse(RunEnd::NoDictionary, texts::kNoWords);
   const std::string text = s.window.GetSourceText();
-  if (text.empty()) {
-    s.window.ShowErrorMessage(texts::kNoText);
-    return;
-  }
+  if (text.empty()) return refuse(RunEnd::Refused, texts::kNoText);
   // One byte is one character in code page 1252; spaces count.
-  if (static_cast<std::int64_t>(text.size()) < std::int64_t{s.MinWords} * s.MinWordLength) {
-    s.window.ShowErrorMessage(texts::kTooShort);
-    return;
-  }
+  if (static_cast<std::int64_t>(text.size()) < std::int64_t{s.MinWords} * s.MinWordLength)
+    return refuse(RunEnd::Refused, texts::kTooShort);
 
   struct RunningFlag {
     bool& flag;
@@ -310,8 +344,15 @@ void GenerationRun::btOKClick() {
   s.window.SetCountLabel(CountText(0));
   s.SourceText = text;
   s.window.SetStartEnabled(false);
-  s.GenerateAnagrams();
+  RunOutcome outcome;
+  try {
+    outcome.End = s.GenerateAnagrams();
+  } catch (const std::bad_alloc&) {
+    s.FinishAfterMemoryRanOut();
+    outcome = {RunEnd::OutOfMemory, texts::kOutOfMemory};
+  }
   s.window.SetStartEnabled(true);
+  return outcome;
 }
 
 void GenerationRun::btCancelClick() {
@@ -326,6 +367,9 @@ const std::string& GenerationRun::SourceText() const {
 }
 std::int32_t GenerationRun::ResultCount() const {
   return state_->ResultCount;
+}
+std::int64_t GenerationRun::AnagramCount() const {
+  return state_->AnagramCount;
 }
 std::int32_t GenerationRun::CandidateCount() const {
   return state_->CandidateCount;

@@ -25,9 +25,9 @@
 
 #include "engine/engine.h"
 #include "faults_common.h"
+#include "headless_window.h"
 #include "model.h"
 #include "run/generation_run.h"
-#include "run/headless_window.h"
 #include "settings/settings.h"
 
 namespace kl {

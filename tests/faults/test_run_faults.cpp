@@ -17,8 +17,8 @@
 #include "engine/cp1252.h"
 #include "engine/engine.h"
 #include "faults_common.h"
+#include "headless_window.h"
 #include "run/generation_run.h"
-#include "run/headless_window.h"
 #include "settings/settings.h"
 
 #ifndef KL_SOURCE_DIR

@@ -15,9 +15,9 @@
 
 #include "engine/cp1252.h"
 #include "engine/engine.h"
+#include "headless_window.h"
 #include "model.h"
 #include "run/generation_run.h"
-#include "run/headless_window.h"
 #include "settings/settings.h"
 
 using kl::model::Check;

@@ -1,7 +1,11 @@
 // kirjainlaari-cli run as a program: its rows, its summary, its exit status.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -175,27 +181,53 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 TEST_P(CliFailureTest, ExitsWithAMessage) {
   const FailureCase& c = GetParam();
   std::vector<std::string> args = c.args;
+  std::string message = c.message;
+  const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  };
   for (std::string& a : args) {
-    if (a == "@dict") a = dict_;
+    replace(a, "@dict", dict_);
     if (a == "@empty") a = dir_.Write("empty.dic", "");
+    if (a == "@fifo") {
+      a = (dir_.Path() / "putki.dic").string();
+      ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
+    }
   }
+  replace(message, "@dict", dict_);
   const Outcome r = Run(args);
   EXPECT_EQ(r.status, c.status);
   EXPECT_THAT(r.out, IsEmpty());
-  EXPECT_THAT(r.err, HasSubstr(c.message));
+  EXPECT_THAT(r.err, HasSubstr(message));
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("asetuksista")));
   EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
+        // What is wrong with the path, in the tool's words, with the system's
+        // text where it has one; never the window's advice to open the settings.
+        FailureCase{"MissingDictionary",
+                    {"--dict", "/ei/ole.dic", "kissa"},
+                    1,
+                    "kirjainlaari-cli: sanastoa ei löydy: /ei/ole.dic: No such file or directory\n"},
         FailureCase{
-            "MissingDictionary",
-            {"--dict", "/ei/ole.dic", "kissa"},
-            1,
-            "Sanastotiedostoa ei löydy! Aseta uusi sanasto asetuksista.\n(Nykyinen asetus: /ei/ole.dic)\n"},
+            "DictionaryIsAFolder", {"--dict", "/tmp", "kissa"}, 1, "sanasto on kansio, ei tiedosto: /tmp\n"},
+        FailureCase{"DictionaryIsADevice",
+                    {"--dict", "/dev/null", "kissa"},
+                    1,
+                    "sanasto on laite, ei tiedosto: /dev/null\n"},
+        FailureCase{
+            "DictionaryIsAPipe", {"--dict", "@fifo", "kissa"}, 1, "sanasto ei ole tavallinen tiedosto"},
+        FailureCase{"DictionaryUnderAFile",
+                    {"--dict", "@dict/x.dic", "kissa"},
+                    1,
+                    "sanastoa ei löydy: @dict/x.dic: Not a directory\n"},
         // Opens, but cannot be read from its start: the system's text follows the path.
-        FailureCase{"UnreadableDictionary", {"--dict", "/proc/self/mem", "kissa"}, 1, "/proc/self/mem: "},
+        FailureCase{"UnreadableDictionary",
+                    {"--dict", "/proc/self/mem", "kissa"},
+                    1,
+                    "kirjainlaari-cli: sanaston lukeminen epäonnistui: /proc/self/mem: Input/output error\n"},
         FailureCase{"EmptyDictionary", {"--dict", "@empty", "kissa"}, 1, "Sanoja ei ole ladattu!\n"},
         FailureCase{"EmptyText", {"--dict", "@dict", ""}, 1, "Anna sanat, joista anagrammi luodaan!\n"},
         FailureCase{"TooShort",
@@ -210,8 +242,160 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LimitAbove36", {"--dict", "@dict", "--max-words", "37", "kissa"}, 2, "--max-words"},
         FailureCase{"NotANumber", {"--dict", "@dict", "--max-len", "x", "kissa"}, 2, "--max-len"},
         FailureCase{"MissingValue", {"--dict", "@dict", "kissa", "--max-len"}, 2, "--max-len"},
-        FailureCase{"NegativeLimit", {"--dict", "@dict", "--limit", "-1", "kissa"}, 2, "--limit"}),
+        FailureCase{"NegativeLimit",
+                    {"--dict", "@dict", "--limit", "-1", "kissa"},
+                    2,
+                    "--limit: arvon pitää olla 0 tai suurempi"},
+        FailureCase{"LimitPast32Bits",
+                    {"--dict", "@dict", "--limit", "2147483648", "kissa"},
+                    2,
+                    "--limit: arvo on liian suuri, suurin sallittu on 2147483647 (annettu: 2147483648)"},
+        FailureCase{"LimitPast64Bits",
+                    {"--dict", "@dict", "--limit", "99999999999999999999", "kissa"},
+                    2,
+                    "--limit: arvo on liian suuri"},
+        FailureCase{
+            "HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Memory running out, under an address-space limit as a user's `ulimit -v`
+// sets it: in a long search, amid many rows, and loading a dictionary larger
+// than the memory. The tool ends with the message and status 1, not abort().
+struct MemoryCase {
+  const char* name;
+  std::vector<std::string> args;  // "@big": a dictionary of 40 million words
+  const char* message;
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliMemoryTest : public CliTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(CliMemoryTest, EndsWithTheMessage) {
+#ifdef KL_CLI_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under the limit";
+#endif
+  const MemoryCase& c = GetParam();
+  std::vector<std::string> args{"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", KL_CLI_PATH};
+  for (const std::string& a : c.args) {
+    if (a != "@big") {
+      args.push_back(a);
+      continue;
+    }
+    const std::filesystem::path big = dir_.Path() / "suuri.dic";
+    std::ofstream out(big, std::ios::binary);
+    const std::string block = [] {
+      std::string b;
+      for (int i = 0; i < 1 << 18; ++i) b += "ab\r\n";
+      return b;
+    }();
+    for (int i = 0; i < 40'000'000 / (1 << 18); ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    args.push_back(big.string());
+  }
+  const Outcome r = Run(args, "/dev/null", "/bin/sh");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(c.message));
+  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMemoryTest,
+    ::testing::Values(
+        MemoryCase{"LongSearch",
+                   {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+        MemoryCase{"ManyRows",
+                   {"--max-words", "10", "--limit", "0", "kirjainlaariohjelmointi"},
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+        MemoryCase{"LargeDictionary",
+                   {"--dict", "@big", "kissa"},
+                   "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A search that takes minutes on the default dictionary, stopped by Ctrl-C:
+// with stderr on a terminal the progress line shows while it runs and is
+// erased before the summary; into a file there is only the summary.
+class CliInterruptTest : public CliTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
+  const bool terminal = GetParam();
+  std::string source;
+  for (int i = 0; i < 20; ++i) source += "suomi";
+  const std::vector<std::string> args{"--count", "--max-words", "36", source};
+
+  int master = -1;
+  int errFd = -1;
+  const std::string errPath = (dir_.Path() / "err.txt").string();
+  if (terminal) {
+    ASSERT_EQ(openpty(&master, &errFd, nullptr, nullptr, nullptr), 0);
+  } else {
+    errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(errFd, 0);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  std::vector<std::string> all{KL_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errFd);
+
+  // Reads the terminal until `until` says stop or `seconds` pass.
+  std::string err;
+  const auto readTerminal = [&](auto until, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!until() && std::chrono::steady_clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return;  // EIO: the tool has closed its end
+      err.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  const std::string progress = "ensimmäisiä sanoja ";
+  if (terminal) {
+    readTerminal([&] { return err.find(progress) != std::string::npos; }, 60);
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  ::kill(pid, SIGINT);
+  if (terminal) readTerminal([] { return false; }, 60);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  if (terminal) {
+    ::close(master);
+  } else {
+    err = ReadAll(errPath);
+  }
+
+  ASSERT_TRUE(WIFEXITED(wstatus)) << err;
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+  EXPECT_THAT(err, ContainsRegex("candidates=[0-9]+ results=[0-9]+ ms=[0-9.]+"));
+  const auto summary = err.rfind("candidates=");
+  if (terminal) {
+    const auto lastLine = err.rfind(progress);
+    ASSERT_NE(lastLine, std::string::npos) << err;
+    EXPECT_THAT(err.substr(0, lastLine), ::testing::StartsWith("\r"));
+    // After the last drawing: blanks over it, then the cursor back at the start.
+    const std::string afterwards = err.substr(lastLine, summary - lastLine);
+    EXPECT_THAT(afterwards, ContainsRegex("\r {20,}\r")) << afterwards;
+  } else {
+    EXPECT_THAT(err, ::testing::Not(HasSubstr(progress)));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("\r")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stderr, CliInterruptTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Terminal" : "File"; });
 
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
@@ -245,11 +429,11 @@ TEST_F(CliOutputFailureTest, AllRowsWithoutLimit) {
   EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=8 results=40320 ms=[0-9.]+"));
 }
 
-TEST_F(CliOutputFailureTest, FullDeviceEndsQuietly) {
+TEST_F(CliOutputFailureTest, FullDeviceSaysWhy) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Outcome r = Run(ManyRows(), "/dev/full");
   EXPECT_EQ(r.status, 3);
-  EXPECT_THAT(r.err, IsEmpty());
+  EXPECT_EQ(r.err, "kirjainlaari-cli: tulostus epäonnistui: No space left on device\n");
 }
 
 TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {

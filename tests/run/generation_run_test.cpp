@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "run/headless_window.h"
+#include "headless_window.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -86,15 +87,19 @@ TEST_P(RefusalTest, ChecksInOrder) {
   settings.Luodut = 40;
   window.ClearLog();
 
-  run.btOKClick();
+  const RunOutcome outcome = run.btOKClick();
 
   if (c.message == nullptr) {
+    EXPECT_EQ(outcome.End, RunEnd::Done);
+    EXPECT_EQ(outcome.Message, "");
     for (const Message& m : window.Messages()) EXPECT_NE(m.Kind, MessageKind::Error) << m.Text;
     EXPECT_EQ(run.SourceText(), c.text);
     EXPECT_TRUE(window.StartEnabled());
     return;
   }
   EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Error, c.message}));
+  EXPECT_EQ(outcome.End, c.dictionary ? RunEnd::Refused : RunEnd::NoDictionary);
+  EXPECT_EQ(outcome.Message, c.message);
   // Only the limits were read: nothing shown or kept changes.
   EXPECT_EQ(window.CountLabel(), "(7 kpl)");
   EXPECT_THAT(window.Rows(), ElementsAre(""));
@@ -274,17 +279,20 @@ TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
   LoadLetters(6);  // 720 anagrams in all
   settings.Luodut = 1;
   bool sawRunning = false;
+  RunEnd strayClick = RunEnd::Done;
   window.SetPumpHook([&] {
     if (window.Rows().size() >= 3 && !window.Rows()[0].empty()) {
       sawRunning =
           run.IsRunning() && window.CancelEnabled() && !window.CommandsEnabled() && !window.StartEnabled();
-      run.btOKClick();  // the start button is disabled; a stray click starts nothing
+      // The start button is disabled; a stray click starts nothing.
+      strayClick = run.btOKClick().End;
       run.btCancelClick();
     }
   });
-  run.btOKClick();
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
 
   EXPECT_TRUE(sawRunning);
+  EXPECT_EQ(strayClick, RunEnd::Ignored);
   const std::int32_t found = run.ResultCount();
   EXPECT_GE(found, 3);
   EXPECT_LT(found, 720);
@@ -302,7 +310,7 @@ TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
 
   // The next run clears the flag and runs to the end.
   window.SetPumpHook(nullptr);
-  run.btOKClick();
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
   EXPECT_EQ(run.ResultCount(), 720);
 }
 
@@ -311,7 +319,7 @@ TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
   window.SetPumpHook([&] {
     if (window.Rows().size() >= 2 && !window.Rows()[0].empty()) window.SetTerminating(true);
   });
-  run.btOKClick();
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Quit);
   const std::int32_t found = run.ResultCount();
   EXPECT_GE(found, 2);
   EXPECT_LT(found, 720);
@@ -325,11 +333,61 @@ TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
 TEST_F(RunTest, CancelBeforeTheSearchFindsNothing) {
   LoadLetters(4);
   window.SetPumpHook([&] { run.btCancelClick(); });
-  run.btOKClick();
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
   // The flag is cleared before the first pump, so a cancel taken there stands.
   EXPECT_EQ(run.ResultCount(), 0);
   EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage("abcd")}));
 }
+
+// Memory running out anywhere in the run, here in a pump: before candidate
+// selection (pump 1 of the run), before the search (pump 2) or amid the
+// anagrams (0: once three rows are in).
+class OutOfMemoryTest : public RunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OutOfMemoryTest, EndsAsAStoppedRunWithItsRowsKept) {
+  LoadLetters(6);  // 720 anagrams in all
+  settings.Luodut = 3;
+  const int failingPump = GetParam();
+  int pumps = 0;
+  window.SetPumpHook([&] {
+    const bool amid = failingPump == 0 && window.Rows().size() >= 3 && !window.Rows()[0].empty();
+    if (++pumps == failingPump || amid) throw std::bad_alloc();
+  });
+
+  const RunOutcome outcome = run.btOKClick();
+
+  EXPECT_EQ(outcome.End, RunEnd::OutOfMemory);
+  EXPECT_EQ(outcome.Message, texts::kOutOfMemory);
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Error, texts::kOutOfMemory}));
+  const std::int32_t found = run.ResultCount();
+  EXPECT_LT(found, 720);
+  EXPECT_EQ(run.AnagramCount(), found);
+  if (failingPump == 0) {
+    EXPECT_GE(found, 3);
+    EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(found));
+    for (const std::string& row : window.Rows()) EXPECT_EQ(row.size(), 11u) << row;
+  } else {
+    EXPECT_EQ(found, 0);
+  }
+  EXPECT_EQ(window.CountLabel(), "(" + std::to_string(found) + " kpl)");
+  EXPECT_EQ(settings.Luodut, 3 + found);
+  EXPECT_EQ(window.TotalLabel(), std::to_string(3 + found));
+  // The window is usable again.
+  EXPECT_FALSE(run.IsRunning());
+  EXPECT_TRUE(window.StartEnabled());
+  EXPECT_TRUE(window.CommandsEnabled());
+  EXPECT_FALSE(window.CancelEnabled());
+  EXPECT_EQ(window.ProgressPosition(), 0);
+  EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
+
+  // The engine holds nothing of the failed run: the next one finds every anagram.
+  window.SetPumpHook(nullptr);
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  EXPECT_EQ(run.ResultCount(), 720);
+  EXPECT_EQ(window.Rows().size(), 720u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pumps, OutOfMemoryTest, ::testing::Values(1, 2, 0));
 
 struct LimitCase {
   const char* name;
@@ -348,8 +406,9 @@ TEST_P(ResultLimitTest, StopsAtTheLimit) {
   LoadLetters(8);  // 8! = 40320 anagrams
   window.SetLogging(false);
   if (c.setLimit) run.SetResultLimit(c.limit);
-  run.btOKClick();
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
   EXPECT_EQ(run.ResultCount(), c.expected);
+  EXPECT_EQ(run.AnagramCount(), c.expected);
   EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(c.expected));
   EXPECT_EQ(window.Rows().front(), "a b c d e f g h");
   if (c.expected == 40320) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "headless_window.h"
 #include "run/generation_run.h"
-#include "run/headless_window.h"
 #include "test_support.h"
 
 namespace kl {

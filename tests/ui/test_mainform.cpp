@@ -18,9 +18,9 @@
 #include "common/fontcombo.h"
 #include "common/spinedit.h"
 #include "engine/engine.h"
+#include "headless_window.h"
 #include "main/result_list.h"
 #include "run/generation_run.h"
-#include "run/headless_window.h"
 #include "window_fixture.h"
 
 using namespace kl;

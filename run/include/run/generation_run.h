@@ -15,18 +15,25 @@ class Engine;
 class WindowOperations;
 struct Settings;
 
-/// A dictionary file that exists but could not be opened or read.
+/// A dictionary file that exists but could not be opened or read, or whose
+/// words did not fit in memory.
 struct DictionaryReadError {
-  int Code = 0;      ///< the system's error number
-  std::string Text;  ///< the system's text for it (code page 1252)
+  int Code = 0;              ///< the system's error number
+  std::string Text;          ///< the system's text for it (code page 1252)
+  bool OutOfMemory = false;  ///< memory ran out: Text is texts::kOutOfMemoryLoading
 };
+
+/// The path LoadDictionary opens for `sanasto` in `programFolder`: the two
+/// joined, the setting converted to the file system's encoding.
+std::string DictionaryPath(const std::string& programFolder, const std::string& sanasto);
 
 /// Loads the dictionary named by `sanasto` (code page 1252) from
 /// `programFolder` (which ends in a path separator and is in the file
 /// system's own encoding: UTF-8 outside Windows) into the engine, as the main window does at start-up:
 /// pumps once, shows the not-found message or sets status panel 0 to
 /// "N sanaa muistissa". Returns the read error, if any; the words read before
-/// it stay loaded.
+/// it stay loaded. When memory runs out, no word stays loaded (so that the
+/// program can go on) and the error says so.
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window);
 
@@ -38,12 +45,33 @@ inline constexpr const char* kTooShort = "Antamasi teksti on lyhyempi kuin lyhin
 inline constexpr const char* kSelecting = "Etsit\xE4\xE4n sopivia sanoja...";
 inline constexpr const char* kSearching = "Muodostetaan anagrammeja...";
 inline constexpr const char* kWordsLoaded = " sanaa muistissa";
+inline constexpr const char* kOutOfMemory =
+    "Muisti loppui kesken. Haku pys\xE4ytettiin; jo l\xF6ytyneet anagrammit s\xE4ilyv\xE4t.";
+inline constexpr const char* kOutOfMemoryLoading = "Muisti loppui kesken sanastoa luettaessa.";
 }  // namespace texts
 
 /// The not-found message of dictionary loading, quoting the `Sanasto` setting.
 std::string DictionaryNotFoundMessage(const std::string& sanasto);
 /// The message of a run that found nothing: "0 anagrammia sanoille '<text>'."
 std::string NoResultMessage(const std::string& sourceText);
+
+/// How a press of the start button ended.
+enum class RunEnd {
+  Done,          ///< searched to the end or to the result limit
+  Refused,       ///< the request was refused with an error message; nothing ran
+  NoDictionary,  ///< no words are loaded: texts::kNoWords shown; nothing ran
+  Cancelled,     ///< the cancel button stopped the search
+  Quit,          ///< the program's quitting (IsTerminating) stopped the search
+  OutOfMemory,   ///< memory ran out: a stopped run, texts::kOutOfMemory shown
+  Ignored,       ///< a run was already going on: nothing started
+};
+
+struct RunOutcome {
+  RunEnd End = RunEnd::Done;
+  /// The message shown for Refused, NoDictionary and OutOfMemory (code page
+  /// 1252); empty otherwise.
+  std::string Message;
+};
 
 /// One main window's generation runs. Holds SourceText and ResultCount for the
 /// export commands; adds each run's count to `settings.Luodut`.
@@ -54,8 +82,11 @@ public:
   GenerationRun(const GenerationRun&) = delete;
   GenerationRun& operator=(const GenerationRun&) = delete;
 
-  /// The start button: checks the request, then runs it to the end.
-  void btOKClick();
+  /// The start button: checks the request, then runs it to the end. A run
+  /// that runs out of memory ends like a stopped one (the rows found so far
+  /// stay, the run's lists are released, the window is usable again) and
+  /// shows texts::kOutOfMemory.
+  RunOutcome btOKClick();
   /// The cancel button: the running search stops at its next poll.
   void btCancelClick();
 
@@ -63,8 +94,11 @@ public:
   bool IsRunning() const;
   /// The source box's text as typed when the last accepted request started.
   const std::string& SourceText() const;
-  /// Anagrams produced by the last run.
+  /// Anagrams produced by the last run, as the window counts them: at most
+  /// the largest 32-bit count.
   std::int32_t ResultCount() const;
+  /// Anagrams produced by the last run, the true number.
+  std::int64_t AnagramCount() const;
   /// Candidates of the last run (the progress bar's maximum).
   std::int32_t CandidateCount() const;
   /// The timed span of the last run (candidate selection, search and release
@@ -88,7 +122,7 @@ std::string FormatSpeed(double anagramsPerSecond);
 /// The speed label's text for `resultCount` anagrams in `elapsedMicroseconds`.
 /// A span of 0 (shorter than the clock's resolution) counts as one microsecond,
 /// so the text always shows a number; 0 anagrams always give "0".
-std::string SpeedText(std::int32_t resultCount, std::int64_t elapsedMicroseconds);
+std::string SpeedText(std::int64_t resultCount, std::int64_t elapsedMicroseconds);
 
 /// The text without its spaces (byte 32 only; tabs and byte 160 stay).
 std::string StripSpaces(std::string_view text);

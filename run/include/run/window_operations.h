@@ -1,7 +1,8 @@
 #pragma once
 // The one door between the anagram engine, the generation run and the main
-// window. The window implements it (ui/main); tests and the command-line tool
-// use HeadlessWindow (run/headless_window.h). Nothing here knows a widget.
+// window. The window implements it (ui/main), and so does the command-line
+// tool (cli/); the tests use a recording HeadlessWindow (tests/support/).
+// Nothing here knows a widget.
 //
 // Every text crossing this interface is a single-byte string in code page 1252,
 // the program's own character set ("ä" is the byte 0xE4).

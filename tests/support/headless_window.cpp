@@ -1,4 +1,4 @@
-#include "run/headless_window.h"
+#include "headless_window.h"
 
 namespace kl {
 

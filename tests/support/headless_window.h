@@ -1,7 +1,8 @@
 #pragma once
 // A main window without widgets: it records every operation the run and the
 // engine perform on it, and returns source text and spin values that its user
-// has set. Tests drive runs through it; the command-line tool derives from it.
+// has set. Tests drive runs through it (the window tests too, beside the real
+// window); it belongs to the tests, not to the program.
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,49 @@
+// The tool's window operations (see cli_window.h).
+
+#include "cli_window.h"
+
+#include "engine/cp1252.h"
+#include "platform.h"
+
+namespace kl::cli {
+
+CliWindow::CliWindow(Output& out, ProgressLine& progress, bool printRows, bool rowsToTerminal)
+    : out_(out), progress_(progress), printRows_(printRows), rowsToTerminal_(rowsToTerminal) {}
+
+void CliWindow::PrintMessage(const std::string& text) {
+  progress_.Erase();
+  std::string utf8 = Cp1252ToUtf8(text);
+  for (char& c : utf8) {
+    if (c == '\r') c = '\n';  // the message boxes' line break
+  }
+  utf8 += '\n';
+  Write(Stream::Err, utf8.data(), utf8.size());
+}
+
+void CliWindow::StepProgress() {
+  progress_.Step();
+  progress_.Tick(rows_);
+}
+
+void CliWindow::SetResultCell(std::int32_t, std::string_view text) {
+  // The run clears the list with one empty row; every anagram has letters.
+  if (text.empty()) return;
+  ++rows_;
+  if (printRows_) out_.WriteRow(text);
+}
+
+void CliWindow::PumpEvents() {
+  if (Interrupted() && cancelOnInterrupt_ != nullptr) {
+    cancelOnInterrupt_->btCancelClick();
+    cancelOnInterrupt_ = nullptr;
+  }
+  // On a terminal the rows show as the search goes on; into a file or a pipe
+  // they go in large blocks.
+  if (rowsToTerminal_ && !out_.Empty()) {
+    progress_.Erase();
+    out_.Flush();
+  }
+  progress_.Tick(rows_);
+}
+
+}  // namespace kl::cli

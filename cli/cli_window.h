@@ -1,0 +1,64 @@
+#pragma once
+// The tool's window: the request comes from the command line, each anagram
+// goes to stdout (or is only counted), messages go to stderr in UTF-8, the
+// progress bar and the count become the terminal's progress line, and a pump
+// is where Ctrl-C becomes a press of the cancel button. A failed write ends
+// the search as the program's quitting would.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output.h"
+#include "progress.h"
+#include "run/generation_run.h"
+#include "run/window_operations.h"
+
+namespace kl::cli {
+
+class CliWindow final : public WindowOperations {
+public:
+  /// `printRows` false: the anagrams are only counted. `rowsToTerminal`: the
+  /// rows are written out at every pump, so that they show as they are found.
+  CliWindow(Output& out, ProgressLine& progress, bool printRows, bool rowsToTerminal);
+
+  void SetSourceText(std::string text) { sourceText_ = std::move(text); }
+  void SetSpinValue(SpinEdit edit, double value) { spin_[static_cast<std::size_t>(edit)] = value; }
+  /// The run whose cancel button Ctrl-C presses, in the first pump after it.
+  void CancelOnInterrupt(GenerationRun* run) { cancelOnInterrupt_ = run; }
+
+  /// Writes a message (code page 1252) to stderr, the progress line erased first.
+  void PrintMessage(const std::string& text);
+
+  void SetStatusText(int, const std::string&) override {}
+  std::string GetSourceText() override { return sourceText_; }
+  double GetSpinValue(SpinEdit edit) override { return spin_[static_cast<std::size_t>(edit)]; }
+  void SetStartEnabled(bool) override {}
+  void SetCancelEnabled(bool) override {}
+  void SetCommandsEnabled(bool) override {}
+  void SetProgressPosition(std::int32_t) override {}
+  void SetProgressMax(std::int32_t maximum) override { progress_.SetTotal(maximum); }
+  void StepProgress() override;
+  void SetCountLabel(const std::string&) override {}
+  void SetResultRowCount(std::int32_t) override {}
+  void SetResultCell(std::int32_t row, std::string_view text) override;
+  void SetSpeedLabel(const std::string&) override {}
+  void SetTotalLabel(const std::string&) override {}
+  void ShowPlainMessage(const std::string& text) override { PrintMessage(text); }
+  void ShowErrorMessage(const std::string& text) override { PrintMessage(text); }
+  void PumpEvents() override;
+  bool IsTerminating() override { return out_.Failed(); }
+
+private:
+  Output& out_;
+  ProgressLine& progress_;
+  bool printRows_;
+  bool rowsToTerminal_;
+  std::string sourceText_;
+  std::array<double, 4> spin_{2, 12, 1, 2};
+  GenerationRun* cancelOnInterrupt_ = nullptr;
+  std::int64_t rows_ = 0;
+};
+
+}  // namespace kl::cli

@@ -1,0 +1,35 @@
+#pragma once
+// The tool's command line: its options, their checks and the usage text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kl::cli {
+
+extern const char* const kUsage;
+
+struct Options {
+  std::string dictionary;  // UTF-8; empty: suomi.dic beside the tool
+  std::int32_t minLen = 2;
+  std::int32_t maxLen = 12;
+  std::int32_t minWords = 1;
+  std::int32_t maxWords = 2;
+  bool keepOrderings = false;
+  std::optional<std::int32_t> limit;  // unset: the run's own default
+  bool count = false;
+  bool help = false;
+  std::vector<std::string> text;
+};
+
+/// A bad command line: the message for stderr (without the usage).
+struct UsageError {
+  std::string message;
+  bool showUsage = true;
+};
+
+/// Reads the arguments (UTF-8, the program's name left out) into `options`.
+std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Options& options);
+
+}  // namespace kl::cli
