@@ -326,8 +326,8 @@ private:
       case ReadResult::Failed:
         lastError_ = Named(file_, error);
         // "Asetustiedostoa ... ei voi lukea ... käytetään": code page 1252.
-        problem_ = "Asetustiedostoa " + file_.string() + " ei voi lukea: " +
-                   std::system_category().message(error) +
+        problem_ = "Asetustiedostoa " + file_.string() +
+                   " ei voi lukea: " + std::system_category().message(error) +
                    ". Asetusten oletusarvot ovat k\xE4yt\xF6ss\xE4, eik\xE4 tiedostoa korvata ennen kuin "
                    "se voidaan lukea";
         return false;
@@ -361,8 +361,8 @@ private:
                  " ei ole rekisteritiedosto, joten asetusten oletusarvot ovat k\xE4yt\xF6ss\xE4" + kept;
     } else {
       problem_ = "Asetustiedostossa " + file_.string() + " on vioittuneita rivej\xE4 (" +
-                 std::to_string(damage_.Lines) +
-                 "); niiden asetukset saavat oletusarvonsa, muut luettiin" + kept;
+                 std::to_string(damage_.Lines) + "); niiden asetukset saavat oletusarvonsa, muut luettiin" +
+                 kept;
     }
   }
 

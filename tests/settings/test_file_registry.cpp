@@ -146,42 +146,45 @@ TEST_P(SettingsFolderLinks, AreNotWrittenThroughAndLinkedFilesKeepTheirLinks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFolderLinks,
-    ::testing::Values(
-        LinkCase{"TemporaryNameLinksToAVictim",
-                 [](const fs::path& file) {
-                   fs::create_symlink(file.parent_path().parent_path() / "victim.txt", file.string() + ".tmp");
-                   return file;
-                 }},
-        LinkCase{"BackupNameLinksToAVictim",
-                 [](const fs::path& file) {
-                   std::ofstream(file, std::ios::binary) << "REGEDIT4\r\n\"x\"=\"before any key\"\r\n";
-                   fs::create_symlink(file.parent_path().parent_path() / "victim.txt", file.string() + ".bak");
-                   return file;
-                 }},
-        LinkCase{"FileIsARelativeLinkIntoADotfilesFolder",
-                 [](const fs::path& file) {
-                   const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
-                   fs::create_directories(dotfiles);
-                   std::ofstream(dotfiles / "kirjainlaari.reg", std::ios::binary) << "REGEDIT4\r\n\r\n";
-                   fs::create_symlink("../dotfiles/kirjainlaari.reg", file);
-                   return dotfiles / "kirjainlaari.reg";
-                 }},
-        LinkCase{"FileIsALinkToAFileNotYetThere",
-                 [](const fs::path& file) {
-                   const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
-                   fs::create_directories(dotfiles);
-                   fs::create_symlink(dotfiles / "new.reg", file);
-                   return dotfiles / "new.reg";
-                 }},
-        LinkCase{"FileIsALinkToALink",
-                 [](const fs::path& file) {
-                   const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
-                   fs::create_directories(dotfiles);
-                   std::ofstream(dotfiles / "real.reg", std::ios::binary) << "REGEDIT4\r\n\r\n";
-                   fs::create_symlink(dotfiles / "real.reg", dotfiles / "link.reg");
-                   fs::create_symlink(dotfiles / "link.reg", file);
-                   return dotfiles / "real.reg";
-                 }}),
+    ::testing::Values(LinkCase{"TemporaryNameLinksToAVictim",
+                               [](const fs::path& file) {
+                                 fs::create_symlink(file.parent_path().parent_path() / "victim.txt",
+                                                    file.string() + ".tmp");
+                                 return file;
+                               }},
+                      LinkCase{"BackupNameLinksToAVictim",
+                               [](const fs::path& file) {
+                                 std::ofstream(file, std::ios::binary)
+                                     << "REGEDIT4\r\n\"x\"=\"before any key\"\r\n";
+                                 fs::create_symlink(file.parent_path().parent_path() / "victim.txt",
+                                                    file.string() + ".bak");
+                                 return file;
+                               }},
+                      LinkCase{"FileIsARelativeLinkIntoADotfilesFolder",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 std::ofstream(dotfiles / "kirjainlaari.reg", std::ios::binary)
+                                     << "REGEDIT4\r\n\r\n";
+                                 fs::create_symlink("../dotfiles/kirjainlaari.reg", file);
+                                 return dotfiles / "kirjainlaari.reg";
+                               }},
+                      LinkCase{"FileIsALinkToAFileNotYetThere",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 fs::create_symlink(dotfiles / "new.reg", file);
+                                 return dotfiles / "new.reg";
+                               }},
+                      LinkCase{"FileIsALinkToALink",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 std::ofstream(dotfiles / "real.reg", std::ios::binary) << "REGEDIT4\r\n\r\n";
+                                 fs::create_symlink(dotfiles / "real.reg", dotfiles / "link.reg");
+                                 fs::create_symlink(dotfiles / "link.reg", file);
+                                 return dotfiles / "real.reg";
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileRegistry, ANewFileIsTheUsersAloneAndAnOldOneKeepsItsMode) {
@@ -258,8 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](Settings& s) { s.Luodut = DefaultSettings().Luodut; }},
         DamagedLineCase{"DeletionUnderAnotherKey",
                         [](std::string w) {
-                          return Replaced(w, "REGEDIT4\r\n\r\n",
-                                          "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Muu]\r\n\"Pois\"=-\r\n\r\n");
+                          return Replaced(
+                              w, "REGEDIT4\r\n\r\n",
+                              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Muu]\r\n\"Pois\"=-\r\n\r\n");
                         },
                         [](Settings&) {}},
         DamagedLineCase{"GarbageLineAmongTheValues",
@@ -325,7 +329,8 @@ TEST_F(FileRegistry, AnUnreadableFileIsToldAndNeverReplaced) {
     if (load.Problem.find(File().string()) == std::string::npos) _exit(11);
     if (load.Problem.find("Permission denied") == std::string::npos) _exit(12);
     auto error = SaveSettings(s, *mine);
-    if (!error || error->Message.find(File().string() + ": Permission denied") == std::string::npos) _exit(13);
+    if (!error || error->Message.find(File().string() + ": Permission denied") == std::string::npos)
+      _exit(13);
     _exit(0);
   }
   int status = 0;

@@ -93,8 +93,11 @@ std::vector<StoreCase> Cases() {
   return {
       {"FirstStartNoKey", false, false, {}, kDefaults},
       {"EmptyKey", true, false, {}, kDefaults},
-      {"OnlyTextsStoredGiveAllDefaults", true, false,
-       {{"Sanasto", Text("omat.dic")}, {"Font", Text("Arial")}}, kDefaults},
+      {"OnlyTextsStoredGiveAllDefaults",
+       true,
+       false,
+       {{"Sanasto", Text("omat.dic")}, {"Font", Text("Arial")}},
+       kDefaults},
       {"CompleteStoreReadBackExactly", true, false, kFull, Full()},
       {"NonZeroFlagsReadTrueAndSaveAsOne", true, false,
        With(With(kFull, "Toista", Dword(7)), "Vihjeet", Dword(0x80000000u)),

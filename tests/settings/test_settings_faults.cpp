@@ -131,7 +131,8 @@ TEST_P(RefusedSave, NamesTheValueAndKeepsTheOldFileWhole) {
         std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
         if (!filler) return kSkipped;
         const std::string block(4096, 'x');
-        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
         }
         std::fclose(filler);
       }
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DamageCase {
   const char* Name;
   std::function<std::string(const std::string& whole)> Damage;
-  bool Parses;  // false: the file is kept as .bak
+  bool Parses;                          // false: the file is kept as .bak
   std::function<void(Settings&)> Lost;  // the values the damage costs, as they load
 };
 
@@ -314,10 +315,12 @@ TEST(DamagedFile, CutAtEveryLength) {
     ASSERT_TRUE(text("Sanasto", s.Sanasto, stored.Sanasto, d.Sanasto) &&
                 ok("Luodut", s.Luodut, stored.Luodut, d.Luodut) &&
                 ok("Kaynnistykset", s.Kaynnistykset, stored.Kaynnistykset, d.Kaynnistykset) &&
-                text("Font", s.Font, stored.Font, d.Font) && ok("FontSize", s.FontSize, stored.FontSize, d.FontSize) &&
+                text("Font", s.Font, stored.Font, d.Font) &&
+                ok("FontSize", s.FontSize, stored.FontSize, d.FontSize) &&
                 text("PrintFont", s.PrintFont, stored.PrintFont, d.PrintFont) &&
                 ok("PrintFontSize", s.PrintFontSize, stored.PrintFontSize, d.PrintFontSize) &&
-                ok("Toista", s.Toista, stored.Toista, d.Toista) && ok("Vihjeet", s.Vihjeet, stored.Vihjeet, d.Vihjeet))
+                ok("Toista", s.Toista, stored.Toista, d.Toista) &&
+                ok("Vihjeet", s.Vihjeet, stored.Vihjeet, d.Vihjeet))
         << "cut at " << length << ":\n"
         << cut;
     (s == stored ? whole_ : defaults)++;

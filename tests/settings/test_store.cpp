@@ -55,9 +55,10 @@ void TestStore::Put(const std::vector<std::pair<std::string, RegistryValue>>& va
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   for (const auto& [name, value] : values) {
-    EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, value.Type, value.Data.empty() ? nullptr : value.Data.data(),
-                             static_cast<DWORD>(value.Data.size())),
-              ERROR_SUCCESS)
+    EXPECT_EQ(
+        RegSetValueExA(key, name.c_str(), 0, value.Type, value.Data.empty() ? nullptr : value.Data.data(),
+                       static_cast<DWORD>(value.Data.size())),
+        ERROR_SUCCESS)
         << name;
   }
   RegCloseKey(key);

@@ -42,8 +42,8 @@ struct RegFile {
 
 /// What a reading of a REGEDIT4 text had to skip.
 struct RegFileDamage {
-  bool Unknown = false;    ///< not a REGEDIT4 text at all: nothing could be read
-  std::size_t Lines = 0;   ///< lines that could not be understood, each skipped on its own
+  bool Unknown = false;   ///< not a REGEDIT4 text at all: nothing could be read
+  std::size_t Lines = 0;  ///< lines that could not be understood, each skipped on its own
   /// Key path and value name of the skipped value lines whose name could be read.
   std::vector<std::pair<std::string, std::string>> Values;
 

@@ -80,6 +80,7 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry);
 /// `settings`' counters once stored; without, they are written as they are.
 /// The key is closed in every case.
 std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& registry,
-                                              StoredCounters* counted = nullptr, const SaveOptions& options = {});
+                                              StoredCounters* counted = nullptr,
+                                              const SaveOptions& options = {});
 
 }  // namespace kl
