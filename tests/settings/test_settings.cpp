@@ -170,6 +170,7 @@ TEST_P(SettingsStore, LoadAndSave) {
     EXPECT_EQ(error->ValueName, "Sanasto");
     EXPECT_NE(error->Message.find("\"Sanasto\""), std::string::npos) << error->Message;
     EXPECT_NE(error->Message.find(": "), std::string::npos) << "the system's reason: " << error->Message;
+    EXPECT_NE(error->Message.find(store_.Where()), std::string::npos) << "where: " << error->Message;
     EXPECT_FALSE(check->OpenKey(kSettingsKey, false)) << "nothing may be written";
     return;
   }

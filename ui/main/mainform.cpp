@@ -565,6 +565,7 @@ bool TMainForm::CommitData() {
   // The position goes into the same change of the store as the settings.
   const SaveOptions options{[this](Registry&) { SaveWindowPlacement(false); }, [this] { pump_.PumpNow(); }};
   if (auto error = SaveSettings(settings_, *registry_, &storedCounters_, options)) {
+    placementSaved_ = false;  // it was not stored with them
     ShowStandardError(this, FromAnsi(error->Message));
     return false;
   }
