@@ -22,9 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path as the program's texts hold it, in code page 1252: the file system's
+// UTF-8 names are converted where the characters are in Latin-1, which holds
+// every Finnish letter (others become "?"); bytes that are not UTF-8 stay as they are.
+std::string PathText(const fs::path& path) {
+  const std::string bytes = path.string();
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > bytes.size()) return bytes;
+    char32_t ch = b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return bytes;
+      ch = ch << 6 | (c & 0x3F);
+    }
+    out.push_back(ch >= 0xA0 && ch <= 0xFF ? static_cast<char>(ch) : '?');
+    i += length - 1;
+  }
+  return out;
+}
+
 // "<path>: <the system's text>": every settings error names its file.
 std::string Named(const fs::path& path, int error) {
-  return path.string() + ": " + std::system_category().message(error);
+  return PathText(path) + ": " + std::system_category().message(error);
 }
 
 // The key path as the file writes it: the root's name and the path below it.
@@ -325,8 +351,8 @@ private:
     switch (ReadWhole(file_, text, error)) {
       case ReadResult::Failed:
         lastError_ = Named(file_, error);
-        // "Asetustiedostoa ... ei voi lukea ... käytetään": code page 1252.
-        problem_ = "Asetustiedostoa " + file_.string() +
+        // Code page 1252: "käytössä, eikä".
+        problem_ = "Asetustiedostoa " + PathText(file_) +
                    " ei voi lukea: " + std::system_category().message(error) +
                    ". Asetusten oletusarvot ovat k\xE4yt\xF6ss\xE4, eik\xE4 tiedostoa korvata ennen kuin "
                    "se voidaan lukea";
@@ -352,15 +378,15 @@ private:
     int error = 0;
     if (backedUp_ == text || ReplaceFile(backup, text, error)) {
       backedUp_ = text;
-      kept = ". Alkuper\xE4inen tiedosto on tallessa nimell\xE4 " + backup.string();
+      kept = ". Alkuper\xE4inen tiedosto on tallessa nimell\xE4 " + PathText(backup);
     } else {
       kept = ". Varmuuskopiota " + Named(backup, error) + " ei voitu tehd\xE4";
     }
     if (damage_.Unknown) {
-      problem_ = "Asetustiedosto " + file_.string() +
+      problem_ = "Asetustiedosto " + PathText(file_) +
                  " ei ole rekisteritiedosto, joten asetusten oletusarvot ovat k\xE4yt\xF6ss\xE4" + kept;
     } else {
-      problem_ = "Asetustiedostossa " + file_.string() + " on vioittuneita rivej\xE4 (" +
+      problem_ = "Asetustiedostossa " + PathText(file_) + " on vioittuneita rivej\xE4 (" +
                  std::to_string(damage_.Lines) + "); niiden asetukset saavat oletusarvonsa, muut luettiin" +
                  kept;
     }
@@ -375,7 +401,7 @@ private:
     const fs::path lockPath = WithSuffix(file_, ".lock");
     Lock lock(lockPath, options_.LockWait, whileWaiting);
     if (!lock.Held()) {
-      lastError_ = lock.Error() == EWOULDBLOCK ? lockPath.string() + ": lukko on toisen ohjelman hallussa"
+      lastError_ = lock.Error() == EWOULDBLOCK ? PathText(lockPath) + ": lukko on toisen ohjelman hallussa"
                                                : Named(lockPath, lock.Error());
       return false;
     }

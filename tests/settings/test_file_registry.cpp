@@ -297,6 +297,15 @@ TEST_F(FileRegistry, AFolderInPlaceOfTheFileIsToldAndNeverReplaced) {
   EXPECT_TRUE(fs::is_directory(File() / "x"));
 }
 
+TEST_F(FileRegistry, FileNamesInMessagesAreInTheProgramsCharacterSet) {
+  // "jääkarhu" in UTF-8, as the file system has it; code page 1252 in the message.
+  const fs::path file = fs::path(store_.Where()) / "j\xC3\xA4\xC3\xA4karhu" / "registry.reg";
+  fs::create_directories(file / "x");
+  Settings s;
+  const SettingsLoad load = LoadSettings(s, *CreateFileRegistry(file));
+  EXPECT_NE(load.Problem.find("/j\xE4\xE4karhu/registry.reg"), std::string::npos) << load.Problem;
+}
+
 // Runs `work` in a child process; returns its pid.
 template <typename Work>
 pid_t Spawn(Work work) {
