@@ -146,6 +146,17 @@ int CreateTemporary(const fs::path& file, fs::path& temp, int& error) {
   return -1;
 }
 
+// Removes the temporary files beside `file` that a save killed before its
+// rename left behind. Only under the lock: then no other save is writing one.
+void RemoveLeftovers(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(file.has_parent_path() ? file.parent_path() : fs::path("."), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix)) ::unlink(it->path().c_str());
+  }
+}
+
 // Replaces `file` with `text` so that a reader, or a restart after a crash at
 // any moment, finds either the old or the new file whole: write a temporary
 // file beside it, flush it to disk, rename it over the old one, flush the folder.
@@ -411,6 +422,8 @@ private:
       lastError_ = Named(file_, error);
       return false;
     }
+    RemoveLeftovers(target);
+    RemoveLeftovers(WithSuffix(file_, ".bak"));
     std::string text;
     RegFileReading now;
     switch (ReadWhole(file_, text, error)) {

@@ -562,6 +562,11 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
     EXPECT_EQ(switches, 0) << "one save, one change: all values or none\n" << text;
   }
   EXPECT_GE(kills, 10);
+  // What the killed saves left behind goes with the next save.
+  ASSERT_FALSE(save(a, *registry));
+  for (const auto& entry : fs::directory_iterator(File().parent_path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
+  }
 }
 
 struct PathCase {
