@@ -177,7 +177,8 @@ RegFileKey& RegFile::AddKey(std::string_view path) {
   return Keys.back();
 }
 
-std::optional<RegFile> ParseRegFile(std::string_view text) {
+RegFileReading ReadRegFile(std::string_view text) {
+  RegFileReading reading;
   std::vector<std::string> lines;
   {
     std::size_t start = 0;
@@ -192,50 +193,85 @@ std::optional<RegFile> ParseRegFile(std::string_view text) {
   }
   std::size_t i = 0;
   while (i < lines.size() && Trim(lines[i]).empty()) ++i;
-  if (i >= lines.size() || Trim(lines[i]) != "REGEDIT4") return std::nullopt;
+  if (i >= lines.size() || Trim(lines[i]) != "REGEDIT4") {
+    // Without its first line the text is not a registry file at all (an
+    // empty file is only an empty one).
+    reading.Damage.Unknown = i < lines.size();
+    reading.Blank = !reading.Damage.Unknown;
+    return reading;
+  }
   ++i;
 
-  RegFile file;
-  RegFileKey* key = nullptr;
+  RegFile& file = reading.File;
+  RegFileDamage& damage = reading.Damage;
+  // The key the value lines belong to; none after a key line that cannot be
+  // read, so that its values do not land in the key above it.
+  constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  std::size_t key = kNoKey;
   for (; i < lines.size(); ++i) {
     std::string line(Trim(lines[i]));
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3 || line[1] == '-') return std::nullopt;
-      key = &file.AddKey(std::string_view(line).substr(1, line.size() - 2));
+      if (line.back() != ']' || line.size() < 3 || line[1] == '-') {
+        ++damage.Lines;
+        key = kNoKey;
+        continue;
+      }
+      std::string_view path = std::string_view(line).substr(1, line.size() - 2);
+      file.AddKey(path);
+      for (std::size_t k = 0; k < file.Keys.size(); ++k) {
+        if (Same(file.Keys[k].Path, path)) key = k;
+      }
       continue;
     }
-    if (!key) return std::nullopt;
     // A hex list goes on over the next lines while a line ends in a backslash.
+    bool cut = false;
     while (line.find("=hex") != std::string::npos && line.back() == '\\') {
-      if (++i >= lines.size()) return std::nullopt;
+      if (i + 1 >= lines.size()) {
+        cut = true;
+        break;
+      }
       line.pop_back();
-      line += Trim(lines[i]);
+      line += Trim(lines[++i]);
     }
     std::string_view rest = line;
-    std::string name;
+    std::optional<std::string> name;
     if (rest.front() == '@') {
       rest.remove_prefix(1);
+      name = std::string();
     } else {
-      auto quoted = ParseQuoted(rest);
-      if (!quoted) return std::nullopt;
-      name = std::move(*quoted);
+      name = ParseQuoted(rest);
     }
-    rest = Trim(rest);
-    if (rest.empty() || rest.front() != '=') return std::nullopt;
-    auto value = ParseData(rest.substr(1));
-    if (!value) return std::nullopt;
+    std::optional<RegistryValue> value;
+    if (name && !cut) {
+      rest = Trim(rest);
+      if (!rest.empty() && rest.front() == '=') value = ParseData(rest.substr(1));
+    }
+    if (key == kNoKey || !value) {
+      // The line costs only itself; a value whose name can still be read is
+      // known to be damaged rather than missing.
+      ++damage.Lines;
+      if (key != kNoKey && name) damage.Values.emplace_back(file.Keys[key].Path, *name);
+      continue;
+    }
+    auto& values = file.Keys[key].Values;
     bool replaced = false;
-    for (auto& [n, v] : key->Values) {
-      if (Same(n, name)) {
+    for (auto& [n, v] : values) {
+      if (Same(n, *name)) {
         v = std::move(*value);
         replaced = true;
         break;
       }
     }
-    if (!replaced) key->Values.emplace_back(std::move(name), std::move(*value));
+    if (!replaced) values.emplace_back(std::move(*name), std::move(*value));
   }
-  return file;
+  return reading;
+}
+
+std::optional<RegFile> ParseRegFile(std::string_view text) {
+  RegFileReading reading = ReadRegFile(text);
+  if (reading.Damage.Any() || reading.Blank) return std::nullopt;
+  return std::move(reading.File);
 }
 
 std::string FormatRegFile(const RegFile& file) {

@@ -20,29 +20,6 @@ Settings DefaultSettings() {
 
 namespace {
 
-// Reads every value into its field at once; false at the first failure.
-bool ReadAll(Settings& s, Registry& r) {
-  auto text = [&r](const char* name, std::string& field) {
-    auto v = r.ReadString(name);
-    if (v) field = *v;
-    return v.has_value();
-  };
-  auto integer = [&r](const char* name, std::int32_t& field) {
-    auto v = r.ReadInteger(name);
-    if (v) field = *v;
-    return v.has_value();
-  };
-  auto flag = [&r](const char* name, bool& field) {
-    auto v = r.ReadBool(name);
-    if (v) field = *v;
-    return v.has_value();
-  };
-  return text("Sanasto", s.Sanasto) && integer("Luodut", s.Luodut) &&
-         integer("Kaynnistykset", s.Kaynnistykset) && text("Font", s.Font) &&
-         integer("FontSize", s.FontSize) && text("PrintFont", s.PrintFont) &&
-         integer("PrintFontSize", s.PrintFontSize) && flag("Toista", s.Toista) && flag("Vihjeet", s.Vihjeet);
-}
-
 SettingsSaveError Refused(const char* name, const Registry& r) {
   std::string reason = r.LastError();
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
@@ -52,26 +29,31 @@ SettingsSaveError Refused(const char* name, const Registry& r) {
   return {name, message};
 }
 
-}  // namespace
-
-void LoadSettings(Settings& settings, Registry& registry) {
-  registry.OpenKey(kSettingsKey, true);
-  // The store is taken whole or not at all.
-  if (!ReadAll(settings, registry)) settings = DefaultSettings();
-  registry.CloseKey();
+std::int32_t Minus(std::int32_t a, std::int32_t b) {
+  // The counters wrap as 32-bit registers do; so does what was counted since.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-std::optional<SettingsSaveError> SaveSettings(const Settings& s, Registry& r) {
-  r.OpenKey(kSettingsKey, true);
-  std::optional<SettingsSaveError> error;
-  auto text = [&](const char* name, const std::string& v) {
-    if (!error && !r.WriteString(name, v)) error = Refused(name, r);
+}  // namespace
+
+SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
+  registry.OpenKey(kSettingsKey, true);
+  Settings s = DefaultSettings();
+  bool anyNumber = false;
+  auto text = [&registry](const char* name, std::string& field) {
+    if (auto v = registry.ReadString(name)) field = *v;
   };
-  auto integer = [&](const char* name, std::int32_t v) {
-    if (!error && !r.WriteInteger(name, v)) error = Refused(name, r);
+  auto integer = [&](const char* name, std::int32_t& field) {
+    if (auto v = registry.ReadInteger(name)) {
+      field = *v;
+      anyNumber = true;
+    }
   };
-  auto flag = [&](const char* name, bool v) {
-    if (!error && !r.WriteBool(name, v)) error = Refused(name, r);
+  auto flag = [&](const char* name, bool& field) {
+    if (auto v = registry.ReadBool(name)) {
+      field = *v;
+      anyNumber = true;
+    }
   };
   text("Sanasto", s.Sanasto);
   integer("Luodut", s.Luodut);
@@ -82,8 +64,54 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& s, Registry& r) {
   integer("PrintFontSize", s.PrintFontSize);
   flag("Toista", s.Toista);
   flag("Vihjeet", s.Vihjeet);
+  // Missing texts read as empty: without any number there is no store to take them from.
+  if (!anyNumber) s = DefaultSettings();
+  SettingsLoad load{{s.Luodut, s.Kaynnistykset}, registry.ReadProblem()};
+  registry.CloseKey();
+  settings = s;
+  return load;
+}
+
+std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& r, StoredCounters* counted,
+                                              const SaveOptions& options) {
+  // A copy: the events handled while the store is busy may change the record,
+  // and what is stored must be what `counted` is set to.
+  const Settings s = settings;
+  r.BeginWrites();
+  r.OpenKey(kSettingsKey, true);
+  std::optional<SettingsSaveError> error;
+  auto text = [&](const char* name, const std::string& v) {
+    if (!error && !r.WriteString(name, v)) error = Refused(name, r);
+  };
+  auto integer = [&](const char* name, std::int32_t v) {
+    if (!error && !r.WriteInteger(name, v)) error = Refused(name, r);
+  };
+  auto counter = [&](const char* name, std::int32_t v, std::int32_t seen) {
+    if (!counted) return integer(name, v);
+    if (!error && !r.AddInteger(name, Minus(v, seen), seen)) error = Refused(name, r);
+  };
+  auto flag = [&](const char* name, bool v) {
+    if (!error && !r.WriteBool(name, v)) error = Refused(name, r);
+  };
+  text("Sanasto", s.Sanasto);
+  counter("Luodut", s.Luodut, counted ? counted->Luodut : 0);
+  counter("Kaynnistykset", s.Kaynnistykset, counted ? counted->Kaynnistykset : 0);
+  text("Font", s.Font);
+  integer("FontSize", s.FontSize);
+  text("PrintFont", s.PrintFont);
+  integer("PrintFontSize", s.PrintFontSize);
+  flag("Toista", s.Toista);
+  flag("Vihjeet", s.Vihjeet);
+  if (!error && options.Alongside) options.Alongside(r);
   r.CloseKey();
-  return error;
+  if (error) {
+    r.CancelWrites();
+    return error;
+  }
+  // All or none: when the change is refused, the first value is not stored either.
+  if (!r.CommitWrites(options.WhileWaiting)) return Refused("Sanasto", r);
+  if (counted) *counted = {s.Luodut, s.Kaynnistykset};
+  return std::nullopt;
 }
 
 }  // namespace kl

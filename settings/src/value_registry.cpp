@@ -22,14 +22,25 @@ std::optional<std::string> ValueRegistry::ReadString(const std::string& name) {
   return std::string(value.Data.begin(), end);
 }
 
-std::optional<std::int32_t> ValueRegistry::ReadInteger(const std::string& name) {
-  RegistryValue value;
-  if (Find(name, value) != Lookup::Found) return std::nullopt;
+RegistryValue DwordValue(std::int32_t number) {
+  auto bits = static_cast<std::uint32_t>(number);
+  return {kRegDword,
+          {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+           static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}};
+}
+
+std::optional<std::int32_t> DwordOf(const RegistryValue& value) {
   // Anything but four bytes would leave part of the number undefined.
   if (value.Type != kRegDword || value.Data.size() != 4) return std::nullopt;
   std::uint32_t bits = std::uint32_t{value.Data[0]} | std::uint32_t{value.Data[1]} << 8 |
                        std::uint32_t{value.Data[2]} << 16 | std::uint32_t{value.Data[3]} << 24;
   return static_cast<std::int32_t>(bits);
+}
+
+std::optional<std::int32_t> ValueRegistry::ReadInteger(const std::string& name) {
+  RegistryValue value;
+  if (Find(name, value) != Lookup::Found) return std::nullopt;
+  return DwordOf(value);
 }
 
 bool ValueRegistry::WriteString(const std::string& name, const std::string& text) {
@@ -39,21 +50,7 @@ bool ValueRegistry::WriteString(const std::string& name, const std::string& text
 }
 
 bool ValueRegistry::WriteInteger(const std::string& name, std::int32_t number) {
-  auto bits = static_cast<std::uint32_t>(number);
-  RegistryValue value{kRegDword,
-                      {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                       static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}};
-  return Store(name, value);
-}
-
-std::optional<RegistryValue> ValueRegistry::ReadValue(const std::string& name) {
-  RegistryValue value;
-  if (Find(name, value) != Lookup::Found) return std::nullopt;
-  return value;
-}
-
-bool ValueRegistry::WriteValue(const std::string& name, const RegistryValue& value) {
-  return Store(name, value);
+  return Store(name, DwordValue(number));
 }
 
 }  // namespace kl::detail

@@ -9,14 +9,17 @@
 
 namespace kl::detail {
 
+/// The stored form of a REG_DWORD: 4 bytes, least significant first.
+RegistryValue DwordValue(std::int32_t number);
+/// The number a stored value holds: a REG_DWORD of exactly 4 bytes; else nullopt.
+std::optional<std::int32_t> DwordOf(const RegistryValue& value);
+
 class ValueRegistry : public Registry {
 public:
   std::optional<std::string> ReadString(const std::string& name) final;
   std::optional<std::int32_t> ReadInteger(const std::string& name) final;
   bool WriteString(const std::string& name, const std::string& text) final;
   bool WriteInteger(const std::string& name, std::int32_t value) final;
-  std::optional<RegistryValue> ReadValue(const std::string& name) final;
-  bool WriteValue(const std::string& name, const RegistryValue& value) final;
 
 protected:
   enum class Lookup { Found, Missing, Failed };

@@ -38,6 +38,7 @@ public:
   bool OpenKey(const std::string& path, bool create) override {
     CloseKey();
     std::string sub = Below(base_, path);
+    keyName_ = "HKEY_CURRENT_USER\\" + sub;
     LONG rc = create ? RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                        KEY_READ | KEY_WRITE, nullptr, &key_, nullptr)
                      : RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ | KEY_WRITE, &key_);
@@ -54,7 +55,10 @@ public:
     key_ = nullptr;
   }
 
-  std::string LastError() const override { return lastError_ ? SystemText(lastError_) : std::string(); }
+  // Every settings error names where the settings are: here the key.
+  std::string LastError() const override {
+    return lastError_ ? keyName_ + ": " + SystemText(lastError_) : std::string();
+  }
 
 protected:
   Lookup Find(const std::string& name, RegistryValue& value) override {
@@ -92,6 +96,7 @@ protected:
 
 private:
   std::string base_;
+  std::string keyName_;
   HKEY key_ = nullptr;
   DWORD lastError_ = 0;
 };

@@ -1,6 +1,8 @@
 // The registry file's text form. Two directions, chosen by the first byte:
 // - any text that parses writes back to a text that parses to the same keys
-//   and values, and writing is stable;
+//   and values, and writing is stable; any text at all reads, as far as it
+//   can be read, to keys and values that write back whole, and a text that
+//   parses whole reads the same with no damage;
 // - any keys and values the program can store (value names without a line
 //   break, any type, any bytes) survive writing and parsing unchanged.
 
@@ -40,8 +42,14 @@ private:
 };
 
 void ParseFirst(std::string_view text) {
+  const kl::RegFileReading reading = kl::ReadRegFile(text);
+  const auto readBack = kl::ParseRegFile(kl::FormatRegFile(reading.File));
+  Check(readBack.has_value() && *readBack == reading.File,
+        "what a damaged text gave does not write back whole");
   const auto parsed = kl::ParseRegFile(text);
+  Check(parsed.has_value() == (!reading.Damage.Any() && !reading.Blank), "reading and parsing disagree");
   if (!parsed) return;
+  Check(*parsed == reading.File, "reading and parsing give other keys or values");
   const std::string written = kl::FormatRegFile(*parsed);
   const auto again = kl::ParseRegFile(written);
   Check(again.has_value(), "a written registry file does not parse");

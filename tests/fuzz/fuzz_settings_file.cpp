@@ -1,7 +1,8 @@
 // The settings store over the registry file, on any file content: loading
-// gives the stored values or all defaults, never a mix; saving them back
-// succeeds, reads back equal, keeps every other key and value, and keeps an
-// unparsable file's bytes as registry.reg.bak.
+// gives every value that can be read and the defaults for the rest, by the
+// store's rules; saving them back succeeds, reads back equal, keeps every
+// other key and value that could be read, and keeps a damaged file's bytes as
+// registry.reg.bak.
 
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,49 +45,56 @@ std::string Read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the nine values of the parsed file should load as, by the store's rules.
-std::optional<kl::Settings> Expected(std::string_view text) {
-  const auto parsed = kl::ParseRegFile(text);
-  if (!parsed) return std::nullopt;
-  kl::RegFile file = *parsed;
-  const kl::RegFileKey* key = file.FindKey("HKEY_CURRENT_USER\\Software\\KirjainLaari");
-  if (!key) return std::nullopt;
+constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\KirjainLaari";
+
+// What the nine values of the file should load as, by the store's rules: a
+// value that cannot be read (of another type, or on a damaged line) takes its
+// default, a missing text is empty, and without any number all nine take
+// their defaults.
+kl::Settings Expected(const kl::RegFileReading& reading) {
+  const kl::Settings d = kl::DefaultSettings();
+  kl::RegFile file = reading.File;
+  const kl::RegFileKey* key = file.FindKey(kKey);
   auto find = [&](const char* name) -> const kl::RegistryValue* {
+    if (!key) return nullptr;
     for (const auto& [n, v] : key->Values) {
       if (kl::RegFile::SameName(n, name)) return &v;
     }
     return nullptr;
   };
-  bool ok = true;
-  auto text_ = [&](const char* name) {
+  auto damaged = [&](const char* name) {
+    for (const auto& [k, n] : reading.Damage.Values) {
+      if (kl::RegFile::SameName(k, kKey) && kl::RegFile::SameName(n, name)) return true;
+    }
+    return false;
+  };
+  bool anyNumber = false;
+  auto text_ = [&](const char* name, const std::string& otherwise) {
     const auto* v = find(name);
-    if (!v || v->Data.empty()) return std::string();
-    if (v->Type != kl::kRegSz && v->Type != kl::kRegExpandSz) ok = false;
+    if (!v) return damaged(name) ? otherwise : std::string();
+    if (v->Data.empty()) return std::string();
+    if (v->Type != kl::kRegSz && v->Type != kl::kRegExpandSz) return otherwise;
     auto end = std::find(v->Data.begin(), v->Data.end(), std::uint8_t{0});
     return std::string(v->Data.begin(), end);
   };
-  auto integer = [&](const char* name) {
+  auto integer = [&](const char* name, std::int32_t otherwise) {
     const auto* v = find(name);
-    if (!v || v->Type != kl::kRegDword || v->Data.size() != 4) {
-      ok = false;
-      return std::int32_t{0};
-    }
+    if (!v || v->Type != kl::kRegDword || v->Data.size() != 4) return otherwise;
+    anyNumber = true;
     return static_cast<std::int32_t>(std::uint32_t{v->Data[0]} | std::uint32_t{v->Data[1]} << 8 |
                                      std::uint32_t{v->Data[2]} << 16 | std::uint32_t{v->Data[3]} << 24);
   };
   kl::Settings s;
-  // In stored order; the first failure decides, as later reads are not made.
-  s.Sanasto = text_("Sanasto");
-  if (ok) s.Luodut = integer("Luodut");
-  if (ok) s.Kaynnistykset = integer("Kaynnistykset");
-  if (ok) s.Font = text_("Font");
-  if (ok) s.FontSize = integer("FontSize");
-  if (ok) s.PrintFont = text_("PrintFont");
-  if (ok) s.PrintFontSize = integer("PrintFontSize");
-  if (ok) s.Toista = integer("Toista") != 0;
-  if (ok) s.Vihjeet = integer("Vihjeet") != 0;
-  if (!ok) return std::nullopt;
-  return s;
+  s.Sanasto = text_("Sanasto", d.Sanasto);
+  s.Luodut = integer("Luodut", d.Luodut);
+  s.Kaynnistykset = integer("Kaynnistykset", d.Kaynnistykset);
+  s.Font = text_("Font", d.Font);
+  s.FontSize = integer("FontSize", d.FontSize);
+  s.PrintFont = text_("PrintFont", d.PrintFont);
+  s.PrintFontSize = integer("PrintFontSize", d.PrintFontSize);
+  s.Toista = integer("Toista", d.Toista ? 1 : 0) != 0;
+  s.Vihjeet = integer("Vihjeet", d.Vihjeet ? 1 : 0) != 0;
+  return anyNumber ? s : d;
 }
 
 }  // namespace
@@ -103,14 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  const auto before = kl::ParseRegFile(text);
+  const kl::RegFileReading before = kl::ReadRegFile(text);
 
   auto registry = kl::CreateFileRegistry(file);
   kl::Settings loaded;
-  kl::LoadSettings(loaded, *registry);
-  const auto expected = Expected(text);
-  Check(loaded == expected.value_or(kl::DefaultSettings()),
-        "loaded settings are neither the stored ones nor the defaults");
+  const kl::SettingsLoad load = kl::LoadSettings(loaded, *registry);
+  Check(loaded == Expected(before), "loaded settings are not what the store's rules give");
+  Check(load.Problem.empty() == !before.Damage.Any(), "a damaged file was not told, or a whole one was");
   Check(Read(file) == text, "loading changed the file");
 
   // A change in every value, so that each is really written.
@@ -127,10 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kl::LoadSettings(reloaded, *kl::CreateFileRegistry(file));
   Check(reloaded == changed, "the saved settings do not read back");
 
-  if (before) {
-    // Every key and value the store does not write stays as it was.
+  {
+    // Every key and value that could be read and that the store does not write stays as it was.
     kl::RegFile now = *reparsed;
-    for (const auto& key : before->Keys) {
+    for (const auto& key : before.File.Keys) {
       const kl::RegFileKey* same = now.FindKey(key.Path);
       Check(same != nullptr, "a key was lost by the save");
       const bool ours = kl::RegFile::SameName(key.Path, "HKEY_CURRENT_USER\\Software\\KirjainLaari");
@@ -148,9 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(kept, "a value the store does not know was lost or changed by the save");
       }
     }
-    Check(!fs::exists(backup), "a backup was made of a file that parsed");
-  } else if (!text.empty() || fs::exists(backup)) {
-    Check(Read(backup) == text, "the unparsable file was not kept whole as registry.reg.bak");
+  }
+  if (before.Damage.Any()) {
+    Check(Read(backup) == text, "the damaged file was not kept whole as registry.reg.bak");
+  } else {
+    Check(!fs::exists(backup), "a backup was made of a file that was whole");
   }
   return 0;
 }

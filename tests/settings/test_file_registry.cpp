@@ -1,7 +1,10 @@
 // The registry file backend: where it lives, what it keeps, and that neither
-// a save killed half-way nor a second running copy loses anything.
+// a save killed half-way, nor a second running copy, nor a copy that holds
+// the lock, nor a link in the settings folder loses anything.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 
 #include "settings/registry_file.h"
 #include "settings/settings.h"
+#include "settings_fixture.h"
 #include "test_store.h"
 
 namespace kl {
@@ -51,33 +55,25 @@ protected:
 };
 
 Settings Other() {
-  Settings s;
-  s.Luodut = 17;
-  s.Kaynnistykset = 3;
-  s.Sanasto = "omat.dic";
-  s.Font = "Verdana";
-  s.FontSize = 11;
-  s.PrintFont = "Courier";
-  s.PrintFontSize = 9;
-  s.Toista = true;
-  s.Vihjeet = false;
-  return s;
+  return test::NonDefaultSettings();
 }
 
-TEST_F(FileRegistry, UnparsableFileGivesDefaultsAndIsKeptAsBakBeforeASave) {
+TEST_F(FileRegistry, DamagedFileIsKeptAsBakAtLoadAndTold) {
   const std::string garbage = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\KirjainLaari]\r\n\"Luodut\"=dwor";
   WriteFile(File(), garbage);
   auto registry = CreateFileRegistry(File());
 
   Settings s = Other();
-  LoadSettings(s, *registry);
+  const SettingsLoad load = LoadSettings(s, *registry);
   EXPECT_EQ(s, DefaultSettings());
   EXPECT_EQ(ReadFile(File()), garbage) << "loading leaves the file alone";
-  EXPECT_FALSE(fs::exists(File().string() + ".bak"));
+  EXPECT_EQ(ReadFile(File().string() + ".bak"), garbage);
+  EXPECT_NE(load.Problem.find(File().string() + " "), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Problem.find(File().string() + ".bak"), std::string::npos) << load.Problem;
 
   ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
   EXPECT_EQ(ReadFile(File().string() + ".bak"), garbage);
-  LoadSettings(s, *registry);
+  EXPECT_EQ(LoadSettings(s, *registry).Problem, "") << "told once: the saved file is whole";
   EXPECT_EQ(s, Other());
 }
 
@@ -107,6 +103,351 @@ TEST_F(FileRegistry, KeepsKeysAndValuesThatAreNotTheSettings) {
   EXPECT_EQ(values[3].first, "Sanasto");
 }
 
+// --- links in the settings folder ---
+
+struct LinkCase {
+  const char* name;
+  // Lays out the folder; returns the file that must get the values.
+  std::function<fs::path(const fs::path& file)> Make;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettingsFolderLinks : public FileRegistry, public ::testing::WithParamInterface<LinkCase> {};
+
+// What a save leaves: the values in the file the links lead to, every link
+// still a link, nothing written through a planted link, no temporary file.
+TEST_P(SettingsFolderLinks, AreNotWrittenThroughAndLinkedFilesKeepTheirLinks) {
+  const fs::path folder = File().parent_path();
+  fs::create_directories(folder);
+  const fs::path victim = fs::path(store_.Where()) / "victim.txt";
+  WriteFile(victim, "not yours\n");
+  const fs::path target = GetParam().Make(File());
+  const bool fileIsALink = fs::is_symlink(File());
+
+  auto registry = CreateFileRegistry(File());
+  ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
+
+  EXPECT_EQ(ReadFile(victim), "not yours\n");
+  EXPECT_EQ(fs::is_symlink(File()), fileIsALink);
+  auto f = ParseRegFile(ReadFile(target));
+  ASSERT_TRUE(f.has_value()) << ReadFile(target);
+  Settings s;
+  LoadSettings(s, *CreateFileRegistry(File()));
+  EXPECT_EQ(s, Other());
+  for (const fs::path& dir : {folder, target.parent_path()}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFolderLinks,
+    ::testing::Values(LinkCase{"TemporaryNameLinksToAVictim",
+                               [](const fs::path& file) {
+                                 fs::create_symlink(file.parent_path().parent_path() / "victim.txt",
+                                                    file.string() + ".tmp");
+                                 return file;
+                               }},
+                      LinkCase{"BackupNameLinksToAVictim",
+                               [](const fs::path& file) {
+                                 std::ofstream(file, std::ios::binary)
+                                     << "REGEDIT4\r\n\"x\"=\"before any key\"\r\n";
+                                 fs::create_symlink(file.parent_path().parent_path() / "victim.txt",
+                                                    file.string() + ".bak");
+                                 return file;
+                               }},
+                      LinkCase{"FileIsARelativeLinkIntoADotfilesFolder",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 std::ofstream(dotfiles / "kirjainlaari.reg", std::ios::binary)
+                                     << "REGEDIT4\r\n\r\n";
+                                 fs::create_symlink("../dotfiles/kirjainlaari.reg", file);
+                                 return dotfiles / "kirjainlaari.reg";
+                               }},
+                      LinkCase{"FileIsALinkToAFileNotYetThere",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 fs::create_symlink(dotfiles / "new.reg", file);
+                                 return dotfiles / "new.reg";
+                               }},
+                      LinkCase{"FileIsALinkToALink",
+                               [](const fs::path& file) {
+                                 const fs::path dotfiles = file.parent_path().parent_path() / "dotfiles";
+                                 fs::create_directories(dotfiles);
+                                 std::ofstream(dotfiles / "real.reg", std::ios::binary) << "REGEDIT4\r\n\r\n";
+                                 fs::create_symlink(dotfiles / "real.reg", dotfiles / "link.reg");
+                                 fs::create_symlink(dotfiles / "link.reg", file);
+                                 return dotfiles / "real.reg";
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileRegistry, ANewFileIsTheUsersAloneAndAnOldOneKeepsItsMode) {
+  auto registry = CreateFileRegistry(File());
+  ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
+  ASSERT_FALSE(SaveSettings(DefaultSettings(), *registry).has_value());
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// --- damaged lines ---
+
+struct DamagedLineCase {
+  const char* name;
+  std::function<std::string(std::string whole)> Damage;
+  std::function<void(Settings&)> Lost;  ///< what the damage costs: those values take their defaults
+};
+
+void PrintTo(const DamagedLineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DamagedLine : public FileRegistry, public ::testing::WithParamInterface<DamagedLineCase> {};
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  const auto at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+TEST_P(DamagedLine, CostsOnlyItselfAndTheUserIsToldOnce) {
+  auto registry = CreateFileRegistry(File());
+  ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
+  ASSERT_TRUE(registry->OpenKey(kSettingsKey, true));
+  ASSERT_TRUE(registry->WriteString("NormPos", "1,2,3,4"));
+  registry->CloseKey();
+  const std::string damaged = GetParam().Damage(ReadFile(File()));
+  WriteFile(File(), damaged);
+
+  Settings expected = Other();
+  const Settings defaults = DefaultSettings();
+  GetParam().Lost(expected);
+  Settings s;
+  const SettingsLoad load = LoadSettings(s, *registry);
+  EXPECT_EQ(s, expected);
+  EXPECT_EQ(ReadFile(File().string() + ".bak"), damaged);
+  EXPECT_NE(load.Problem.find(File().string() + " "), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Problem.find(File().string() + ".bak"), std::string::npos) << load.Problem;
+
+  // The save writes a whole file again, keeps what it does not know, and the next start is quiet.
+  ASSERT_FALSE(SaveSettings(s, *registry).has_value());
+  EXPECT_EQ(ReadFile(File().string() + ".bak"), damaged);
+  ASSERT_TRUE(ParseRegFile(ReadFile(File())).has_value()) << ReadFile(File());
+  Settings again;
+  EXPECT_EQ(LoadSettings(again, *CreateFileRegistry(File())).Problem, "");
+  EXPECT_EQ(again, expected);
+  ASSERT_TRUE(registry->OpenKey(kSettingsKey, false));
+  EXPECT_EQ(registry->ReadString("NormPos"), "1,2,3,4");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLine,
+    ::testing::Values(
+        DamagedLineCase{"LineBreakInsideAText",
+                        [](std::string w) { return Replaced(w, "Courier New", "Courier\r\nNew"); },
+                        [](Settings& s) { s.PrintFont = DefaultSettings().PrintFont; }},
+        DamagedLineCase{"NineDigitDword",
+                        [](std::string w) { return Replaced(w, "dword:0001e240", "dword:10001e240"); },
+                        [](Settings& s) { s.Luodut = DefaultSettings().Luodut; }},
+        DamagedLineCase{"DeletionUnderAnotherKey",
+                        [](std::string w) {
+                          return Replaced(
+                              w, "REGEDIT4\r\n\r\n",
+                              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Muu]\r\n\"Pois\"=-\r\n\r\n");
+                        },
+                        [](Settings&) {}},
+        DamagedLineCase{"GarbageLineAmongTheValues",
+                        [](std::string w) { return Replaced(w, "\"FontSize\"", "?!\r\n\"FontSize\""); },
+                        [](Settings&) {}},
+        DamagedLineCase{"TwoDamagedValues",
+                        [](std::string w) {
+                          return Replaced(Replaced(w, "\"Toista\"=dword:00000001", "\"Toista\"=dword:"),
+                                          "\"Sanasto\"=\"", "\"Sanasto\"=\"\\q");
+                        },
+                        [](Settings& s) {
+                          s.Toista = DefaultSettings().Toista;
+                          s.Sanasto = DefaultSettings().Sanasto;
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a settings file that exists but cannot be read ---
+
+TEST_F(FileRegistry, AFolderInPlaceOfTheFileIsToldAndNeverReplaced) {
+  fs::create_directories(File() / "x");
+  auto registry = CreateFileRegistry(File());
+  Settings s = Other();
+  const SettingsLoad load = LoadSettings(s, *registry);
+  EXPECT_EQ(s, DefaultSettings());
+  EXPECT_NE(load.Problem.find(File().string()), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Problem.find("Is a directory"), std::string::npos) << load.Problem;
+
+  auto error = SaveSettings(s, *registry);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->Message.find(File().string() + ": Is a directory"), std::string::npos) << error->Message;
+  EXPECT_TRUE(fs::is_directory(File() / "x"));
+}
+
+TEST_F(FileRegistry, FileNamesInMessagesAreInTheProgramsCharacterSet) {
+  // "jääkarhu" in UTF-8, as the file system has it; code page 1252 in the message.
+  const fs::path file = fs::path(store_.Where()) / "j\xC3\xA4\xC3\xA4karhu" / "registry.reg";
+  fs::create_directories(file / "x");
+  Settings s;
+  const SettingsLoad load = LoadSettings(s, *CreateFileRegistry(file));
+  EXPECT_NE(load.Problem.find("/j\xE4\xE4karhu/registry.reg"), std::string::npos) << load.Problem;
+}
+
+// Runs `work` in a child process; returns its pid.
+template <typename Work>
+pid_t Spawn(Work work) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    _exit(0);
+  }
+  return pid;
+}
+
+// A file the user cannot read: the child gives up root first, which would read anything.
+TEST_F(FileRegistry, AnUnreadableFileIsToldAndNeverReplaced) {
+  auto registry = CreateFileRegistry(File());
+  ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
+  const std::string before = ReadFile(File());
+  ASSERT_EQ(::chmod(File().c_str(), 0), 0);
+  fs::permissions(store_.Where(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(File().parent_path(), fs::perms::all, fs::perm_options::add);
+  const fs::path lock = File().string() + ".lock";
+  ASSERT_EQ(::chmod(lock.c_str(), 0666), 0) << "the user's own lock file";
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(77);
+    auto mine = CreateFileRegistry(File());
+    Settings s = Other();
+    const SettingsLoad load = LoadSettings(s, *mine);
+    if (s != DefaultSettings()) _exit(10);
+    if (load.Problem.find(File().string()) == std::string::npos) _exit(11);
+    if (load.Problem.find("Permission denied") == std::string::npos) _exit(12);
+    auto error = SaveSettings(s, *mine);
+    if (!error || error->Message.find(File().string() + ": Permission denied") == std::string::npos)
+      _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not the defaults, 11/12: not told, 13: save not refused by name";
+  ASSERT_EQ(::chmod(File().c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(File()), before);
+}
+
+// --- another copy holds the lock ---
+
+// A child that takes the lock and holds it until it is killed, as a stopped copy would.
+pid_t HoldLock(const fs::path& lock) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+    if (::write(ready[1], "x", 1) != 1) _exit(3);
+    ::alarm(60);
+    while (true) ::pause();
+  }
+  char c = 0;
+  ::close(ready[1]);
+  if (::read(ready[0], &c, 1) != 1) pid = -1;
+  ::close(ready[0]);
+  return pid;
+}
+
+TEST_F(FileRegistry, ALockHeldElsewhereRefusesTheSaveInTimeNamingTheLock) {
+  auto registry = CreateFileRegistry(File(), {std::chrono::milliseconds(300)});
+  ASSERT_FALSE(SaveSettings(Other(), *registry).has_value());
+  const std::string before = ReadFile(File());
+  const fs::path lock = File().string() + ".lock";
+  const pid_t holder = HoldLock(lock);
+  ASSERT_GT(holder, 0);
+
+  int waited = 0;
+  SaveOptions options;
+  options.WhileWaiting = [&] { ++waited; };
+  const auto t0 = std::chrono::steady_clock::now();
+  auto error = SaveSettings(DefaultSettings(), *registry, nullptr, options);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->ValueName, "Sanasto");
+  EXPECT_NE(error->Message.find(lock.string() + ": "), std::string::npos) << error->Message;
+  EXPECT_GT(waited, 1) << "the window's events go on while it waits";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(ReadFile(File()), before);
+
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  ASSERT_FALSE(SaveSettings(DefaultSettings(), *registry, nullptr, options).has_value());
+  Settings s;
+  LoadSettings(s, *registry);
+  EXPECT_EQ(s, DefaultSettings());
+}
+
+// --- two copies at once ---
+
+// Copy B in a process of its own: started together with this one, it counts
+// a start and 4 anagrams and closes after copy A has closed.
+TEST_F(FileRegistry, TwoCopiesAtOnceKeepEachOthersCounts) {
+  Settings stored = Other();
+  ASSERT_FALSE(SaveSettings(stored, *CreateFileRegistry(File())).has_value());
+  int loaded[2], go[2];
+  ASSERT_EQ(::pipe(loaded), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t b = fork();
+  if (b == 0) {
+    ::alarm(30);
+    auto registry = CreateFileRegistry(File());
+    Settings s;
+    StoredCounters counted = LoadSettings(s, *registry).Counters;
+    s.Kaynnistykset += 1;
+    char c = 0;
+    if (::write(loaded[1], "x", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(2);
+    s.Luodut += 4;
+    s.FontSize = 20;
+    _exit(SaveSettings(s, *registry, &counted) ? 3 : 0);
+  }
+  auto registry = CreateFileRegistry(File());
+  Settings a;
+  StoredCounters counted = LoadSettings(a, *registry).Counters;
+  a.Kaynnistykset += 1;
+  char c = 0;
+  ASSERT_EQ(::read(loaded[0], &c, 1), 1);
+  a.Luodut += 78;
+  a.FontSize = 30;
+  ASSERT_FALSE(SaveSettings(a, *registry, &counted).has_value());
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(b, &status, 0), b);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  Settings s;
+  LoadSettings(s, *CreateFileRegistry(File()));
+  EXPECT_EQ(s.Luodut, stored.Luodut + 78 + 4);
+  EXPECT_EQ(s.Kaynnistykset, stored.Kaynnistykset + 2);
+  EXPECT_EQ(s.FontSize, 20) << "the other settings: the last writer wins";
+  for (int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
+}
+
 TEST_F(FileRegistry, ASaveKeepsWhatAnotherCopyStoredAfterThisOneOpenedTheKey) {
   auto first = CreateFileRegistry(File());
   auto second = CreateFileRegistry(File());
@@ -120,17 +461,6 @@ TEST_F(FileRegistry, ASaveKeepsWhatAnotherCopyStoredAfterThisOneOpenedTheKey) {
   ASSERT_TRUE(first->OpenKey(kSettingsKey, false));
   EXPECT_EQ(first->ReadString("NormPos"), "1,2,3,4");
   EXPECT_EQ(first->ReadString("Sanasto"), "x.dic");
-}
-
-// Runs `work` in a child process; returns its pid.
-template <typename Work>
-pid_t Spawn(Work work) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    work();
-    _exit(0);
-  }
-  return pid;
 }
 
 TEST_F(FileRegistry, TwoWritersAtOnceLoseNothing) {
@@ -171,7 +501,17 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
 
   // How long one save takes here, so that the kills fall all over it.
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) ASSERT_FALSE(SaveSettings(i % 2 ? a : b, *registry));
+  // The window's position goes with the settings, as at the close.
+  auto save = [](const Settings& s, Registry& r) {
+    SaveOptions options;
+    options.Alongside = [&s](Registry& same) {
+      same.OpenKey(kSettingsKey, true);
+      same.WriteString("NormPos(1920x1080)", s.Sanasto);
+      same.CloseKey();
+    };
+    return SaveSettings(s, r, nullptr, options);
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_FALSE(save(i % 2 ? a : b, *registry));
   auto saveTime = (std::chrono::steady_clock::now() - t0) / 5;
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3).count() + 1;
 
@@ -179,12 +519,11 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   int kills = 0;
   for (; kills < 60 && std::chrono::steady_clock::now() < deadline; ++kills) {
-    // Start from a whole store, so that any file a kill leaves is the saves'
-    // values in order: some from the save under way, the rest from the one before.
-    ASSERT_FALSE(SaveSettings(a, *registry));
+    // Start from a whole store, so that any file a kill leaves is one save's.
+    ASSERT_FALSE(save(a, *registry));
     pid_t pid = Spawn([&] {
       auto child = CreateFileRegistry(File());
-      for (int i = 0;; ++i) SaveSettings(i % 2 ? a : b, *child);
+      for (int i = 0;; ++i) save(i % 2 ? a : b, *child);
     });
     std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
     kill(pid, SIGKILL);
@@ -198,7 +537,7 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
     auto reader = CreateFileRegistry(File());
     ASSERT_TRUE(reader->OpenKey(kSettingsKey, false));
     EXPECT_EQ(reader->ReadString("NormPos"), "1,2,3,4");
-    // Each value comes from a or from b; along the save order they switch at most once.
+    // Each value comes from a or from b, and all from the same one.
     const std::vector<std::pair<bool, bool>> from = {
         {reader->ReadString("Sanasto") == a.Sanasto, reader->ReadString("Sanasto") == b.Sanasto},
         {reader->ReadInteger("Luodut") == a.Luodut, reader->ReadInteger("Luodut") == b.Luodut},
@@ -211,6 +550,8 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
          reader->ReadInteger("PrintFontSize") == b.PrintFontSize},
         {reader->ReadBool("Toista") == a.Toista, reader->ReadBool("Toista") == b.Toista},
         {reader->ReadBool("Vihjeet") == a.Vihjeet, reader->ReadBool("Vihjeet") == b.Vihjeet},
+        {reader->ReadString("NormPos(1920x1080)") == a.Sanasto,
+         reader->ReadString("NormPos(1920x1080)") == b.Sanasto},
     };
     int switches = 0;
     for (std::size_t i = 0; i < from.size(); ++i) {
@@ -218,9 +559,14 @@ TEST_F(FileRegistry, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
                                                    << text;
       if (i > 0 && from[i].first != from[i - 1].first) ++switches;
     }
-    EXPECT_LE(switches, 1) << text;
+    EXPECT_EQ(switches, 0) << "one save, one change: all values or none\n" << text;
   }
   EXPECT_GE(kills, 10);
+  // What the killed saves left behind goes with the next save.
+  ASSERT_FALSE(save(a, *registry));
+  for (const auto& entry : fs::directory_iterator(File().parent_path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
+  }
 }
 
 struct PathCase {

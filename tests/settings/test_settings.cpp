@@ -7,6 +7,7 @@
 
 #include "settings/registry.h"
 #include "settings/settings.h"
+#include "settings_fixture.h"
 #include "test_store.h"
 
 namespace kl {
@@ -39,20 +40,8 @@ Values Stored(const Settings& s) {
           {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
 }
 
-// A store full of values that are all unlike the defaults, with a dictionary
-// name in code page 1252 ("käännös.dic") and a negative size.
 Settings Full() {
-  Settings s;
-  s.Luodut = 2147483000;
-  s.Kaynnistykset = 42;
-  s.Sanasto = "k\xE4\xE4nn\xF6s.dic";
-  s.Font = "Courier New";
-  s.FontSize = 10;
-  s.PrintFont = "Times New Roman";
-  s.PrintFontSize = -3;
-  s.Toista = true;
-  s.Vihjeet = false;
-  return s;
+  return test::NonDefaultSettings();
 }
 
 // What the window's position store keeps in the same key.
@@ -81,11 +70,10 @@ Settings Changed(Settings s, const std::function<void(Settings&)>& change) {
 
 struct StoreCase {
   const char* name;
-  bool keyExists;    ///< false: the key is not there at all
-  bool unopenable;   ///< the key can be neither opened nor created
-  Values stored;     ///< the values in the key before loading (with the position values)
-  Settings loaded;   ///< what LoadSettings gives
-  Values afterSave;  ///< the nine values after saving what was loaded
+  bool keyExists;   ///< false: the key is not there at all
+  bool unopenable;  ///< the key can be neither opened nor created
+  Values stored;    ///< the values in the key before loading (with the position values)
+  Settings loaded;  ///< what LoadSettings gives; a save stores it as the nine values of Stored()
 };
 
 std::ostream& operator<<(std::ostream& os, const StoreCase& c) {
@@ -95,49 +83,61 @@ std::ostream& operator<<(std::ostream& os, const StoreCase& c) {
 const Settings kDefaults = DefaultSettings();
 const Values kFull = Stored(Full());
 
+// Full() with one change.
+Settings FullWith(const std::function<void(Settings&)>& change) {
+  return Changed(Full(), change);
+}
+
 std::vector<StoreCase> Cases() {
+  const Settings d = kDefaults;
   return {
-      {"FirstStartNoKey", false, false, {}, kDefaults, Stored(kDefaults)},
-      {"EmptyKey", true, false, {}, kDefaults, Stored(kDefaults)},
-      {"CompleteStoreReadBackExactly", true, false, kFull, Full(), kFull},
+      {"FirstStartNoKey", false, false, {}, kDefaults},
+      {"EmptyKey", true, false, {}, kDefaults},
+      {"OnlyTextsStoredGiveAllDefaults",
+       true,
+       false,
+       {{"Sanasto", Text("omat.dic")}, {"Font", Text("Arial")}},
+       kDefaults},
+      {"CompleteStoreReadBackExactly", true, false, kFull, Full()},
       {"NonZeroFlagsReadTrueAndSaveAsOne", true, false,
        With(With(kFull, "Toista", Dword(7)), "Vihjeet", Dword(0x80000000u)),
-       Changed(Full(), [](Settings& s) { s.Vihjeet = true; }), With(kFull, "Vihjeet", Dword(1))},
-      {"FontSizeMissing", true, false, With(kFull, "FontSize", std::nullopt), kDefaults, Stored(kDefaults)},
-      {"ToistaMissing", true, false, With(kFull, "Toista", std::nullopt), kDefaults, Stored(kDefaults)},
-      {"FontSizeAsText", true, false, With(kFull, "FontSize", Text("10")), kDefaults, Stored(kDefaults)},
+       FullWith([](Settings& s) { s.Vihjeet = true; })},
+      // A value that cannot be read costs only itself.
+      {"FontSizeMissing", true, false, With(kFull, "FontSize", std::nullopt),
+       FullWith([&](Settings& s) { s.FontSize = d.FontSize; })},
+      {"ToistaMissing", true, false, With(kFull, "Toista", std::nullopt),
+       FullWith([&](Settings& s) { s.Toista = d.Toista; })},
+      {"FontSizeAsText", true, false, With(kFull, "FontSize", Text("10")),
+       FullWith([&](Settings& s) { s.FontSize = d.FontSize; })},
       {"LuodutAsBinary", true, false, With(kFull, "Luodut", RegistryValue{kRegBinary, {1, 0, 0, 0}}),
-       kDefaults, Stored(kDefaults)},
+       FullWith([&](Settings& s) { s.Luodut = d.Luodut; })},
       {"VihjeetAsQword", true, false,
-       With(kFull, "Vihjeet", RegistryValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}), kDefaults,
-       Stored(kDefaults)},
+       With(kFull, "Vihjeet", RegistryValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}),
+       FullWith([&](Settings& s) { s.Vihjeet = d.Vihjeet; })},
       {"KaynnistyksetDwordOfTwoBytes", true, false,
-       With(kFull, "Kaynnistykset", RegistryValue{kRegDword, {5, 0}}), kDefaults, Stored(kDefaults)},
+       With(kFull, "Kaynnistykset", RegistryValue{kRegDword, {5, 0}}),
+       FullWith([&](Settings& s) { s.Kaynnistykset = d.Kaynnistykset; })},
       {"PrintFontSizeBigEndianDword", true, false,
-       With(kFull, "PrintFontSize", RegistryValue{kRegDwordBigEndian, {0, 0, 0, 12}}), kDefaults,
-       Stored(kDefaults)},
+       With(kFull, "PrintFontSize", RegistryValue{kRegDwordBigEndian, {0, 0, 0, 12}}),
+       FullWith([&](Settings& s) { s.PrintFontSize = d.PrintFontSize; })},
+      {"SanastoAsDwordTakesItsDefault", true, false, With(kFull, "Sanasto", Dword(1)),
+       FullWith([&](Settings& s) { s.Sanasto = d.Sanasto; })},
       {"SanastoMissingGivesEmptyName", true, false, With(kFull, "Sanasto", std::nullopt),
-       Changed(Full(), [](Settings& s) { s.Sanasto.clear(); }), With(kFull, "Sanasto", Text(""))},
+       FullWith([](Settings& s) { s.Sanasto.clear(); })},
       {"FontAndPrintFontMissing", true, false,
-       With(With(kFull, "Font", std::nullopt), "PrintFont", std::nullopt),
-       Changed(Full(),
-               [](Settings& s) {
-                 s.Font.clear();
-                 s.PrintFont.clear();
-               }),
-       With(With(kFull, "Font", Text("")), "PrintFont", Text(""))},
+       With(With(kFull, "Font", std::nullopt), "PrintFont", std::nullopt), FullWith([](Settings& s) {
+         s.Font.clear();
+         s.PrintFont.clear();
+       })},
       {"SanastoExpandSzTakenLiterally", true, false,
        With(kFull, "Sanasto", Text("%APPDATA%\\suomi.dic", kRegExpandSz)),
-       Changed(Full(), [](Settings& s) { s.Sanasto = "%APPDATA%\\suomi.dic"; }),
-       With(kFull, "Sanasto", Text("%APPDATA%\\suomi.dic"))},
-      {"SanastoAsDwordGivesDefaults", true, false, With(kFull, "Sanasto", Dword(1)), kDefaults,
-       Stored(kDefaults)},
+       FullWith([](Settings& s) { s.Sanasto = "%APPDATA%\\suomi.dic"; })},
       {"SanastoWithoutDataReadsEmpty", true, false, With(kFull, "Sanasto", RegistryValue{kRegBinary, {}}),
-       Changed(Full(), [](Settings& s) { s.Sanasto.clear(); }), With(kFull, "Sanasto", Text(""))},
+       FullWith([](Settings& s) { s.Sanasto.clear(); })},
       {"SanastoEndsAtFirstZeroByte", true, false,
        With(kFull, "Sanasto", RegistryValue{kRegSz, {'a', '.', 'd', 0, 'x', 0}}),
-       Changed(Full(), [](Settings& s) { s.Sanasto = "a.d"; }), With(kFull, "Sanasto", Text("a.d"))},
-      {"KeyCannotBeOpened", false, true, {}, kDefaults, {}},
+       FullWith([](Settings& s) { s.Sanasto = "a.d"; })},
+      {"KeyCannotBeOpened", false, true, {}, kDefaults},
   };
 }
 
@@ -151,18 +151,17 @@ TEST_P(SettingsStore, LoadAndSave) {
   if (c.unopenable) store_.MakeUnopenable();
   const Values position = c.keyExists ? kPosition : Values{};
   if (c.keyExists) {
-    auto r = store_.Open();
-    ASSERT_TRUE(r->OpenKey(kSettingsKey, true)) << r->LastError();
-    for (const auto& values : {c.stored, position}) {
-      for (const auto& [name, value] : values) ASSERT_TRUE(r->WriteValue(name, value)) << name;
-    }
-    r->CloseKey();
+    store_.Put(c.stored);
+    store_.Put(position);
   }
 
   auto registry = store_.Open();
   Settings loaded;
-  LoadSettings(loaded, *registry);
+  const SettingsLoad load = LoadSettings(loaded, *registry);
   EXPECT_EQ(loaded, c.loaded);
+  EXPECT_EQ(load.Counters.Luodut, c.loaded.Luodut);
+  EXPECT_EQ(load.Counters.Kaynnistykset, c.loaded.Kaynnistykset);
+  EXPECT_EQ(load.Problem, "") << "a well-formed store is no problem, whatever its values";
 
   auto error = SaveSettings(loaded, *registry);
   auto check = store_.Open();
@@ -171,21 +170,20 @@ TEST_P(SettingsStore, LoadAndSave) {
     EXPECT_EQ(error->ValueName, "Sanasto");
     EXPECT_NE(error->Message.find("\"Sanasto\""), std::string::npos) << error->Message;
     EXPECT_NE(error->Message.find(": "), std::string::npos) << "the system's reason: " << error->Message;
+    EXPECT_NE(error->Message.find(store_.Where()), std::string::npos) << "where: " << error->Message;
     EXPECT_FALSE(check->OpenKey(kSettingsKey, false)) << "nothing may be written";
     return;
   }
   ASSERT_FALSE(error.has_value()) << error->Message;
 
-  ASSERT_TRUE(check->OpenKey(kSettingsKey, false));
-  for (const auto& values : {c.afterSave, position}) {
+  for (const auto& values : {Stored(c.loaded), position}) {
     for (const auto& [name, value] : values) {
-      auto stored = check->ReadValue(name);
+      auto stored = store_.Get(name);
       ASSERT_TRUE(stored.has_value()) << name;
       EXPECT_EQ(stored->Type, value.Type) << name;
       EXPECT_EQ(stored->Data, value.Data) << name;
     }
   }
-  check->CloseKey();
 
   // What was saved is what the next start reads, an empty name included.
   Settings again;
@@ -229,6 +227,40 @@ TEST(SaveSettings, StopsAtTheFirstRefusedWriteAndClosesTheKey) {
             "Asetuksen \"FontSize\" tallentaminen rekisteriin ep\xE4onnistui: Access is denied");
   EXPECT_EQ(registry.written, (std::vector<std::string>{"Sanasto", "Luodut", "Kaynnistykset", "Font"}));
   EXPECT_FALSE(registry.open_);
+}
+
+// Two copies on one store: what the other copy stored meanwhile stays, and
+// this copy's counts are added to it, once.
+TEST(SaveSettings, AddsWhatThisCopyCountedToTheCountersStoredByThen) {
+  test::TestStore store;
+  store.Put(Stored(Full()));
+  auto registry = store.Open();
+  Settings mine;
+  StoredCounters counted = LoadSettings(mine, *registry).Counters;
+  mine.Kaynnistykset += 1;
+  mine.Luodut += 78;
+  mine.Font = "Mine";
+  // The other copy, started at the same time, closed first: one start, 4 anagrams.
+  store.Put({{"Luodut", Dword(123456 + 4)}, {"Kaynnistykset", Dword(42 + 1)}, {"Font", Text("Other")}});
+
+  ASSERT_FALSE(SaveSettings(mine, *registry, &counted).has_value());
+  EXPECT_EQ(store.Get("Luodut"), Dword(123456 + 4 + 78));
+  EXPECT_EQ(store.Get("Kaynnistykset"), Dword(42 + 2));
+  EXPECT_EQ(store.Get("Font"), Text("Mine")) << "the other settings: the last writer wins";
+  EXPECT_EQ(counted.Luodut, mine.Luodut);
+
+  // Saved again (a log-off query, then the close): nothing is counted twice.
+  mine.Luodut += 1;
+  ASSERT_FALSE(SaveSettings(mine, *registry, &counted).has_value());
+  EXPECT_EQ(store.Get("Luodut"), Dword(123456 + 4 + 78 + 1));
+  EXPECT_EQ(store.Get("Kaynnistykset"), Dword(42 + 2));
+
+  // A refused save leaves the counters to count at the next try.
+  RefusingRegistry refusing("Font");
+  const StoredCounters before = counted;
+  mine.Luodut += 5;
+  ASSERT_TRUE(SaveSettings(mine, refusing, &counted).has_value());
+  EXPECT_EQ(counted.Luodut, before.Luodut);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Start-up and shut-down of the real main window against one settings folder:
 // the start-up picture, two starts (the start counted, the position restored),
-// the missing and the unreadable dictionary, a refused save, closing during a
-// run, the log-off query and, last, "&Lopeta".
+// the missing and the unreadable dictionary, a refused save, a damaged
+// settings file, a settings lock held elsewhere, closing during a run, the
+// log-off query and, last, "&Lopeta".
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -166,6 +172,65 @@ private slots:
     QVERIFY(form->close());
     QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, inMemory.Kaynnistykset);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, form->CurrentSettings().Luodut);
+  }
+
+  void damagedSettingsFileIsToldOnceAtStart() {
+    const Settings stored = test::SettingsFolder::Stored();
+    const QString file = folder_->KeyFolder() + u"/registry.reg"_s;
+    QByteArray text = test::ReadFile(file);
+    // A line break inside a value: that line cannot be read, the rest can.
+    QVERIFY(text.contains("\"Font\"=\""));
+    text.replace("\"Font\"=\"", "\"Font\"=\"a\r\nb");
+    QVERIFY(test::WriteFile(file, text));
+
+    auto form = test::StartProgram();
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
+    QVERIFY2(test::Messages()[0].text.contains(file + u' '), qPrintable(test::Messages()[0].text));
+    QVERIFY2(test::Messages()[0].text.contains(file + u".bak"_s), qPrintable(test::Messages()[0].text));
+    QCOMPARE(test::ReadFile(file + u".bak"_s), text);
+    QCOMPARE(form->CurrentSettings().Kaynnistykset, stored.Kaynnistykset + 1);
+    QCOMPARE(form->CurrentSettings().Luodut, stored.Luodut);
+    QVERIFY(form->close());
+
+    test::Messages().clear();
+    auto again = test::StartProgram();
+    QVERIFY(test::Messages().empty());
+    QVERIFY(again->close());
+  }
+
+  void settingsLockHeldElsewhereKeepsTheWindowOpen() {
+    auto form = test::StartProgram();
+    const QByteArray lock = QFile::encodeName(folder_->KeyFolder() + u"/registry.reg.lock"_s);
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      // A copy that took the lock and stopped.
+      const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(2);
+      ::alarm(60);
+      while (true) ::pause();
+    }
+    char c = 0;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t{1});
+    bool eventsWentOn = false;
+    QTimer::singleShot(200, form.get(), [&] { eventsWentOn = true; });
+
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QVERIFY(eventsWentOn);
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
+    QVERIFY2(test::Messages()[0].text.contains(QFile::decodeName(lock)),
+             qPrintable(test::Messages()[0].text));
+    QVERIFY(!form->SettingsDialogReleased());
+
+    ::kill(holder, SIGKILL);
+    QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QVERIFY(form->close());
   }
 
   void closeDuringRunSavesTheRun() {

@@ -45,6 +45,7 @@ std::optional<std::array<int, 4>> ParseFourNumbers(const std::string& text) {
 }
 
 bool SavePlacement(Registry& registry, const WindowPlacement& placement, bool visible) {
+  registry.BeginWrites();  // one change of the store, not nine
   registry.OpenKey(kSettingsKey, true);
   const std::string minMax = FourNumbers(-1, -1, -1, -1);
   const std::string norm = FourNumbers(placement.Left, placement.Top, placement.Right, placement.Bottom);
@@ -59,7 +60,8 @@ bool SavePlacement(Registry& registry, const WindowPlacement& placement, bool vi
       registry.WriteString("MinMaxPos", minMax) && registry.WriteString("NormPos", norm) &&
       registry.WriteString("Visible", visible ? "1" : "0");
   registry.CloseKey();
-  return ok;
+  const bool stored = registry.CommitWrites({});
+  return ok && stored;
 }
 
 std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWidth, int screenHeight,

@@ -296,7 +296,9 @@ void TMainForm::ConnectCommands() {
 void TMainForm::FormCreate() {
   formSplash_ = new TFormSplash(this);
   formAsetukset_ = new TFormAsetukset(this, settings_, *this);
-  LoadSettings(settings_, *registry_);
+  const SettingsLoad load = LoadSettings(settings_, *registry_);
+  storedCounters_ = load.Counters;
+  if (!load.Problem.empty()) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
   if (auto error = LoadDictionary(engine_, QFile::encodeName(programFolder_).toStdString(), settings_.Sanasto,
                                   *this)) {
     // The words read before the failure stay, and start-up goes on with them.
@@ -560,7 +562,10 @@ bool TMainForm::FormCloseQuery() {
 }
 
 bool TMainForm::CommitData() {
-  if (auto error = SaveSettings(settings_, *registry_)) {
+  // The position goes into the same change of the store as the settings.
+  const SaveOptions options{[this](Registry&) { SaveWindowPlacement(false); }, [this] { pump_.PumpNow(); }};
+  if (auto error = SaveSettings(settings_, *registry_, &storedCounters_, options)) {
+    placementSaved_ = false;  // it was not stored with them
     ShowStandardError(this, FromAnsi(error->Message));
     return false;
   }
@@ -590,7 +595,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  SaveWindowPlacement(false);
   event->accept();
 }
 

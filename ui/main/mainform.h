@@ -138,6 +138,7 @@ private:
   std::unique_ptr<Registry> registry_;
   QString programFolder_;
   Settings settings_;
+  StoredCounters storedCounters_;  // the counters as last loaded or saved
   Engine engine_;
   std::unique_ptr<GenerationRun> run_;
   std::unique_ptr<ExportCommands> export_;

@@ -5,6 +5,7 @@
 // and types. Texts are code page 1252 bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,11 +63,33 @@ public:
   /// Closes the key; safe to call when nothing is open.
   virtual void CloseKey() = 0;
 
-  /// The value `name` of the open key as stored, or nullopt when it is missing
-  /// or cannot be read. For checks and repairs that need the exact type.
-  virtual std::optional<RegistryValue> ReadValue(const std::string& /*name*/) { return std::nullopt; }
-  /// Stores `value` under `name` with its type and bytes as given; false when refused.
-  virtual bool WriteValue(const std::string& /*name*/, const RegistryValue& /*value*/) { return false; }
+  /// Adds `delta` to the integer stored under `name` (or to `unreadable` when
+  /// none can be read) and stores the sum as a REG_DWORD, wrapping as a 32-bit
+  /// register does; false when refused. Among gathered writes (BeginWrites) the
+  /// sum is taken from the value stored when they are stored, so that what
+  /// another running copy counted meanwhile is kept.
+  virtual bool AddInteger(const std::string& name, std::int32_t delta, std::int32_t unreadable) {
+    const auto now = static_cast<std::uint32_t>(ReadInteger(name).value_or(unreadable));
+    return WriteInteger(name, static_cast<std::int32_t>(now + static_cast<std::uint32_t>(delta)));
+  }
+
+  /// Gathers the writes that follow, over any openings of keys, into one change
+  /// that CommitWrites stores whole or not at all. Pairs nest; only the
+  /// outermost stores. Where every write is stored at once (the Windows
+  /// registry) these three do nothing.
+  virtual void BeginWrites() {}
+  /// Stores the gathered writes; false, with LastError, when refused, and then
+  /// none of them is stored. `whileWaiting` is called every few milliseconds
+  /// while another program holds the store.
+  virtual bool CommitWrites(const std::function<void()>& /*whileWaiting*/) { return true; }
+  /// Drops the gathered writes.
+  virtual void CancelWrites() {}
+
+  /// What reading the open key's store met that the user should be told, in
+  /// Finnish (code page 1252): a store that exists but cannot be read, or
+  /// damaged parts that were skipped. "" when it read cleanly.
+  virtual std::string ReadProblem() { return {}; }
+
   /// The system's reason for the last refused operation, or "" when it gave none.
   /// Code page 1252 bytes.
   virtual std::string LastError() const { return {}; }

@@ -5,6 +5,7 @@
 // our own, see registry.h). Standard C++ and the platform's own API only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,18 +35,52 @@ struct Settings {
 /// The nine defaults: "suomi.dic", 0, 0, "MS Sans Serif", 8, "Arial", 12, false, true.
 Settings DefaultSettings();
 
+/// The two counters as this copy last read or stored them. A save given them
+/// adds what this copy counted since to the counters stored by then, so that
+/// two copies running at once lose neither's starts nor anagrams.
+struct StoredCounters {
+  std::int32_t Luodut = 0;
+  std::int32_t Kaynnistykset = 0;
+};
+
+/// What loading found.
+struct SettingsLoad {
+  StoredCounters Counters;  ///< the counters as loaded, for the save
+  /// For the user at start, in Finnish (code page 1252), naming the file: a
+  /// store that exists but cannot be read, or damaged parts that were skipped
+  /// and where the whole is kept. "" when the store read cleanly.
+  std::string Problem;
+};
+
 /// A refused write: the value it stopped at and the text for the error box.
 struct SettingsSaveError {
   std::string ValueName;  ///< e.g. "Sanasto"
-  std::string Message;    ///< Finnish, names the value; no trailing full stop needed
+  std::string Message;    ///< Finnish, names the value and the file; no trailing full stop needed
 };
 
-/// Reads the nine values in order; the first failure gives all nine defaults.
-/// Never fails, never reports.
-void LoadSettings(Settings& settings, Registry& registry);
+/// What a save does besides the nine values.
+struct SaveOptions {
+  /// Further values for the same key (the window's position), written in the
+  /// same change of the store.
+  std::function<void(Registry&)> Alongside;
+  /// Called every few milliseconds while another program holds the store.
+  std::function<void()> WhileWaiting;
+};
 
-/// Writes the nine values in order and stops at the first refused write.
+/// Reads the nine values. A value that cannot be read takes its default and
+/// costs nothing else; a missing text is empty, except when the store holds
+/// none of the integer values (nothing usable was ever stored, as at the first
+/// start), which gives all nine defaults. Never fails.
+SettingsLoad LoadSettings(Settings& settings, Registry& registry);
+
+/// Writes the nine values in order, and `options.Alongside`'s, as one change
+/// where the store can do so (the registry file: all or none); else in order
+/// up to the first refused write. With `counted`, the counters stored are those
+/// stored by then plus `settings`' minus `counted`, and `counted` becomes
+/// `settings`' counters once stored; without, they are written as they are.
 /// The key is closed in every case.
-std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& registry);
+std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& registry,
+                                              StoredCounters* counted = nullptr,
+                                              const SaveOptions& options = {});
 
 }  // namespace kl

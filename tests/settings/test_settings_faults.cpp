@@ -1,10 +1,10 @@
 // The settings file when it cannot be written or has been damaged: a save that
-// is refused names the value and leaves the old file whole; a damaged file
-// gives the defaults (or the values, where they are whole), is kept byte for
-// byte as registry.reg.bak before the next save replaces it, and a save killed
-// at any moment never loses those bytes. Every refusal here is one that root
-// cannot pass: a folder where a file must be, /dev/full, a read-only mount, or
-// a child process that has given up root.
+// is refused names the value and the file and leaves the old file whole; a
+// damaged file gives every value that can still be read (the defaults for the
+// rest), is kept byte for byte as registry.reg.bak, and a save killed at any
+// moment never loses those bytes. Every refusal here is one that root cannot
+// pass: a folder where a file must be, a full disk, a read-only mount, or a
+// child process that has given up root.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +28,7 @@
 #include "settings/registry.h"
 #include "settings/registry_file.h"
 #include "settings/settings.h"
+#include "settings_fixture.h"
 
 namespace kl {
 namespace {
@@ -38,17 +39,7 @@ using faults::TempDir;
 using faults::WriteFile;
 
 Settings Stored() {
-  Settings s;
-  s.Luodut = 123456;
-  s.Kaynnistykset = 42;
-  s.Sanasto = "omat sanat.dic";
-  s.Font = "Verdana";
-  s.FontSize = 11;
-  s.PrintFont = "Courier New";
-  s.PrintFontSize = 9;
-  s.Toista = true;
-  s.Vihjeet = false;
-  return s;
+  return test::NonDefaultSettings();
 }
 
 // A whole store as the program leaves it: the nine settings, then the window
@@ -89,6 +80,7 @@ struct RefusalCase {
   const char* Reason;  // the system's text the message carries
   bool InChildWithoutRoot = false;
   bool InChildWithReadOnlyMount = false;
+  bool InChildWithFullDisk = false;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -122,12 +114,28 @@ TEST_P(RefusedSave, NamesTheValueAndKeepsTheOldFileWhole) {
     if (error->Message.find("\"Sanasto\"") == std::string::npos) return 13;
     if (error->Message.find(c.Reason) == std::string::npos) return 14;
     if (ReadFile(file) != before) return 15;
+    if (error->Message.find(folder.string() + "/registry.reg") == std::string::npos) return 16;
     return 0;
   };
 
   int result = 0;
-  if (c.InChildWithoutRoot || c.InChildWithReadOnlyMount) {
+  if (c.InChildWithoutRoot || c.InChildWithReadOnlyMount || c.InChildWithFullDisk) {
     const auto status = InChild([&] {
+      if (c.InChildWithFullDisk) {
+        // A small file system of its own over the folder, holding the old file and full to the brim.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+          return kSkipped;
+        WriteFile(file, before);
+        std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+        if (!filler) return kSkipped;
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+      }
       if (c.InChildWithReadOnlyMount) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -146,19 +154,14 @@ TEST_P(RefusedSave, NamesTheValueAndKeepsTheOldFileWhole) {
     result = check();
   }
   EXPECT_EQ(result, 0) << "10: old file unread, 11: save reported success, 12/13: value not named, "
-                          "14: no system text, 15: old file changed";
+                          "14: no system text, 15: old file changed, 16: file not named";
   EXPECT_EQ(ReadFile(file), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RefusedSave,
     ::testing::Values(
-        RefusalCase{"TemporaryFileIsAFolder",
-                    [](const fs::path& f) { fs::create_directories(f / "registry.reg.tmp" / "x"); },
-                    "Is a directory"},
-        RefusalCase{"DiskFull",
-                    [](const fs::path& f) { fs::create_symlink("/dev/full", f / "registry.reg.tmp"); },
-                    "No space left on device"},
+        RefusalCase{"DiskFull", [](const fs::path&) {}, "No space left on device", false, false, true},
         RefusalCase{"LockIsAFolder",
                     [](const fs::path& f) {
                       fs::remove(f / "registry.reg.lock");
@@ -183,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct DamageCase {
   const char* Name;
   std::function<std::string(const std::string& whole)> Damage;
-  bool Parses;  // false: the file is kept as .bak
+  bool Parses;                          // false: the file is kept as .bak
+  std::function<void(Settings&)> Lost;  // the values the damage costs, as they load
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -192,7 +196,7 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 
 class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedFile, GivesDefaultsAndIsKeptAsBackup) {
+TEST_P(DamagedFile, GivesWhatCanBeReadAndIsKeptAsBackup) {
   const DamageCase& c = GetParam();
   TempDir dir;
   const fs::path file = dir.Path() / "registry.reg";
@@ -201,8 +205,11 @@ TEST_P(DamagedFile, GivesDefaultsAndIsKeptAsBackup) {
 
   auto registry = CreateFileRegistry(file);
   Settings loaded;
-  LoadSettings(loaded, *registry);
-  EXPECT_EQ(loaded, DefaultSettings());
+  const SettingsLoad load = LoadSettings(loaded, *registry);
+  Settings expected = Stored();
+  c.Lost(expected);
+  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(load.Problem.empty(), c.Parses) << load.Problem;
   ASSERT_FALSE(SaveSettings(loaded, *registry));
 
   fs::path backup = file;
@@ -214,8 +221,12 @@ TEST_P(DamagedFile, GivesDefaultsAndIsKeptAsBackup) {
   }
   Settings again;
   LoadSettings(again, *CreateFileRegistry(file));
-  EXPECT_EQ(again, DefaultSettings());
+  EXPECT_EQ(again, expected);
   EXPECT_TRUE(ParseRegFile(ReadFile(file)).has_value());
+}
+
+void AllDefaults(Settings& s) {
+  s = DefaultSettings();
 }
 
 std::string Utf16(const std::string& ascii) {
@@ -234,32 +245,53 @@ INSTANTIATE_TEST_SUITE_P(
                      for (char& ch : bytes) ch = static_cast<char>(random());
                      return bytes;
                    },
-                   false},
+                   false, AllDefaults},
+        // The values after the cut are missing: numbers take their defaults, texts are empty.
         DamageCase{"CutInsideAText", [](const std::string& w) { return w.substr(0, w.find("Verdana") + 3); },
-                   false},
+                   false,
+                   [](Settings& s) {
+                     const Settings d = DefaultSettings();
+                     s.Font = d.Font;
+                     s.FontSize = d.FontSize;
+                     s.PrintFont.clear();
+                     s.PrintFontSize = d.PrintFontSize;
+                     s.Toista = d.Toista;
+                     s.Vihjeet = d.Vihjeet;
+                   }},
         DamageCase{"CutAfterALine", [](const std::string& w) { return w.substr(0, w.find("\"FontSize\"")); },
-                   true},
+                   true,
+                   [](Settings& s) {
+                     const Settings d = DefaultSettings();
+                     s.FontSize = d.FontSize;
+                     s.PrintFont.clear();
+                     s.PrintFontSize = d.PrintFontSize;
+                     s.Toista = d.Toista;
+                     s.Vihjeet = d.Vihjeet;
+                   }},
         DamageCase{"ZeroBytesInTheHeader",
                    [](const std::string& w) { return w.substr(0, 4) + std::string(512, '\0') + w.substr(4); },
-                   false},
+                   false, AllDefaults},
         DamageCase{"Utf16AsNewerRegeditExports",
-                   [](const std::string& w) { return Utf16(w.substr(0, w.find("\"Vihjeet\""))); }, false},
+                   [](const std::string& w) { return Utf16(w.substr(0, w.find("\"Vihjeet\""))); }, false,
+                   AllDefaults},
         DamageCase{"IntegerAsText",
                    [](const std::string& w) {
                      std::string s = w;
                      s.replace(s.find("dword:0001e240"), 14, "\"123456\"");
                      return s;
                    },
-                   true}),
+                   true, [](Settings& s) { s.Luodut = DefaultSettings().Luodut; }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Cut at every length: whatever the cut leaves, the load gives the stored
-// values or all defaults (never a mix, never a crash), and the next save keeps
-// an unparsable remainder as .bak and writes a file that parses.
+// Cut at every length: whatever the cut leaves, each value loads as stored,
+// as its default, or (a text cut away whole) empty, never anything else and
+// never a crash; the next save keeps an unparsable remainder as .bak and
+// writes a file that parses.
 TEST(DamagedFile, CutAtEveryLength) {
   TempDir dir;
   const fs::path file = dir.Path() / "registry.reg";
   const std::string whole = StoredFile(file);
+  const Settings stored = Stored(), d = DefaultSettings();
   fs::path backup = file;
   backup += ".bak";
   int defaults = 0, whole_ = 0;
@@ -269,19 +301,39 @@ TEST(DamagedFile, CutAtEveryLength) {
     std::error_code ignored;
     fs::remove(backup, ignored);
     auto registry = CreateFileRegistry(file);
-    Settings loaded;
-    LoadSettings(loaded, *registry);
-    ASSERT_TRUE(loaded == DefaultSettings() || loaded == Stored()) << "cut at " << length << ":\n" << cut;
-    (loaded == Stored() ? whole_ : defaults)++;
-    ASSERT_FALSE(SaveSettings(loaded, *registry)) << length;
-    if (ParseRegFile(cut)) {
+    Settings s;
+    LoadSettings(s, *registry);
+    // A number or a list cut short still reads, as a shorter one: the value
+    // on an unended last line may be anything.
+    const std::string last = cut.substr(cut.rfind('\n') + 1);
+    auto ok = [&](const char* name, auto v, auto a, auto b) {
+      return v == a || v == b || last.starts_with("\"" + std::string(name) + "\"=");
+    };
+    auto text = [&](const char* name, const std::string& v, const std::string& a, const std::string& b) {
+      return ok(name, v, a, b) || v.empty();
+    };
+    ASSERT_TRUE(text("Sanasto", s.Sanasto, stored.Sanasto, d.Sanasto) &&
+                ok("Luodut", s.Luodut, stored.Luodut, d.Luodut) &&
+                ok("Kaynnistykset", s.Kaynnistykset, stored.Kaynnistykset, d.Kaynnistykset) &&
+                text("Font", s.Font, stored.Font, d.Font) &&
+                ok("FontSize", s.FontSize, stored.FontSize, d.FontSize) &&
+                text("PrintFont", s.PrintFont, stored.PrintFont, d.PrintFont) &&
+                ok("PrintFontSize", s.PrintFontSize, stored.PrintFontSize, d.PrintFontSize) &&
+                ok("Toista", s.Toista, stored.Toista, d.Toista) &&
+                ok("Vihjeet", s.Vihjeet, stored.Vihjeet, d.Vihjeet))
+        << "cut at " << length << ":\n"
+        << cut;
+    (s == stored ? whole_ : defaults)++;
+    ASSERT_FALSE(SaveSettings(s, *registry)) << length;
+    const bool blank = cut.find_first_not_of("\r\n") == std::string::npos;
+    if (ParseRegFile(cut) || blank) {
       EXPECT_FALSE(fs::exists(backup)) << length;
-    } else if (length > 0 || fs::exists(backup)) {  // an empty file may or may not be kept
+    } else {
       ASSERT_EQ(ReadFile(backup), cut) << "cut at " << length;
     }
     ASSERT_TRUE(ParseRegFile(ReadFile(file)).has_value()) << length;
   }
-  std::printf("%zu cuts: %d gave the stored values, %d the defaults\n", whole.size(), whole_, defaults);
+  std::printf("%zu cuts: %d gave the stored values, %d some defaults\n", whole.size(), whole_, defaults);
 }
 
 // A save of a store whose file is unparsable, killed at random moments: at
