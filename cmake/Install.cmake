@@ -83,6 +83,7 @@ endif()
 file(GLOB kl_resource_files CONFIGURE_DEPENDS
   ${kl_resource_dir}/suomi.dic
   ${kl_resource_dir}/suomi.*
+  ${kl_resource_dir}/nimet.*
   ${kl_resource_dir}/*LICENSE*
   ${kl_resource_dir}/*LICENCE*
   ${kl_resource_dir}/*COPYING*
