@@ -39,7 +39,7 @@ What goes into suomi.dic (docs/dictionary.md tells the same for users):
    made, which keeps the list to about a million words.
 3. What is not a word is dropped from every source: entries without a vowel
    ("kr", "kg", "rkl", "tv", "xx"), single letters ("b"), and entries whose
-   every analysis is an abbreviation or a Roman numeral ("klo", "ok", "ii"),
+   every analysis is an abbreviation or a Roman numeral ("klo", "ok", "vii"),
    as are FreeDict headwords marked as abbreviations and hyphened entries
    with a one-letter part ("talo-n").  Compounds such as "teksti-tv" stay.
 
