@@ -82,7 +82,11 @@ endif()
 # have in resources/.
 install(FILES
   ${kl_resource_dir}/suomi.dic
+  ${kl_resource_dir}/suomi.dic.freq
   ${kl_resource_dir}/suomi.dic.LICENSE
+  ${kl_resource_dir}/nimet.dic
+  ${kl_resource_dir}/nimet.dic.freq
+  ${kl_resource_dir}/nimet.dic.LICENSE
   ${kl_resource_dir}/ATTRIBUTION.md
   DESTINATION ${KL_INSTALL_APPDIR})
 install(DIRECTORY ${kl_resource_dir}/ohjeet DESTINATION ${KL_INSTALL_APPDIR})
@@ -181,7 +185,7 @@ else()
   string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kirjainlaari finds every sequence of dictionary words whose letters are"
     "exactly the letters of a given word or phrase. The user interface is in"
-    "Finnish and a Finnish dictionary of about 237,000 words comes with it."
+    "Finnish and a Finnish dictionary of about 1.3 million words comes with it."
     "."
     "Limits on the length of the words and on the number of words in an"
     "anagram narrow the search. The anagrams are listed as they are found and"

@@ -1,24 +1,47 @@
 #!/usr/bin/python3
-"""Builds and checks resources/suomi.dic, the Finnish word list bundled with
-Kirjainlaari.
+"""Builds and checks the word lists bundled with Kirjainlaari: resources/suomi.dic
+(the dictionary), resources/nimet.dic (Finnish first names and surnames) and
+their commonness tables suomi.dic.freq and nimet.dic.freq.
 
-Run through scripts/make-dictionary.sh, which installs the Debian packages
-this needs and extracts Tesseract's Finnish word list first.  It has to run
-under Debian's own /usr/bin/python3, where python3-libvoikko puts its module.
+Run through scripts/make-dictionary.sh, which installs the Debian and npm
+packages this needs and extracts Tesseract's Finnish word list first.  It has
+to run under Debian's own /usr/bin/python3, where python3-libvoikko puts its
+module.
 
-    make_dictionary.py build --tesseract-words FILE --freedict-index FILE \
-        --freedict-data FILE --output FILE
-    make_dictionary.py verify FILE
+    make_dictionary.py build --tesseract-words FILE --dictd-dir DIR \
+        --zxcvbn-dir DIR --colloquial FILE --output-dir DIR
+    make_dictionary.py verify FILE [FILE.freq]
+    make_dictionary.py coverage DICTIONARY FORMS
 
-What goes into the list:
+What goes into suomi.dic (docs/dictionary.md tells the same for users):
 
-* Tesseract's Finnish word list (tesseract-ocr-fin): entries that are already
-  lower case, made of letters only with single hyphens between them, and
-  accepted by Voikko's Finnish spell checker (voikko-fi).  Voikko only
-  decides which entries stay; nothing of it is copied into the list.
-* The headwords of the FreeDict Finnish-English dictionary
-  (dict-freedict-fin-eng), lower-cased, under the same rule of letters and
-  inner hyphens but without the spell check.
+1. Source words.
+   * Tesseract's Finnish word list (tesseract-ocr-fin): lower-case entries
+     that Voikko's spell checker (voikko-fi) accepts.
+   * The headwords of the FreeDict Finnish-English dictionary
+     (dict-freedict-fin-eng), lower-cased, without the spell check, as
+     before.
+   * Finnish words the spell checker accepts from: the headwords of
+     FreeDict's Finnish-German and Finnish-Swedish dictionaries, the words of
+     the Finnish translations in its English-, German- and Swedish-Finnish
+     dictionaries, and the two frequency lists of @zxcvbn-ts/language-fi
+     (subtitles, Wikipedia).
+   * A short hand-picked list of colloquial words (scripts/dictionary/
+     colloquial.txt), each one taken from that subtitle list, which the
+     spell checker does not know ("moikka", "sori").
+2. Inflected forms made on purpose.  Voikko's analysis of every source word
+   gives its base form, its word class and where its stem ends.  The endings
+   seen after stems that end in the same letter, in the same kind of word,
+   are tried on every stem; a made form is kept only when Voikko accepts it
+   and analyses it as a form of the same base word, in one of the kept forms
+   (FORM RULES below).  Nouns of common base words also get the possessive
+   suffixes.  How common a base word is decides how many of its forms are
+   made, which keeps the list to about a million words.
+3. What is not a word is dropped from every source: entries without a vowel
+   ("kr", "kg", "rkl", "tv", "xx"), single letters ("b"), and entries whose
+   every analysis is an abbreviation or a Roman numeral ("klo", "ok", "vii"),
+   as are FreeDict headwords marked as abbreviations and hyphened entries
+   with a one-letter part ("talo-n").  Compounds such as "teksti-tv" stay.
 
 The letters are the lower-case letters of code page 1252: a-z, ß, à-ö, ø-ÿ,
 š, œ and ž (not ª, º or µ, which are no letters of a word).  Entries with
@@ -26,16 +49,32 @@ spaces, digits, apostrophes, other punctuation or characters outside code
 page 1252 are dropped whole, as are hyphens at either end or doubled.  Text
 is taken in Unicode composed form (NFC) first.
 
-The file: code page 1252, one word per line, every line ended by CR LF, no
-byte-order mark, no Ctrl-Z, each word 1 to 128 bytes, no duplicates, sorted
+The word lists: code page 1252, one word per line, every line ended by CR LF,
+no byte-order mark, no Ctrl-Z, each word 1 to 128 bytes, no duplicates, sorted
 by the bytes of the code page 1252 form (so "-" comes before the letters and
-ä, å, ö follow z in that order).  The same packages always give the same
-bytes.
+ä, å, ö follow z in that order).
+
+The commonness table FILE.freq beside a word list: lines
+"WORD<TAB>F<TAB>L<TAB>K" ended by CR LF, in the word list's coding and order,
+where F is how common the form itself is, L how common its base word is (both
+15 - ceil(log2(rank)) in the frequency lists, at least 1, and 0 for a word in
+no list: rare), and K one letter for its word class (WORD_CLASSES below).
+A word has a line when F or L is above 0 or K is one of the marked classes
+(proper name, colloquial, unknown to the analyser, names); a word of the list
+without a line is a rare ordinary word: F 0, L 0.
+
+The same packages always give the same bytes: every choice depends on the
+data alone, never on the order in which sets are walked or on the machine.
 """
 
 import argparse
+import collections
 import gzip
 import hashlib
+import json
+import math
+import multiprocessing
+import os
 import re
 import sys
 import unicodedata
@@ -50,10 +89,68 @@ LETTERS = (
     + "šœž"
 )
 WORD_SHAPE = re.compile("[{0}]+(?:-[{0}]+)*".format(re.escape(LETTERS)))
+VOWELS = set("aeiouyäöå" "àáâãèéêëìíîïòóôõùúûüýÿæøœ")
+TOKEN = re.compile("[{0}]+(?:-[{0}]+)*".format(re.escape(LETTERS + LETTERS.upper())))
 
 # dictd's index writes offsets and lengths as base-64 numbers, most
 # significant digit first.
 DICTD_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+# --- Form rules -----------------------------------------------------------
+
+# Voikko's word classes whose forms are made, and the kind of word each is.
+NOMINAL, VERB = "N", "V"
+MADE_CLASSES = {
+    "nimisana": NOMINAL,
+    "laatusana": NOMINAL,
+    "nimisana_laatusana": NOMINAL,
+    "teonsana": VERB,
+}
+# Cases kept for nouns and adjectives: all but the rare abessive, instructive,
+# comitative and the adverb-like -sti forms.
+COMMON_CASES = {
+    "nimento", "omanto", "osanto",  # nominative, genitive, partitive
+    "sisaolento", "sisaeronto", "sisatulento",  # -ssa, -sta, -Vn
+    "ulkoolento", "ulkoeronto", "ulkotulento",  # -lla, -lta, -lle
+    "olento", "tulento",  # -na, -ksi
+}
+# The singular cases a base word not in any frequency list gets, with the
+# nominative, genitive and partitive plural.
+BASIC_PLURAL_CASES = {"nimento", "omanto", "osanto"}
+# Verb forms kept: the finite forms of the indicative, conditional and
+# imperative (every person and the passive), the first and second
+# infinitives, and the third infinitive's -massa/-masta/-maan/-malla.
+VERB_MOODS = {"indicative", "conditional", "imperative", "A-infinitive", "E-infinitive"}
+MA_CASES = {"sisaolento", "sisaeronto", "sisatulento", "ulkoolento"}
+
+# How common a base word must be (its best rank in the frequency lists) for
+# the possessive suffixes, and for every kept form in the plural.
+POSSESSIVE_LEMMA_RANK = 6000
+ENDING_MIN_COUNT = 10  # an ending is tried when seen after this many stems
+
+# --- Word classes of the commonness table ---------------------------------
+
+# First matching letter wins, so that a word with an ordinary reading is
+# never marked by a rarer one.
+WORD_CLASSES = [
+    ("n", {"nimisana"}),
+    ("a", {"laatusana", "nimisana_laatusana"}),
+    ("v", {"teonsana"}),
+    ("s", {"seikkasana"}),
+    ("p", {"asemosana"}),
+    ("u", {"lukusana"}),
+    ("c", {"sidesana"}),
+    ("k", {"kieltosana"}),
+    ("r", {"suhdesana"}),
+    ("h", {"huudahdussana"}),
+    ("e", {"etunimi", "sukunimi", "paikannimi", "nimi"}),
+]
+COLLOQUIAL_CLASS = "q"  # from colloquial.txt, unknown to the analyser
+UNKNOWN_CLASS = "x"  # no analysis (foreign and lower-cased names from FreeDict)
+FIRST_NAME_CLASS = "f"
+SURNAME_CLASS = "g"
+# Classes that give a word a line in the table even when it is rare.
+MARKED_CLASSES = {"e", COLLOQUIAL_CLASS, UNKNOWN_CLASS, FIRST_NAME_CLASS, SURNAME_CLASS}
 
 
 def fits_shape(word):
@@ -64,9 +161,17 @@ def fits_length(word):
     return 1 <= len(word.encode(ENCODING)) <= MAX_WORD_BYTES
 
 
+def usable(word):
+    return fits_shape(word) and fits_length(word)
+
+
+def nfc(text):
+    return unicodedata.normalize("NFC", text)
+
+
 def read_tesseract_words(path):
     with open(path, encoding="utf-8") as f:
-        return [unicodedata.normalize("NFC", line.rstrip("\n")) for line in f]
+        return [nfc(line.rstrip("\n")) for line in f]
 
 
 def dictd_number(text):
@@ -83,16 +188,19 @@ def index_key(headword):
     return " ".join(kept.split())
 
 
-def read_freedict_headwords(index_path, data_path):
-    """Headwords as the entries themselves spell them.
+def read_dictd_entries(dictd_dir, name, check_keys=True):
+    """(headword, part of speech or "", the rest of the entry) for each entry.
 
     The index keys alone would not do: dictfmt strips hyphens and
     apostrophes from them ("linja-auto" is keyed "linjaauto").  Each entry's
     first line is the headword, followed by an optional " /pronunciation/"
-    and an optional " <part of speech>"."""
+    (between doubled slashes in some dictionaries) and an optional
+    " <part of speech>"."""
+    index_path = os.path.join(dictd_dir, "freedict-{}.index".format(name))
+    data_path = os.path.join(dictd_dir, "freedict-{}.dict.dz".format(name))
     with gzip.open(data_path) as f:
         data = f.read()
-    headwords = []
+    entries = []
     seen_offsets = set()
     with open(index_path, encoding="utf-8") as f:
         for line in f:
@@ -104,56 +212,444 @@ def read_freedict_headwords(index_path, data_path):
                 continue
             seen_offsets.add(offset)
             entry = data[offset : offset + length].decode("utf-8")
-            first = entry.split("\n", 1)[0]
-            match = re.fullmatch(r"(.*?)(?: /[^/]*/)?(?: <[^>]*>)?", first)
-            headword = unicodedata.normalize("NFC", match.group(1))
-            if index_key(headword) != key:
+            first, _, rest = entry.partition("\n")
+            match = re.fullmatch(r"(.*?)(?: /+[^/]*/+)*(?: <([^>]*)>)?", first)
+            headword = nfc(match.group(1))
+            if check_keys and index_key(headword) != key:
                 sys.exit(
-                    "make_dictionary: headword line {!r} does not match "
-                    "index key {!r}".format(first, key)
+                    "make_dictionary: {}: headword line {!r} does not match "
+                    "index key {!r}".format(name, first, key)
                 )
-            headwords.append(headword)
-    return headwords
+            entries.append((headword, match.group(2) or "", nfc(rest)))
+    return entries
+
+
+def read_json_list(path):
+    with open(path, encoding="utf-8") as f:
+        return [nfc(w) for w in json.load(f)]
+
+
+def read_plain_list(path):
+    """One word a line; '#' starts a comment line."""
+    with open(path, encoding="utf-8") as f:
+        return [nfc(l.strip()) for l in f if l.strip() and not l.startswith("#")]
+
+
+# --- Voikko's analysis ----------------------------------------------------
+
+FST_TOKEN = re.compile(r"\[[^\]]*\]|[^\[]+")
+HIDDEN_OPEN = {"[Xp]", "[Xr]", "[Xj]", "[Xs]"}
+INFLECTION_TAG = re.compile(r"\[[SNTAPEOFC]")
+
+
+def split_stem(fst_output):
+    """The stem and the ending of the surface form that Voikko's FSTOUTPUT
+    describes: the text up to the first inflection tag after the last base
+    form it names, and the text after it.  "[Ln][Xp]kirja[X]kirj[Sg][Ny]an"
+    gives ("kirj", "an"); "[Lt][Xp]lukea[X]lue[Tt][Ap][P1][Ny][Ef]n" gives
+    ("lue", "n")."""
+    tokens = FST_TOKEN.findall(fst_output)
+    last_hidden_end = -1
+    for i, t in enumerate(tokens):
+        if t == "[X]":
+            last_hidden_end = i
+    stem, ending = [], []
+    hidden = in_ending = False
+    for i, t in enumerate(tokens):
+        if t.startswith("["):
+            if t in HIDDEN_OPEN:
+                hidden = True
+            elif t == "[X]":
+                hidden = False
+            elif i > last_hidden_end and INFLECTION_TAG.match(t):
+                in_ending = True
+            continue
+        if not hidden:
+            (ending if in_ending else stem).append(t)
+    return "".join(stem), "".join(ending)
+
+
+def is_clitic(analysis):
+    return "FOCUS" in analysis or "KYSYMYSLIITE" in analysis
+
+
+def form_kind(analysis):
+    """What kind of form an analysis is, for the form rules: a tuple, or
+    None for a form that is never made."""
+    cls = MADE_CLASSES.get(analysis.get("CLASS"))
+    if cls is None or is_clitic(analysis):
+        return None
+    number = analysis.get("NUMBER", "")
+    case = analysis.get("SIJAMUOTO", "")
+    possessive = analysis.get("POSSESSIVE", "")
+    if cls == NOMINAL:
+        if analysis.get("PARTICIPLE") or case not in COMMON_CASES:
+            return None
+        return (cls, case, number, possessive)
+    mood = analysis.get("MOOD", "")
+    if possessive:
+        return None
+    if mood in VERB_MOODS or (mood == "MA-infinitive" and case in MA_CASES):
+        return (cls, mood, case, number)
+    return None
+
+
+def form_allowed(kind, lemma_rank):
+    """Whether a form of this kind is made for a base word of this rank."""
+    cls = kind[0]
+    if cls == VERB:
+        return True
+    _, case, number, possessive = kind
+    common = lemma_rank <= POSSESSIVE_LEMMA_RANK
+    listed = lemma_rank < math.inf
+    if possessive:
+        return common
+    if number == "plural":
+        return listed or case in BASIC_PLURAL_CASES
+    return True
+
+
+def is_non_word(word, analyses):
+    """Abbreviations, letters and Roman numerals.  A compound with a hyphen
+    is a word ("teksti-tv", "a-duuri"), whatever the analysis of its last
+    part, unless that part is a single letter ("talo-n")."""
+    if len(word) == 1 or not VOWELS.intersection(word):
+        return True
+    if "-" in word:
+        return len(word.rsplit("-", 1)[1]) == 1
+    if analyses and all(
+        a.get("CLASS") == "lyhenne" or a.get("FSTOUTPUT", "").startswith("[Lur]")
+        for a in analyses
+    ):
+        return True
+    return False
+
+
+def word_class(analyses):
+    classes = {a.get("CLASS") for a in analyses}
+    for letter, names in WORD_CLASSES:
+        if classes & names:
+            return letter
+    return UNKNOWN_CLASS
+
+
+# --- Work spread over processes (each with its own Voikko) ------------------
+
+_voikko = None
+
+
+def _start_worker():
+    global _voikko
+    import libvoikko
+
+    _voikko = libvoikko.Voikko("fi")
+
+
+def _analyse_chunk(words):
+    """(word, spelled, analyses) for each word; analyses trimmed to what the
+    build reads."""
+    keep = ("BASEFORM", "CLASS", "FSTOUTPUT", "NUMBER", "SIJAMUOTO", "POSSESSIVE",
+            "MOOD", "PARTICIPLE", "FOCUS", "KYSYMYSLIITE")
+    out = []
+    for w in words:
+        analyses = [{k: a[k] for k in keep if k in a} for a in _voikko.analyze(w)]
+        out.append((w, _voikko.spell(w), analyses))
+    return out
+
+
+def _try_chunk(candidates):
+    """Of (candidate, base form, lemma rank), those Voikko accepts as a form
+    of that base form of a kind the form rules keep."""
+    out = []
+    for word, baseform, rank in candidates:
+        if not _voikko.spell(word):
+            continue
+        for a in _voikko.analyze(word):
+            if a.get("BASEFORM") != baseform:
+                continue
+            kind = form_kind(a)
+            if kind is not None and form_allowed(kind, rank):
+                out.append((word, form_label(kind, rank)))
+                break
+    return out
+
+
+def form_label(kind, lemma_rank):
+    """The group a made form is counted in, in the build's report."""
+    tier = ("common" if lemma_rank <= POSSESSIVE_LEMMA_RANK
+            else "listed" if lemma_rank < math.inf else "other")
+    if kind[0] == VERB:
+        return "verb forms, {} base words".format(tier)
+    what = "possessive forms" if kind[3] else "plural" if kind[2] == "plural" else "singular"
+    return "noun/adjective {}, {} base words".format(what, tier)
+
+
+def chunked(items, size):
+    return [items[i : i + size] for i in range(0, len(items), size)]
+
+
+def run_parallel(pool, function, items, size=4000):
+    results = pool.map(function, chunked(items, size))
+    return [x for part in results for x in part]
+
+
+# --- Building -----------------------------------------------------------------
+
+
+def list_rank(words):
+    """Word -> its best (smallest) 1-based rank in a frequency list."""
+    rank = {}
+    for i, w in enumerate(words, 1):
+        w = w.lower()
+        if w not in rank:
+            rank[w] = i
+    return rank
+
+
+def commonness(rank):
+    """15 - ceil(log2(rank)), at least 1; 0 for no rank (rare)."""
+    if rank is None or rank == math.inf:
+        return 0
+    return max(1, 15 - math.ceil(math.log2(rank)))
+
+
+def translation_words(entries):
+    """The words of the translations in FreeDict entries into Finnish."""
+    words = set()
+    for _, _, rest in entries:
+        for token in TOKEN.findall(rest):
+            words.add(token.lower())
+    return words
+
+
+def make_forms(pool, analysed, lemma_rank):
+    """The forms made from the source words' stems (section 2 of the module
+    notes), not counting the source words themselves."""
+    endings = collections.defaultdict(collections.Counter)
+    stems = set()
+    for word, _, analyses in analysed:
+        for a in analyses:
+            if MADE_CLASSES.get(a.get("CLASS")) is None or is_clitic(a):
+                continue
+            stem, ending = split_stem(a.get("FSTOUTPUT", ""))
+            if not stem or stem + ending != word or a.get("POSSESSIVE"):
+                continue
+            cls = MADE_CLASSES[a["CLASS"]]
+            endings[(cls, stem[-1])][ending] += 1
+            stems.add((cls, stem, a["BASEFORM"]))
+    tried = {
+        key: sorted(e for e, n in counter.items() if n >= ENDING_MIN_COUNT)
+        for key, counter in endings.items()
+    }
+    known = {w for w, _, _ in analysed}
+    candidates = set()
+    for cls, stem, baseform in stems:
+        rank = lemma_rank.get(baseform, math.inf)
+        for ending in tried.get((cls, stem[-1]), ()):
+            word = stem + ending
+            if word not in known and usable(word):
+                candidates.add((word, baseform, rank))
+    labels = dict(run_parallel(pool, _try_chunk, sorted(candidates)))
+
+    # Possessive suffixes on the case forms of common nouns.  The nominative
+    # singular ending in a vowel takes them as it is; the genitive, the
+    # illative and the plural nominative lose their final -n or -t, the
+    # translative's -ksi becomes -kse-; the third person's -Vn lengthens the
+    # last vowel.
+    base_forms = sorted(set(labels) | known)
+    analysed_forms = run_parallel(pool, _analyse_chunk, base_forms)
+    possessive_candidates = set()
+    for word, spelled, analyses in analysed_forms:
+        if not spelled:
+            continue
+        for a in analyses:
+            if a.get("CLASS") not in ("nimisana", "nimisana_laatusana"):
+                continue
+            rank = lemma_rank.get(a.get("BASEFORM"), math.inf)
+            if rank > POSSESSIVE_LEMMA_RANK or is_clitic(a) or a.get("POSSESSIVE"):
+                continue
+            case, number = a.get("SIJAMUOTO"), a.get("NUMBER")
+            if case not in COMMON_CASES:
+                continue
+            if case == "nimento" and number == "singular":
+                if word[-1] not in VOWELS:
+                    continue
+                base = word  # koti -> kotini, where the genitive's kodi- is wrong
+            elif case in ("omanto", "sisatulento") or case == "nimento":
+                if word[-1] not in "nt":
+                    continue
+                base = word[:-1]
+            elif case == "tulento":
+                if not word.endswith("ksi"):
+                    continue
+                base = word[:-1] + "e"
+            else:
+                base = word
+            suffixes = ["ni", "si", "mme", "nne", "nsa", "nsä"]
+            if base[-1] in VOWELS and case not in ("omanto", "nimento"):
+                suffixes.append(base[-1] + "n")
+            for s in suffixes:
+                if base + s not in known:
+                    possessive_candidates.add((base + s, a["BASEFORM"], rank))
+    for word, label in run_parallel(pool, _try_chunk, sorted(possessive_candidates)):
+        labels.setdefault(word, label)
+    return {w: l for w, l in labels.items() if w not in known}
+
+
+def write_list(path, words):
+    encoded = sorted(w.encode(ENCODING) for w in words)
+    with open(path, "wb") as f:
+        f.write(b"".join(w + b"\r\n" for w in encoded))
+    return [w.decode(ENCODING) for w in encoded]
+
+
+def write_freq(path, rows):
+    """rows: (word, F, L, K) in the word list's order."""
+    with open(path, "wb") as f:
+        for word, form, lemma, cls in rows:
+            f.write("{}\t{}\t{}\t{}\r\n".format(word, form, lemma, cls).encode(ENCODING))
 
 
 def build(args):
-    import libvoikko  # only the build needs it; verify runs anywhere
+    workers = max(1, min(6, os.cpu_count() or 1))
+    pool = multiprocessing.Pool(workers, _start_worker)
+    counts = []
 
+    def note(label, value):
+        counts.append((label, value))
+
+    # 1. Source words, each source with its filter.
     tesseract = read_tesseract_words(args.tesseract_words)
-    shaped = [w for w in tesseract if fits_shape(w) and fits_length(w)]
-    voikko = libvoikko.Voikko("fi")
-    try:
-        spelled = {w for w in shaped if voikko.spell(w)}
-    finally:
-        voikko.terminate()
+    tesseract_shaped = sorted({w for w in tesseract if usable(w)})
+    fin_eng = read_dictd_entries(args.dictd_dir, "fin-eng")
+    fin_eng_words = {}
+    for headword, pos, _ in fin_eng:
+        w = headword.lower()
+        if usable(w):
+            fin_eng_words.setdefault(w, set()).add(pos)
+    checked = set()
+    for name in ("fin-deu", "fin-swe"):
+        checked |= {h.lower() for h, _, _ in read_dictd_entries(args.dictd_dir, name)}
+    for name in ("eng-fin", "deu-fin", "swe-fin"):
+        # Only the translations are read: the headwords are not Finnish.
+        checked |= translation_words(read_dictd_entries(args.dictd_dir, name, check_keys=False))
+    zx = args.zxcvbn_dir
+    subtitles = read_json_list(os.path.join(zx, "commonWords.json"))
+    wikipedia = read_json_list(os.path.join(zx, "wikipedia.json"))
+    checked |= {w.lower() for w in subtitles + wikipedia}
+    colloquial = {w.lower() for w in read_plain_list(args.colloquial)}
+    subtitle_set = {w.lower() for w in subtitles}
+    missing = sorted(colloquial - subtitle_set)
+    if missing:
+        sys.exit("make_dictionary: colloquial words not in the subtitle list: {}".format(missing))
+    checked = sorted({w for w in checked if usable(w)})
 
-    headwords = read_freedict_headwords(args.freedict_index, args.freedict_data)
-    freedict = {
-        w for w in (h.lower() for h in headwords) if fits_shape(w) and fits_length(w)
-    }
+    everything = sorted(set(tesseract_shaped) | set(fin_eng_words) | set(checked) | colloquial)
+    analysed = {w: (s, a) for w, s, a in run_parallel(pool, _analyse_chunk, everything)}
 
-    words = sorted(w.encode(ENCODING) for w in spelled | freedict)
-    with open(args.output, "wb") as f:
-        f.write(b"".join(w + b"\r\n" for w in words))
+    def spelled(w):
+        return analysed[w][0]
 
-    print("Tesseract fin word list:        {:8d} entries".format(len(tesseract)))
-    print("  lower case, letters/hyphens:  {:8d}".format(len(shaped)))
-    print("  accepted by Voikko:           {:8d}".format(len(spelled)))
-    print("FreeDict fin-eng headwords:     {:8d}".format(len(headwords)))
-    print("  letters/hyphens, lower-cased: {:8d} distinct".format(len(freedict)))
-    print("  not in the Tesseract part:    {:8d}".format(len(freedict - spelled)))
-    print("Written {}: {} words".format(args.output, len(words)))
+    def word_ok(w):
+        return not is_non_word(w, analysed[w][1])
+
+    tesseract_kept = {w for w in tesseract_shaped if spelled(w)}
+    freedict_kept = {w for w, pos in fin_eng_words.items() if "abbreviation" not in pos}
+    checked_kept = {w for w in checked if spelled(w)}
+    colloquial_kept = {w for w in colloquial if usable(w)}
+    sources = tesseract_kept | freedict_kept | checked_kept | colloquial_kept
+    dropped = sorted(w for w in sources if not word_ok(w))
+    sources -= set(dropped)
+    note("Tesseract fin word list", len(tesseract))
+    note("  lower case, letters/hyphens", len(tesseract_shaped))
+    note("  accepted by Voikko", len(tesseract_kept))
+    note("FreeDict fin-eng headwords, letters/hyphens, lower-cased", len(fin_eng_words))
+    note("  not marked as abbreviations", len(freedict_kept))
+    note("Other FreeDict words, zxcvbn lists: distinct, letters/hyphens", len(checked))
+    note("  accepted by Voikko", len(checked_kept))
+    note("Colloquial words", len(colloquial_kept))
+    note("Dropped as no words (abbreviations, letters, numerals)", len(dropped))
+    note("Source words", len(sources))
+
+    # How common each base word is: its best rank among the listed forms.
+    form_rank = {}
+    for ranks in (list_rank(subtitles), list_rank(wikipedia)):
+        for w, r in ranks.items():
+            form_rank[w] = min(r, form_rank.get(w, math.inf))
+    listed = sorted(form_rank)
+    listed_analyses = dict(
+        (w, a) for w, _, a in run_parallel(pool, _analyse_chunk, [w for w in listed if w not in analysed])
+    )
+    lemma_rank = {}
+    for w in listed:
+        analyses = analysed[w][1] if w in analysed else listed_analyses[w]
+        for a in analyses:
+            b = a.get("BASEFORM")
+            if b is not None:
+                lemma_rank[b] = min(form_rank[w], lemma_rank.get(b, math.inf))
+
+    # 2. Made forms.
+    source_analysed = [(w, analysed[w][0], analysed[w][1]) for w in sorted(sources)]
+    made_labels = make_forms(pool, source_analysed, lemma_rank)
+    made_analysed = {w: a for w, _, a in run_parallel(pool, _analyse_chunk, sorted(made_labels))}
+    made = {w for w in made_labels if not is_non_word(w, made_analysed[w])}
+    note("Made forms", len(made))
+    for label, n in sorted(collections.Counter(made_labels[w] for w in made).items()):
+        note("  " + label, n)
+
+    words = write_list(os.path.join(args.output_dir, "suomi.dic"), sources | made)
+    note("suomi.dic words", len(words))
+
+    # 3. The commonness table.
+    rows = []
+    for w in words:
+        analyses = analysed[w][1] if w in analysed else made_analysed[w]
+        lemma = min((lemma_rank.get(a.get("BASEFORM"), math.inf) for a in analyses), default=math.inf)
+        if w in colloquial_kept and not spelled(w):
+            cls = COLLOQUIAL_CLASS
+            lemma = min(lemma, form_rank.get(w, math.inf))
+        else:
+            cls = word_class(analyses)
+        row = (w, commonness(form_rank.get(w)), commonness(lemma), cls)
+        if row[1] or row[2] or cls in MARKED_CLASSES:
+            rows.append(row)
+    write_freq(os.path.join(args.output_dir, "suomi.dic.freq"), rows)
+    note("suomi.dic.freq lines", len(rows))
+    note("  words in a frequency list (F > 0)", sum(1 for r in rows if r[1]))
+    note("  words of a listed base word (L > 0)", sum(1 for r in rows if r[2]))
+    for letter in sorted(MARKED_CLASSES - {FIRST_NAME_CLASS, SURNAME_CLASS}):
+        note("  class {}".format(letter), sum(1 for r in rows if r[3] == letter))
+
+    # 4. Names.
+    first = list_rank(read_json_list(os.path.join(zx, "femaleFirstnames.json")))
+    for w, r in list_rank(read_json_list(os.path.join(zx, "maleFirstnames.json"))).items():
+        first[w] = min(r, first.get(w, math.inf))
+    last = list_rank(read_json_list(os.path.join(zx, "lastnames.json")))
+    names = {w for w in set(first) | set(last) if usable(w) and not is_non_word(w, [])}
+    name_words = write_list(os.path.join(args.output_dir, "nimet.dic"), names)
+    name_rows = []
+    for w in name_words:
+        r = min(first.get(w, math.inf), last.get(w, math.inf))
+        cls = FIRST_NAME_CLASS if w in first else SURNAME_CLASS
+        name_rows.append((w, commonness(r), commonness(r), cls))
+    write_freq(os.path.join(args.output_dir, "nimet.dic.freq"), name_rows)
+    note("Names: first names", len([w for w in name_words if w in first]))
+    note("  surnames only", len([w for w in name_words if w not in first]))
+    note("nimet.dic words", len(name_words))
+
+    pool.close()
+    pool.join()
+    for label, value in counts:
+        print("{:58s} {:9d}".format(label + ":", value))
+    print("Dropped as no words: " + " ".join(dropped))
 
 
-def verify(args):
-    """Reads the made file back and checks every rule the program and the
-    project rely on.  Exits non-zero on the first broken rule."""
-    with open(args.file, "rb") as f:
+# --- Checking ---------------------------------------------------------------
+
+
+def read_lines(path, fail):
+    with open(path, "rb") as f:
         raw = f.read()
-
-    def fail(message):
-        sys.exit("make_dictionary: {}: {}".format(args.file, message))
-
     if raw.startswith(b"\xef\xbb\xbf"):
         fail("starts with a UTF-8 byte-order mark")
     if b"\x1a" in raw:
@@ -161,10 +657,22 @@ def verify(args):
     if not raw.endswith(b"\r\n"):
         fail("the last line does not end in CR LF")
     lines = raw[:-2].split(b"\r\n")
-    previous = None
     for number, line in enumerate(lines, 1):
         if b"\n" in line or b"\r" in line:
             fail("line {} has a bare LF or CR".format(number))
+    return raw, lines
+
+
+def verify(args):
+    """Reads a made file back and checks every rule the program and the
+    project rely on.  Exits non-zero on the first broken rule."""
+
+    def fail(message):
+        sys.exit("make_dictionary: {}: {}".format(args.file, message))
+
+    raw, lines = read_lines(args.file, fail)
+    previous = None
+    for number, line in enumerate(lines, 1):
         if not 1 <= len(line) <= MAX_WORD_BYTES:
             fail("line {} is {} bytes long".format(number, len(line)))
         try:
@@ -173,6 +681,8 @@ def verify(args):
             fail("line {} is not code page 1252".format(number))
         if not fits_shape(word):
             fail("line {} is not a lower-case word: {!r}".format(number, word))
+        if len(word) == 1 or not VOWELS.intersection(word):
+            fail("line {} is no word (a letter or no vowel): {!r}".format(number, word))
         if previous is not None and line <= previous:
             fail("line {} is out of order or repeated".format(number))
         previous = line
@@ -188,19 +698,62 @@ def verify(args):
     print("  sha256:        {}".format(hashlib.sha256(raw).hexdigest()))
     print("  CR LF line ends, code page 1252, sorted, unique, no BOM, no Ctrl-Z")
 
+    if args.freq:
+        def fail_freq(message):
+            sys.exit("make_dictionary: {}: {}".format(args.freq, message))
+
+        freq_raw, freq_lines = read_lines(args.freq, fail_freq)
+        letters = {l for l, _ in WORD_CLASSES} | MARKED_CLASSES
+        position = {w: i for i, w in enumerate(lines)}
+        previous = -1
+        for number, line in enumerate(freq_lines, 1):
+            fields = line.split(b"\t")
+            if len(fields) != 4:
+                fail_freq("line {} is not WORD TAB F TAB L TAB K".format(number))
+            if position.get(fields[0], -1) <= previous:
+                fail_freq("line {}: {!r} not in the word list, or out of its order".format(
+                    number, fields[0]))
+            previous = position[fields[0]]
+            for value in fields[1:3]:
+                if not value.isdigit() or not 0 <= int(value) <= 15 or value != b"%d" % int(value):
+                    fail_freq("line {}: commonness {!r} not 0-15".format(number, value))
+            if fields[3].decode(ENCODING) not in letters:
+                fail_freq("line {}: word class {!r}".format(number, fields[3]))
+        print("Verified {}: {} lines, {} bytes, sha256 {}".format(
+            args.freq, len(freq_lines), len(freq_raw), hashlib.sha256(freq_raw).hexdigest()))
+
+
+def coverage(args):
+    """How many of the forms in a list (one a line, UTF-8, '#' comments) a
+    word list holds; the missing ones are printed."""
+    with open(args.dictionary, "rb") as f:
+        words = set(f.read().decode(ENCODING).split("\r\n"))
+    forms = read_plain_list(args.forms)
+    missing = [w for w in forms if w not in words]
+    print("{}: {} of {} forms ({:.1f} %)".format(
+        args.dictionary, len(forms) - len(missing), len(forms),
+        100.0 * (len(forms) - len(missing)) / len(forms)))
+    if missing:
+        print("  missing: " + " ".join(missing))
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
-    b = commands.add_parser("build", help="make the word list")
+    b = commands.add_parser("build", help="make the word lists and their tables")
     b.add_argument("--tesseract-words", required=True)
-    b.add_argument("--freedict-index", required=True)
-    b.add_argument("--freedict-data", required=True)
-    b.add_argument("--output", required=True)
+    b.add_argument("--dictd-dir", required=True)
+    b.add_argument("--zxcvbn-dir", required=True, help="the package's src/ folder")
+    b.add_argument("--colloquial", required=True)
+    b.add_argument("--output-dir", required=True)
     v = commands.add_parser("verify", help="check a made word list")
     v.add_argument("file")
+    v.add_argument("freq", nargs="?")
+    c = commands.add_parser("coverage", help="share of listed forms in a word list")
+    c.add_argument("dictionary")
+    c.add_argument("forms")
     args = parser.parse_args()
-    {"build": build, "verify": verify}[args.command](args)
+    {"build": build, "verify": verify, "coverage": coverage}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -219,7 +219,7 @@ TEST_P(StopLargeRun, ThirtySixWordsStopAtTheNextPoll) {
   window.SetLogging(false);
   GenerationRun run(engine, settings, window);
   run.SetResultLimit(0);  // else 32,766 anagrams end it within a few milliseconds
-  const std::string source = "kirjainlaari anagrammit";
+  const std::string source = "kirjainlaari anagrammista";
   window.SetSourceText(source);
   SetLimits(window, 1, 36, 1, 36);
 
