@@ -34,9 +34,11 @@
 // - The nodes kept are bounded: past the bound a first word's anagrams come
 //   from the plain walk (the same pruning, nothing kept), in the same order.
 //
-// Cancel and quit are seen where the window's events are processed: at the
-// end of a level (OnLevelEnd; every node made or walked ends one) and before
-// each first-level candidate, as in the plain walk.
+// The sink decides whether the search goes on, at the points where the plain
+// walk would learn of a stop: after each anagram (the result limit, a failed
+// write), at the end of a level (OnLevelEnd, where the window's events are
+// processed: every node made or walked ends one) and at each first-level
+// candidate's announcement.
 
 #include <algorithm>
 #include <array>
@@ -135,7 +137,6 @@ public:
     maxWords_ = static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_));
     minWordLength_ = limits.MinWordLength;
     toista_ = limits.Toista;
-    limit_ = limits.ResultLimit > 0 ? limits.ResultLimit : std::numeric_limits<std::int32_t>::max();
     guards_ = layout.guards;
 
     packed_.resize(static_cast<std::size_t>(count) * n_);
@@ -173,8 +174,7 @@ public:
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
   }
 
-  std::int32_t Run() {
-    if (sink_.ShouldStop()) stopped_ = true;
+  std::int64_t Run() {
     if (usePairs_ && maxWords_ == 4) {
       WalkPairs();
     } else {
@@ -317,20 +317,16 @@ private:
     return at + word.size();
   }
 
-  // Cancel and quit can change only while the window's events are processed
-  // (OnLevelEnd), so an anagram checks only the result limit.
   void Emit(std::size_t depth, std::int32_t c) {
     const std::size_t end = Put(depth, c);
     ++results_;
-    sink_.OnAnagram(results_, std::string_view(line_.data(), end));
-    if (results_ >= limit_) stopped_ = true;
+    if (!sink_.OnAnagram(results_, std::string_view(line_.data(), end))) stopped_ = true;
   }
 
   void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
 
   void LevelEnd() {
-    sink_.OnLevelEnd();
-    if (sink_.ShouldStop()) stopped_ = true;
+    if (!sink_.OnLevelEnd()) stopped_ = true;
   }
 
   bool ProducesAt(std::size_t depth) const { return static_cast<std::int64_t>(depth) >= minWords_; }
@@ -1014,8 +1010,7 @@ private:
   // Before each first word, as in the plain walk: the announcement, then the
   // stop check. False when the search ends there.
   bool AnnounceFirstWord() {
-    sink_.OnFirstLevelCandidate(results_);
-    if (!stopped_ && sink_.ShouldStop()) stopped_ = true;
+    if (!sink_.OnFirstLevelCandidate(results_)) stopped_ = true;
     return !stopped_;
   }
 
@@ -1080,7 +1075,6 @@ private:
   std::int32_t maxWords_ = 1;
   std::int64_t minWordLength_ = 1;
   bool toista_ = false;
-  std::int32_t limit_ = 0;
   std::vector<std::uint64_t> guards_;
 
   std::vector<std::uint64_t> packed_;
@@ -1150,12 +1144,12 @@ private:
   std::vector<std::size_t> prefixEnds_;
   std::string line_;
 
-  std::int32_t results_ = 0;
+  std::int64_t results_ = 0;
   bool stopped_ = false;
 };
 
 template <std::size_t N>
-std::int32_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
+std::int64_t SearchWith(const WordStore& candidates, std::string_view source, const Layout& layout,
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
   Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
@@ -1163,7 +1157,7 @@ std::int32_t SearchWith(const WordStore& candidates, std::string_view source, co
 
 }  // namespace
 
-std::int32_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
+std::int64_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
                        SearchSink& sink, std::size_t memoLimit) {
   const Layout layout(source);
   switch (layout.words) {
