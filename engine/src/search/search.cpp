@@ -381,16 +381,17 @@ private:
     // Pairs are ordered as their words are, and from a first word on.
     const std::uint32_t* pairs = pairTable_.Pairs();
     const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
+    const std::size_t end = entry.end;  // (kept here: the sink's calls could change what memory holds)
     std::size_t p = entry.begin;
-    if (entry.end - entry.begin > 16) {
-      p = static_cast<std::size_t>(std::lower_bound(pairs + entry.begin, pairs + entry.end, lowest) - pairs);
+    if (end - p > 16) {
+      p = static_cast<std::size_t>(std::lower_bound(pairs + p, pairs + end, lowest) - pairs);
     } else {
-      while (p < entry.end && pairs[p] < lowest) ++p;  // most entries hold a few pairs
+      while (p < end && pairs[p] < lowest) ++p;  // most entries hold a few pairs
     }
     std::int32_t inLine = -1;  // the first word of a pair now in the line
     for (;;) {
       if (stopped_) return;
-      const bool pairLeft = p < entry.end;
+      const bool pairLeft = p < end;
       if (single != singlesEnd && (!pairLeft || *single < PairTable<N>::First(pairs[p]))) {
         Emit(depth, *single++);
         inLine = -1;
