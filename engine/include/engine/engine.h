@@ -48,14 +48,15 @@ struct SearchLimits {
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
-  /// At depth 1, before each candidate is tried: the window shows "(resultCount kpl)" and steps its
-  /// progress bar; returns whether to go on (false: cancel or quit requested, also before the search began).
+  /// At depth 1, before each candidate is tried: the window shows "(resultCount kpl)" and steps
+  /// its progress bar; returns whether to go on (false: cancel or quit, requested in a pump or
+  /// before the search began).
   virtual bool OnFirstLevelCandidate(std::int64_t resultCount) = 0;
-  /// The anagram number `resultCount` (1 for the first); returns whether to go on (false: the result limit, a
-  /// failed write).
+  /// The anagram number `resultCount` (1 for the first); returns whether to go on (false: the
+  /// result limit, a failed write).
   virtual bool OnAnagram(std::int64_t resultCount, std::string_view text) = 0;
-  /// A level has walked its candidates: the window processes its events; returns whether to go on (false:
-  /// cancel, quit).
+  /// A level has walked its candidates: the window processes its events; returns whether to go
+  /// on (false: cancel, quit).
   virtual bool OnLevelEnd() = 0;
 };
 
@@ -99,10 +100,11 @@ public:
 
   /// How many choices (about 16 bytes each) the search may remember, so that
   /// letters left that it meets again cost no new work; its table of word
-  /// pairs for the last two words may take half of that. Past that it searches
-  /// without remembering for the rest of the first word, or without the pair
-  /// table; the anagrams are the same either way (tests set it low to check
-  /// that).
+  /// pairs for the last two words may take half of that. Past that, or when
+  /// memory runs out while it makes them, it searches without remembering for
+  /// the rest of the first word (remembering less from then on), or without
+  /// the pair table; the anagrams are the same either way (tests set it low to
+  /// check that).
   static constexpr std::size_t kDefaultSearchMemory = std::size_t{1} << 23;
   void SetSearchMemory(std::size_t entries);
 
