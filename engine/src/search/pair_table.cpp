@@ -12,42 +12,63 @@ PairTable<N>::PairTable(const Pools<N>& pools, const LetterGroups<N>& groups)
 template <std::size_t N>
 bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t budget,
                          const SecondWords& secondWords) {
-  const std::int32_t count = pools_.Count();
-  if (count > kMaxCandidates) return false;
+  if (pools_.Count() > kMaxCandidates) return false;
   source_.assign(source, source + pools_.Words());
   SetUpKeys();
-  if (singles) {
-    for (std::size_t g = 0; g < groups_.Count(); ++g) {
-      const std::int32_t e = AddEntry(pools_.Of(*groups_.Begin(g)), keyOf_[Index(*groups_.Begin(g))]);
-      entries_[Index(e)].group = static_cast<std::int32_t>(g);
-      entries_[Index(e)].lastFirst = *(groups_.End(g) - 1);
-    }
-  }
+  if (singles) EnterGroups();
   // Twice through the pairs in the order found (by first word, then second):
   // to make the entries and count their pairs, then to lay the pairs out by
-  // entry, which keeps that order in each. The pairs' second words are kept
-  // in the order found (16 bits each), for the second time and for the walk,
-  // and with hashed keys each pair's entry too.
-  std::vector<std::int32_t> seconds(static_cast<std::size_t>(count));
+  // entry, which keeps that order in each. Each entry's pairs are counted in
+  // a list of their own (it is small and often read, where the entries are not).
+  std::vector<std::uint32_t> fill(entries_.size(), 0);
+  if (!EnterPairs(budget, secondWords, fill)) {
+    Release();
+    return false;
+  }
+  LayOutPairs(fill);
+  if (direct_) {
+    beginsAt_.reset(
+        static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places_), sizeof(std::int32_t))));
+    if (!beginsAt_) throw std::bad_alloc();
+    for (std::size_t e = 0; e < entries_.size(); ++e) beginsAt_[keys_[e]] = entries_[e].lastFirst + 1;
+  } else {
+    complementOf_.assign(entries_.size(), kUnknown);
+  }
+  return true;
+}
+
+// An entry for each group, for the lines whose last word makes its letters alone.
+template <std::size_t N>
+void PairTable<N>::EnterGroups() {
+  for (std::size_t g = 0; g < groups_.Count(); ++g) {
+    const std::int32_t first = *groups_.Begin(g);
+    const std::int32_t e = AddEntry(pools_.Of(first), keyOf_[Index(first)]);
+    entries_[Index(e)].group = static_cast<std::int32_t>(g);
+    entries_[Index(e)].lastFirst = *(groups_.End(g) - 1);
+  }
+}
+
+// The first time through: the second words of each first word a, kept in the
+// order found (16 bits each) for the second time and for the walk, with
+// hashed keys each pair's entry too; the entries made as their pairs come and
+// each one's pairs counted in `fill`. False past the budget.
+template <std::size_t N>
+bool PairTable<N>::EnterPairs(std::size_t budget, const SecondWords& secondWords,
+                              std::vector<std::uint32_t>& fill) {
+  const auto count = static_cast<std::size_t>(pools_.Count());
+  std::vector<std::int32_t> seconds(count);
   std::vector<std::uint64_t> rest(pools_.Words());
   std::vector<std::uint64_t> both(pools_.Words());
   std::size_t pairs = 0;
-  pairsOf_.resize(static_cast<std::size_t>(count) + 1);
-  // Each entry's pairs, counted in a list of its own (it is small and often
-  // read, where the entries are not).
-  std::vector<std::uint32_t> fill(entries_.size(), 0);
-  const auto n = static_cast<std::size_t>(count);
-  found_.reserve(std::min(n * (n + 1) / 2, budget));
+  pairsOf_.resize(count + 1);
+  found_.reserve(std::min(count * (count + 1) / 2, budget));
   if (direct_) fill.reserve(static_cast<std::size_t>(places_));
-  for (std::int32_t a = 0; a < count; ++a) {
+  for (std::int32_t a = 0; Index(a) < count; ++a) {
     pairsOf_[Index(a)] = static_cast<std::uint32_t>(pairs);
     pools_.Subtract(rest.data(), source_.data(), pools_.Of(a));
     const std::size_t kept = secondWords(a, rest.data(), seconds.data());
     pairs += kept;
-    if (pairs + entries_.size() >= budget) {
-      Release();
-      return false;
-    }
+    if (pairs + entries_.size() >= budget) return false;
     for (std::size_t i = 0; i < kept; ++i) found_.push_back(static_cast<std::uint16_t>(seconds[i]));
     const std::uint64_t keyA = keyOf_[Index(a)];
     for (std::size_t i = 0; i < kept; ++i) {
@@ -69,16 +90,7 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
       ++fill[Index(e)];
     }
   }
-  pairsOf_[Index(count)] = static_cast<std::uint32_t>(pairs);
-  LayOutPairs(fill);
-  if (direct_) {
-    beginsAt_.reset(
-        static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places_), sizeof(std::int32_t))));
-    if (!beginsAt_) throw std::bad_alloc();
-    for (std::size_t e = 0; e < entries_.size(); ++e) beginsAt_[keys_[e]] = entries_[e].lastFirst + 1;
-  } else {
-    complementOf_.assign(entries_.size(), kUnknown);
-  }
+  pairsOf_[count] = static_cast<std::uint32_t>(pairs);
   return true;
 }
 

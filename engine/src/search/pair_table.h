@@ -87,6 +87,8 @@ private:
   std::uint64_t Key(const std::uint64_t* pool) const;
   std::int32_t Find(const std::uint64_t* pool, std::uint64_t key) const;
   std::int32_t AddEntry(const std::uint64_t* pool, std::uint64_t key);
+  void EnterGroups();
+  bool EnterPairs(std::size_t budget, const SecondWords& secondWords, std::vector<std::uint32_t>& fill);
   void LayOutPairs(std::vector<std::uint32_t>& fill);
   std::int32_t Complement(std::int32_t e);
   const std::uint64_t* PoolOf(std::int32_t e) const { return &entryPools_[Index(e) * pools_.Words()]; }
