@@ -49,22 +49,32 @@ SearchLimits ManyWords(std::int32_t maxWords) {
   return limits;
 }
 
-// Records like the test sink and fails an allocation at the `failAt`-th anagram.
+// Records like the test sink and fails an allocation at the `failAt`-th
+// anagram or, with `atLevelEnd`, level end (which comes also while the search
+// makes its nodes: the search must not take it for its own).
 class FailingSink final : public SearchSink {
 public:
-  explicit FailingSink(std::int64_t failAt) : failAt_(failAt) {}
+  FailingSink(std::int64_t failAt, bool atLevelEnd) : failAt_(failAt), atLevelEnd_(atLevelEnd) {}
   bool OnFirstLevelCandidate(std::int64_t resultCount) override {
     return inner.OnFirstLevelCandidate(resultCount);
   }
   bool OnAnagram(std::int64_t resultCount, std::string_view text) override {
-    if (resultCount == failAt_) throw std::bad_alloc();
+    if (!atLevelEnd_ && resultCount == failAt_) throw std::bad_alloc();
     return inner.OnAnagram(resultCount, text);
   }
-  bool OnLevelEnd() override { return inner.OnLevelEnd(); }
+  bool OnLevelEnd() override {
+    if (atLevelEnd_ && inner.levelEnds + 1 == failAt_ && !failed_) {
+      failed_ = true;  // once: a second failure would hide a first one taken for the search's own
+      throw std::bad_alloc();
+    }
+    return inner.OnLevelEnd();
+  }
   test::RecordingSink inner;
 
 private:
   std::int64_t failAt_;
+  bool atLevelEnd_;
+  bool failed_ = false;
 };
 
 TEST(SearchMemory, AFailedAllocationLeavesThroughSearchAndTheEngineStaysUsable) {
@@ -79,9 +89,16 @@ TEST(SearchMemory, AFailedAllocationLeavesThroughSearchAndTheEngineStaysUsable) 
     const std::int64_t count = engine.Search(limits, whole);
     ASSERT_GT(count, 20);
 
-    FailingSink failing(count / 2);
-    EXPECT_THROW(engine.Search(limits, failing), std::bad_alloc);
-    EXPECT_EQ(failing.inner.lines.size(), static_cast<std::size_t>(count / 2 - 1));
+    ASSERT_GT(whole.levelEnds, 6);
+
+    FailingSink atAnagram(count / 2, false);
+    EXPECT_THROW(engine.Search(limits, atAnagram), std::bad_alloc);
+    EXPECT_EQ(atAnagram.inner.lines.size(), static_cast<std::size_t>(count / 2 - 1));
+    for (const std::int64_t levelEnd : {std::int64_t{1}, std::int64_t{3}, whole.levelEnds / 2}) {
+      FailingSink atLevelEnd(levelEnd, true);
+      EXPECT_THROW(engine.Search(limits, atLevelEnd), std::bad_alloc) << "level end " << levelEnd;
+      EXPECT_EQ(atLevelEnd.inner.levelEnds, levelEnd - 1);
+    }
 
     test::RecordingSink again;
     EXPECT_EQ(engine.Search(limits, again), count);

@@ -174,7 +174,10 @@ private:
     if (!sink_.OnAnagram(results_, std::string_view(line_.data(), end))) stopped_ = true;
   }
   void LevelEnd() {
-    if (!sink_.OnLevelEnd()) stopped_ = true;
+    inSink_ = true;
+    const bool goOn = sink_.OnLevelEnd();
+    inSink_ = false;
+    if (!goOn) stopped_ = true;
   }
   // Before each first word, as in the plain walk: the announcement, which may
   // say no. False when the search ends there.
@@ -344,6 +347,7 @@ private:
     try {
       return Build(Pool(2), left, 2, toista_ ? 0 : c, fits, count);
     } catch (const std::bad_alloc&) {
+      if (inSink_) throw;  // the sink's own failure is its caller's
       memoLimit_ = std::min(memoLimit_, graph_.Size() / 2);
       graph_.Release();
       return kOverBudget;
@@ -582,6 +586,7 @@ private:
 
   std::int64_t results_ = 0;
   bool stopped_ = false;
+  bool inSink_ = false;  // in OnLevelEnd, the one sink call made while nodes are made
 };
 
 template <std::size_t N>
