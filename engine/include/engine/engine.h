@@ -40,11 +40,11 @@ struct SearchLimits {
 };
 
 /// What the search needs of its surroundings, and who decides whether it goes
-/// on: every call that can end the search returns whether to go on, so that
-/// the result limit, a failed write, cancel and quit are one mechanism. Once a
-/// call has said no, the search makes no further OnAnagram call; it may still
-/// announce the next first-level candidate (as the plain walk does before it
-/// looks at the stop) and then returns.
+/// on: every call returns whether to go on, so that the result limit, a failed
+/// write, cancel and quit are one mechanism. Once a call has said no, no
+/// OnAnagram follows; the level being walked may still end (OnLevelEnd) and
+/// the next first-level candidate may still be announced, as in the plain
+/// walk, and then Search returns.
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
