@@ -33,7 +33,10 @@ for t in "${targets[@]}"; do
   artifacts=$build/fuzz-artifacts/$t
   rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
-  cp -n "$root/tests/fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
+  # (A target that shares another's input layout names that one's seeds in $t.seeds.)
+  seeds=$t
+  [[ -f $root/tests/fuzz/$t.seeds ]] && seeds=$(<"$root/tests/fuzz/$t.seeds")
+  cp -n "$root/tests/fuzz/corpus/$seeds"/* "$work"/ 2>/dev/null || true
   # Per-target options (one per line, e.g. -max_len=512) and a dictionary of tokens.
   extra=()
   [[ -f $root/tests/fuzz/$t.options ]] && mapfile -t extra <"$root/tests/fuzz/$t.options"

@@ -23,16 +23,19 @@ namespace {
 
 class CountingSink final : public kl::SearchSink {
 public:
-  void OnFirstLevelCandidate(std::int32_t resultCount) override { hash = hash * 31 + resultCount; }
-  bool ShouldStop() override { return false; }
-  void OnAnagram(std::int32_t, std::string_view text) override {
+  bool OnFirstLevelCandidate(std::int64_t resultCount) override {
+    hash = hash * 31 + static_cast<std::uint64_t>(resultCount);
+    return true;
+  }
+  bool OnAnagram(std::int64_t, std::string_view text) override {
     for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     hash = (hash ^ 0xFF) * 0x100000001B3ull;
     ++lines;
+    return true;
   }
-  void OnLevelEnd() override {}
+  bool OnLevelEnd() override { return true; }
   std::uint64_t hash = 0xCBF29CE484222325ull;
-  long lines = 0;
+  std::int64_t lines = 0;
 };
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -70,7 +73,6 @@ int main(int argc, char** argv) {
       limits.MaxWords = maxWords;
       limits.MinWordLength = 1;
       limits.Toista = toista;
-      limits.ResultLimit = 0;
 
       CountingSink fast;
       auto start = std::chrono::steady_clock::now();
@@ -86,9 +88,10 @@ int main(int argc, char** argv) {
 
       const bool same = fast.hash == plain.hash && fast.lines == plain.lines;
       allSame = allSame && same;
-      std::printf("%-22s %5d %6s %10ld %10.2f %12.1f %7.0fx%s\n", phrase.c_str(), maxWords,
-                  toista ? "yes" : "no", fast.lines, engineSeconds * 1e3, referenceSeconds * 1e3,
-                  referenceSeconds / engineSeconds, same ? "" : "  DIFFERENT RESULTS");
+      std::printf("%-22s %5d %6s %10lld %10.2f %12.1f %7.0fx%s\n", phrase.c_str(), maxWords,
+                  toista ? "yes" : "no", static_cast<long long>(fast.lines), engineSeconds * 1e3,
+                  referenceSeconds * 1e3, referenceSeconds / engineSeconds,
+                  same ? "" : "  DIFFERENT RESULTS");
       std::fflush(stdout);
     }
   }

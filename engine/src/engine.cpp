@@ -292,7 +292,7 @@ std::string_view Engine::SourceLetters() const {
   return impl_->sourceLetters;
 }
 
-std::int32_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
+std::int64_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
   return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink, impl_->searchMemory);
 }
 

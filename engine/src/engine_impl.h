@@ -103,7 +103,7 @@ struct Engine::Impl {
 };
 
 /// The search over `candidates`, the words selected from `sourceLetters`.
-std::int32_t RunSearch(const WordStore& candidates, std::string_view sourceLetters,
+std::int64_t RunSearch(const WordStore& candidates, std::string_view sourceLetters,
                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit);
 
 }  // namespace kl

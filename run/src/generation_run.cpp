@@ -220,27 +220,45 @@ namespace {
 
 // The search's view of the window: the count label and the progress bar at
 // depth 1, a grid row per anagram, and the event pump at every level's end.
+// It decides whether the search goes on: no more at the result limit (0: none)
+// or once the output failed, nor after a cancel or a quit (which can come only
+// while events are processed, in a pump, or before the search began).
 class WindowSink final : public SearchSink {
 public:
-  WindowSink(WindowOperations& window, std::int32_t& resultCount, const bool& cancelRequested)
-      : window_(window), resultCount_(resultCount), cancelRequested_(cancelRequested) {}
+  WindowSink(WindowOperations& window, std::int64_t& anagramCount, std::int32_t& resultCount,
+             const bool& cancelRequested, std::int32_t resultLimit)
+      : window_(window),
+        anagramCount_(anagramCount),
+        resultCount_(resultCount),
+        cancelRequested_(cancelRequested),
+        resultLimit_(resultLimit) {}
 
-  void OnFirstLevelCandidate(std::int32_t resultCount) override {
-    window_.SetCountLabel(CountText(resultCount));
+  bool OnFirstLevelCandidate(std::int64_t resultCount) override {
+    window_.SetCountLabel(CountText(Saturate(resultCount)));
     window_.StepProgress();
+    return GoesOn();
   }
-  bool ShouldStop() override { return window_.IsTerminating() || cancelRequested_; }
-  void OnAnagram(std::int32_t resultCount, std::string_view text) override {
-    resultCount_ = resultCount;
-    window_.SetResultRowCount(resultCount);
-    window_.SetResultCell(resultCount - 1, text);
+  bool OnAnagram(std::int64_t resultCount, std::string_view text) override {
+    anagramCount_ = resultCount;
+    resultCount_ = Saturate(resultCount);
+    window_.SetResultRowCount(resultCount_);
+    window_.SetResultCell(resultCount_ - 1, text);
+    // A failed write shows as the window terminating.
+    return (resultLimit_ <= 0 || resultCount < resultLimit_) && !window_.IsTerminating();
   }
-  void OnLevelEnd() override { window_.PumpEvents(); }
+  bool OnLevelEnd() override {
+    window_.PumpEvents();
+    return GoesOn();
+  }
 
 private:
+  bool GoesOn() { return !window_.IsTerminating() && !cancelRequested_; }
+
   WindowOperations& window_;
+  std::int64_t& anagramCount_;
   std::int32_t& resultCount_;
   const bool& cancelRequested_;
+  std::int32_t resultLimit_;
 };
 
 }  // namespace
@@ -276,8 +294,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   limits.MaxWords = MaxWords;
   limits.MinWordLength = MinWordLength;
   limits.Toista = settings.Toista;
-  limits.ResultLimit = ResultLimit;
-  WindowSink sink(window, ResultCount, CancelRequested);
+  WindowSink sink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
   AnagramCount = engine.Search(limits, sink);
   ResultCount = Saturate(AnagramCount);
   // Read before the end steps, which pump no events.

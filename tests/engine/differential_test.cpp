@@ -21,6 +21,7 @@ struct Trial {
   std::int32_t minLength = 1;
   std::int32_t maxLength = 36;
   SearchLimits limits;
+  std::int64_t resultLimit = 0;  ///< where the sink says no (0: never), as the run's sink does
 };
 
 std::string RandomWord(std::mt19937& rng, const std::string& alphabet, int maxLength) {
@@ -63,13 +64,13 @@ Trial RandomTrial(std::mt19937& rng) {
   t.limits.Toista = rng() % 2 == 0;
   switch (rng() % 4) {
     case 0:
-      t.limits.ResultLimit = 0;
+      t.resultLimit = 0;
       break;
     case 1:
-      t.limits.ResultLimit = std::uniform_int_distribution<int>(1, 12)(rng);
+      t.resultLimit = std::uniform_int_distribution<int>(1, 12)(rng);
       break;
     default:
-      t.limits.ResultLimit = kResultLimit;
+      t.resultLimit = kResultLimit;
   }
   return t;
 }
@@ -79,7 +80,7 @@ std::string Describe(const Trial& t) {
                   std::to_string(t.maxLength) + " words " + std::to_string(t.limits.MinWords) + ".." +
                   std::to_string(t.limits.MaxWords) + " minWordLength " +
                   std::to_string(t.limits.MinWordLength) + (t.limits.Toista ? " toista" : "") + " limit " +
-                  std::to_string(t.limits.ResultLimit) + " dict:";
+                  std::to_string(t.resultLimit) + " dict:";
   for (const auto& w : t.words) s += " " + w;
   return s;
 }
@@ -91,9 +92,9 @@ std::string DictionaryBytes(const std::vector<std::string>& words) {
 }
 
 struct Outcome {
-  std::int32_t count = 0;
+  std::int64_t count = 0;
   test::RecordingSink sink;
-  explicit Outcome(std::int64_t stopAfter = 0) : sink(stopAfter) {}
+  explicit Outcome(const Trial& t, std::int64_t stopAfter = 0) : sink(stopAfter, t.resultLimit) {}
 };
 
 void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
@@ -111,7 +112,7 @@ void RunReference(const Trial& t, Outcome& out) {
   std::vector<std::string> words;
   for (std::int32_t i = 0; i < loader.WordCount(); ++i) words.emplace_back(loader.Word(i));
   const auto candidates = reference::SelectCandidates(words, t.source, t.minLength, t.maxLength);
-  out.count = reference::Search(candidates, t.source, t.limits, out.sink);
+  out.count = reference::Search(candidates, t.source, t.limits, out.sink).Count;
 }
 
 // A stopped run must agree with the full run up to where it stopped: its
@@ -132,8 +133,8 @@ void ExpectPrefixOf(const Outcome& stopped, const Outcome& full, const std::stri
 // The engine and the plain search on `t`: the same anagrams in the same order
 // and the same first-level announcements. True when there were anagrams.
 bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
-  Outcome fast;
-  Outcome plain;
+  Outcome fast(t);
+  Outcome plain(t);
   RunEngine(t, fast);
   RunReference(t, plain);
   EXPECT_EQ(fast.sink.lines, plain.sink.lines) << what;
@@ -147,8 +148,8 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     std::mt19937 rng(seed);
     const Trial t = RandomTrial(rng);
     const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
-    Outcome fast;
-    Outcome plain;
+    Outcome fast(t);
+    Outcome plain(t);
     RunEngine(t, fast);
     RunReference(t, plain);
     ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
@@ -159,20 +160,20 @@ TEST(Differential, EngineMatchesThePlainSearch) {
 
     // With almost no memory the engine falls back to walking without
     // remembering, wholly or part of the way: the same anagrams all the same.
-    Outcome forgetful;
+    Outcome forgetful(t);
     RunEngine(t, forgetful, rng() % 12);
     ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
     ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
-    Outcome fastStopped(k);
-    Outcome plainStopped(k);
+    Outcome fastStopped(t, k);
+    Outcome plainStopped(t, k);
     RunEngine(t, fastStopped);
     RunReference(t, plainStopped);
     ExpectPrefixOf(fastStopped, fast, what + " stop after " + std::to_string(k));
     ExpectPrefixOf(plainStopped, plain, what + " stop after " + std::to_string(k));
-    EXPECT_EQ(fastStopped.count, static_cast<std::int32_t>(fastStopped.sink.lines.size())) << what;
+    EXPECT_EQ(fastStopped.count, static_cast<std::int64_t>(fastStopped.sink.lines.size())) << what;
   }
   // The random cases must exercise the search, not just empty candidate lists.
   EXPECT_GT(withResults, 1500);
@@ -222,7 +223,6 @@ TEST(Differential, ManyDifferentLetters) {
     t.limits.MinWords = 1;
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 2 == 0;
-    t.limits.ResultLimit = 0;
     const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
     if (ExpectSameAsPlain(t, what)) ++withResults;
     if (HasFailure()) return;
@@ -248,7 +248,6 @@ TEST(Differential, LargerDictionaries) {
     t.limits.MaxWords = std::uniform_int_distribution<int>(3, 4)(rng);
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 4 == 0;
-    t.limits.ResultLimit = 0;
     if (ExpectSameAsPlain(t, "seed " + std::to_string(seed) + ": " + Describe(t))) ++withResults;
     if (HasFailure()) return;
   }

@@ -1,5 +1,7 @@
 #pragma once
-// A search sink that writes down everything the search tells it.
+// A search sink that writes down everything the search tells it, and says no
+// where the window's run would: at a result limit, or from a chosen level end
+// on (as a cancel pressed in that pump).
 
 #include <cstdint>
 #include <string>
@@ -12,28 +14,35 @@ namespace kl::test {
 
 class RecordingSink final : public SearchSink {
 public:
-  /// Stops the search at the `stopAfterLevelEnds`-th level end (0: never).
-  explicit RecordingSink(std::int64_t stopAfterLevelEnds = 0) : stopAfter_(stopAfterLevelEnds) {}
+  /// Stops the search at the `stopAfterLevelEnds`-th level end (0: never) and
+  /// at the `resultLimit`-th anagram (0: no limit).
+  explicit RecordingSink(std::int64_t stopAfterLevelEnds = 0, std::int64_t resultLimit = 0)
+      : stopAfter_(stopAfterLevelEnds), resultLimit_(resultLimit) {}
 
-  void OnFirstLevelCandidate(std::int32_t resultCount) override { firstLevel.push_back(resultCount); }
-  bool ShouldStop() override { return stop; }
-  void OnAnagram(std::int32_t resultCount, std::string_view text) override {
-    numbersInOrder = numbersInOrder && resultCount == static_cast<std::int32_t>(lines.size()) + 1;
-    lines.emplace_back(text);
+  bool OnFirstLevelCandidate(std::int64_t resultCount) override {
+    firstLevel.push_back(resultCount);
+    return !stop;
   }
-  void OnLevelEnd() override {
+  bool OnAnagram(std::int64_t resultCount, std::string_view text) override {
+    numbersInOrder = numbersInOrder && resultCount == static_cast<std::int64_t>(lines.size()) + 1;
+    lines.emplace_back(text);
+    return resultLimit_ == 0 || resultCount < resultLimit_;
+  }
+  bool OnLevelEnd() override {
     ++levelEnds;
     if (stopAfter_ > 0 && levelEnds >= stopAfter_) stop = true;
+    return !stop;
   }
 
   std::vector<std::string> lines;
-  std::vector<std::int32_t> firstLevel;
+  std::vector<std::int64_t> firstLevel;
   std::int64_t levelEnds = 0;
   bool stop = false;
   bool numbersInOrder = true;
 
 private:
   std::int64_t stopAfter_;
+  std::int64_t resultLimit_;
 };
 
 }  // namespace kl::test

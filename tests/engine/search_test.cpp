@@ -45,7 +45,7 @@ TEST_P(SearchExamples, GivesTheAnagramsInOrder) {
   limits.MaxWords = c.maxWords;
   limits.MinWordLength = 1;
   limits.Toista = c.toista;
-  EXPECT_EQ(engine.Search(limits, sink), static_cast<std::int32_t>(c.expected.size()));
+  EXPECT_EQ(engine.Search(limits, sink), static_cast<std::int64_t>(c.expected.size()));
   EXPECT_EQ(sink.lines, c.expected);
   EXPECT_TRUE(sink.numbersInOrder);
   // One call per first-level candidate, each with the count so far.
@@ -114,7 +114,7 @@ TEST(Search, StopsAtTheResultLimit) {
   limits.MaxWords = 2;
   limits.MinWordLength = 1;
   limits.Toista = true;
-  test::RecordingSink sink;
+  test::RecordingSink sink(0, kResultLimit);
   EXPECT_EQ(engine.Search(limits, sink), kResultLimit);
   EXPECT_EQ(sink.lines.size(), static_cast<std::size_t>(kResultLimit));
   // 32766 = 163 * 200 + 166: the stop falls inside the 164th first word; the
@@ -122,10 +122,37 @@ TEST(Search, StopsAtTheResultLimit) {
   ASSERT_EQ(sink.firstLevel.size(), 165u);
   EXPECT_EQ(sink.firstLevel.back(), kResultLimit);
 
-  limits.ResultLimit = 0;  // no limit
-  test::RecordingSink all;
+  test::RecordingSink all;  // no limit
   EXPECT_EQ(engine.Search(limits, all), 40000);
   EXPECT_EQ(all.firstLevel.size(), 200u);
+}
+
+// A cancel pressed before the search began (in the run's pump after the
+// selection) is seen at the first announcement, as the plain walk sees it: one
+// announcement, no anagram; with no candidates, the one level end.
+TEST(Search, ASinkThatSaysNoFromTheStartStopsAtTheFirstAnnouncement) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary({"ab", "a", "b", "ba"}));
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 4;
+  limits.MinWordLength = 1;
+  for (const bool toista : {false, true}) {
+    limits.Toista = toista;
+    engine.SelectCandidates("abab", 1, 36);
+    test::RecordingSink sink;
+    sink.stop = true;
+    EXPECT_EQ(engine.Search(limits, sink), 0);
+    EXPECT_EQ(sink.firstLevel, (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(sink.levelEnds, 0);
+
+    engine.SelectCandidates("xyz", 1, 36);
+    test::RecordingSink none;
+    none.stop = true;
+    EXPECT_EQ(engine.Search(limits, none), 0);
+    EXPECT_TRUE(none.firstLevel.empty());
+    EXPECT_EQ(none.levelEnds, 1);
+  }
 }
 
 TEST(Search, LongSourceDoesNotCrash) {

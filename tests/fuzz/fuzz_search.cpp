@@ -1,8 +1,9 @@
 // A whole search on a fuzzed small dictionary, source text and limits, through
 // a sink of our own that cancels after a number of level ends (as a press of
-// the cancel button in one of the run's pumps would). Every anagram must be an
-// anagram of the source letters within the limits, and the list must equal
-// the plain model's, in order, up to the same stop.
+// the cancel button in one of the run's pumps would) and says no at the
+// fuzzed result limit. Every anagram must be an anagram of the source letters
+// within the limits, and the list must equal the plain reference search's, in
+// order, up to the same stop.
 //
 // Input: six bytes of limits, then the source text (its length in byte 5),
 // then the dictionary file's bytes.
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/cp1252.h"
 #include "engine/engine.h"
 #include "model.h"
+#include "reference/reference.h"
 
 using kl::model::Check;
 
@@ -24,27 +27,36 @@ namespace {
 
 class RecordingSink final : public kl::SearchSink {
 public:
-  explicit RecordingSink(std::int32_t levelEndBudget) : budget_(levelEndBudget) {}
+  RecordingSink(std::int32_t levelEndBudget, std::int64_t resultLimit)
+      : budget_(levelEndBudget), resultLimit_(resultLimit) {}
 
-  void OnFirstLevelCandidate(std::int32_t resultCount) override { FirstLevelCalls.push_back(resultCount); }
-  bool ShouldStop() override { return Stopped; }
-  void OnAnagram(std::int32_t resultCount, std::string_view text) override {
-    Check(resultCount == static_cast<std::int32_t>(Anagrams.size()) + 1,
+  bool OnFirstLevelCandidate(std::int64_t resultCount) override {
+    FirstLevelCalls.push_back(resultCount);
+    return !Stopped;
+  }
+  bool OnAnagram(std::int64_t resultCount, std::string_view text) override {
+    Check(resultCount == static_cast<std::int64_t>(Anagrams.size()) + 1,
           "anagram numbers are not 1, 2, 3 ...");
     Check(!Stopped, "anagram produced after the stop");
+    Check(!AtLimit, "anagram produced after the result limit");
     Anagrams.emplace_back(text);
+    AtLimit = resultLimit_ > 0 && resultCount >= resultLimit_;
+    return !AtLimit;
   }
-  void OnLevelEnd() override {
+  bool OnLevelEnd() override {
     if (++LevelEnds >= budget_) Stopped = true;
+    return !Stopped;
   }
 
   std::vector<std::string> Anagrams;
-  std::vector<std::int32_t> FirstLevelCalls;
+  std::vector<std::int64_t> FirstLevelCalls;
   std::int32_t LevelEnds = 0;
   bool Stopped = false;
+  bool AtLimit = false;
 
 private:
   std::int32_t budget_;
+  std::int64_t resultLimit_;
 };
 
 std::string StripSpaces(std::string_view text) {
@@ -78,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.MinWords = data[2] % 36 + 1;
   limits.MaxWords = data[3] % 36 + 1;
   limits.Toista = (data[4] & 1) != 0;
-  limits.ResultLimit = (data[4] >> 1) % 64;  // 0: none
+  const std::int64_t resultLimit = (data[4] >> 1) % 64;  // 0: none
   const std::int32_t levelEndBudget = 1 + (data[4] >> 7) * 40 + (data[5] >> 6) * 20;
   const std::size_t sourceLength = std::min<std::size_t>(data[5] % 64, size - 6);
   const std::string_view source(reinterpret_cast<const char*>(data) + 6, sourceLength);
@@ -98,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(candidateCount == static_cast<std::int32_t>(candidates.size()),
         "CandidateCount differs from the model");
 
-  RecordingSink sink(levelEndBudget);
-  const std::int32_t resultCount = engine.Search(limits, sink);
+  RecordingSink sink(levelEndBudget, resultLimit);
+  const std::int64_t resultCount = engine.Search(limits, sink);
   engine.ReleaseRunLists();
-  Check(resultCount == static_cast<std::int32_t>(sink.Anagrams.size()),
+  Check(resultCount == static_cast<std::int64_t>(sink.Anagrams.size()),
         "Search result differs from OnAnagram calls");
-  Check(resultCount <= kl::kResultLimit, "more than the result limit");
-  if (limits.ResultLimit > 0) Check(resultCount <= limits.ResultLimit, "more than the run's result limit");
+  // A limit of 0 is none: then any number of anagrams is right.
+  if (resultLimit > 0) Check(resultCount <= resultLimit, "more than the run's result limit");
   Check(static_cast<std::int32_t>(sink.FirstLevelCalls.size()) <= candidateCount,
         "more first-level steps than candidates");
 
@@ -125,25 +137,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(all == sortedLetters, "line is not an anagram of the source letters");
   }
 
-  // The list must be the model's, to the letter and in order: all of it when
-  // both walked to the end, else as far as both got. The engine may pump less
-  // often than once per level (it skips levels that cannot give anything), so
-  // a stop in a pump can come at another point of the walk than in the model.
-  kl::model::Search model(
-      candidates, {limits.MinWords, limits.MaxWords, limits.MinWordLength, limits.Toista, limits.ResultLimit},
-      20'000);
-  model.Run(letters);
-  const bool bothComplete = !sink.Stopped && !model.Exhausted;
+  // The list must be the reference search's, to the letter and in order: all
+  // of it when both walked to the end, else as far as both got. The engine
+  // may pump less often than once per level (it skips levels that cannot give
+  // anything), so a stop in a pump can come at another point of the walk than
+  // in the reference, which is never cancelled but may run out of its budget.
+  RecordingSink plain(std::numeric_limits<std::int32_t>::max(), resultLimit);
+  const bool plainComplete = !kl::reference::Search(candidates, letters, limits, plain, 20'000).Exhausted;
+  const bool bothComplete = !sink.Stopped && plainComplete;
   if (bothComplete) {
-    Check(sink.Anagrams == model.Anagrams, "anagram list differs from the model");
-    Check(sink.FirstLevelCalls == model.FirstLevelCalls, "first-level progress calls differ from the model");
+    Check(sink.Anagrams == plain.Anagrams, "anagram list differs from the reference");
+    Check(sink.FirstLevelCalls == plain.FirstLevelCalls,
+          "first-level progress calls differ from the reference");
   } else {
-    const std::size_t common = std::min(sink.Anagrams.size(), model.Anagrams.size());
+    const std::size_t common = std::min(sink.Anagrams.size(), plain.Anagrams.size());
     Check(std::equal(sink.Anagrams.begin(), sink.Anagrams.begin() + static_cast<std::ptrdiff_t>(common),
-                     model.Anagrams.begin()),
-          "anagram list differs from the model's beginning");
-    if (!model.Exhausted) {
-      Check(sink.Anagrams.size() <= model.Anagrams.size(), "a stopped search gave more than the whole walk");
+                     plain.Anagrams.begin()),
+          "anagram list differs from the reference's beginning");
+    if (plainComplete) {
+      Check(sink.Anagrams.size() <= plain.Anagrams.size(), "a stopped search gave more than the whole walk");
     }
   }
   return 0;

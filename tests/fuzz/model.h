@@ -1,18 +1,18 @@
 #pragma once
-// Plain, slow models of dictionary loading and of the anagram search, written
-// straight from the rules the program follows, for the fuzz targets to compare
-// the engine against. Nothing here is shared with the engine's code.
+// Plain, slow models for the fuzz targets to compare the engine against:
+// dictionary loading written straight from the rules the program follows, and
+// candidate selection from the plain reference search (tests/support/reference),
+// which is also the model of the search. Nothing here is shared with the
+// engine's code.
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "reference/reference.h"
 
 namespace kl::model {
 
@@ -50,128 +50,9 @@ inline std::vector<std::string> LoadWords(std::string_view bytes) {
   return words;
 }
 
-/// True when `word` can be spelled from `letters`, each letter serving once.
-inline bool Fits(const std::array<std::int32_t, 256>& letterCounts, std::string_view word) {
-  std::array<std::int32_t, 256> used{};
-  for (char c : word) {
-    const auto b = static_cast<unsigned char>(c);
-    if (++used[b] > letterCounts[b]) return false;
-  }
-  return true;
-}
-
-struct Candidate {
-  std::string Word;
-  std::int32_t Number = 0;
-};
-
-/// Dictionary words that fit the letters and have an allowed length, each with
-/// its ordinal in the dictionary, in dictionary order.
-inline std::vector<Candidate> SelectCandidates(const std::vector<std::string>& words,
-                                               std::string_view letters, std::int32_t minLength,
-                                               std::int32_t maxLength) {
-  std::vector<Candidate> out;
-  std::array<std::int32_t, 256> counts{};
-  for (char c : letters) ++counts[static_cast<unsigned char>(c)];
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const auto length = static_cast<std::int32_t>(words[i].size());
-    if (length >= minLength && length <= maxLength && Fits(counts, words[i])) {
-      out.push_back({words[i], static_cast<std::int32_t>(i + 1)});
-    }
-  }
-  return out;
-}
-
-/// The depth-first search: every candidate tried at every depth against the
-/// letters left, anagrams in the order of that walk. With `Toista` false an
-/// ordering is dropped when the same words (the same multiset of Numbers) were
-/// already shown in the run; the program compares the words themselves, not a
-/// 32-bit digest of them, so two different word sets are never taken for one.
-/// The walk gives up after `workBudget` fit tests (Exhausted), so that a large
-/// input cannot hold the fuzzer; what it found until then is exact.
-class Search {
-public:
-  struct Limits {
-    std::int32_t MinWords = 1, MaxWords = 2, MinWordLength = 2;
-    bool Toista = false;
-    std::int32_t ResultLimit = 0;  // 0: none
-  };
-
-  Search(const std::vector<Candidate>& candidates, Limits limits, std::int64_t workBudget)
-      : candidates_(candidates), limits_(limits), budget_(workBudget) {}
-
-  void Run(const std::string& letters) {
-    Pool pool{};
-    for (char c : letters) ++pool[static_cast<unsigned char>(c)];
-    Level(1, pool, static_cast<std::int64_t>(letters.size()));
-  }
-
-  std::vector<std::string> Anagrams;
-  std::vector<std::int32_t> FirstLevelCalls;  // the result count at each depth-1 candidate
-  bool Exhausted = false;
-
-private:
-  using Pool = std::array<std::int32_t, 256>;
-
-  bool AtLimit() const {
-    return limits_.ResultLimit > 0 && static_cast<std::int32_t>(Anagrams.size()) >= limits_.ResultLimit;
-  }
-
-  // Takes the word's letters out of the pool; false (and the pool unchanged)
-  // when one is missing.
-  static bool Take(Pool& pool, const std::string& word) {
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      if (--pool[static_cast<unsigned char>(word[i])] < 0) {
-        for (std::size_t k = 0; k <= i; ++k) ++pool[static_cast<unsigned char>(word[k])];
-        return false;
-      }
-    }
-    return true;
-  }
-  static void Give(Pool& pool, const std::string& word) {
-    for (char c : word) ++pool[static_cast<unsigned char>(c)];
-  }
-
-  void Level(int depth, Pool& pool, std::int64_t left) {
-    for (const auto& c : candidates_) {
-      if (depth == 1) FirstLevelCalls.push_back(static_cast<std::int32_t>(Anagrams.size()));
-      if (Exhausted || AtLimit()) return;
-      if (++work_ > budget_) {
-        Exhausted = true;
-        return;
-      }
-      if (!Take(pool, c.Word)) continue;
-      words_.resize(static_cast<std::size_t>(depth));
-      numbers_.resize(static_cast<std::size_t>(depth));
-      words_[depth - 1] = c.Word;
-      numbers_[depth - 1] = c.Number;
-      const std::int64_t rest = left - static_cast<std::int64_t>(c.Word.size());
-      if (rest == 0) {
-        work_ += depth;  // a completed anagram costs its words
-        std::vector<std::int32_t> set(numbers_.begin(), numbers_.begin() + depth);
-        std::sort(set.begin(), set.end());
-        const bool duplicate = !limits_.Toista && shown_.count(set) != 0;
-        if (!duplicate && depth >= limits_.MinWords) {
-          std::string text;
-          for (int k = 0; k < depth; ++k) text += (k ? " " : "") + words_[k];
-          if (!limits_.Toista) shown_.insert(std::move(set));
-          Anagrams.push_back(text);
-        }
-      } else if (left >= static_cast<std::int64_t>(limits_.MinWords - depth) * limits_.MinWordLength &&
-                 depth < limits_.MaxWords) {
-        Level(depth + 1, pool, rest);
-      }
-      Give(pool, c.Word);
-    }
-  }
-
-  const std::vector<Candidate>& candidates_;
-  Limits limits_;
-  std::int64_t budget_;
-  std::int64_t work_ = 0;
-  std::vector<std::string> words_;
-  std::vector<std::int32_t> numbers_;
-  std::set<std::vector<std::int32_t>> shown_;
-};
+/// Candidate selection as the plain reference search does it (one model of
+/// selection and search for every test).
+using reference::Candidate;
+using reference::SelectCandidates;
 
 }  // namespace kl::model

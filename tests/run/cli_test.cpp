@@ -258,13 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
             "HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Memory running out, under an address-space limit as a user's `ulimit -v`
-// sets it: in a long search, amid many rows, and loading a dictionary larger
-// than the memory. The tool ends with the message and status 1, not abort().
+// Memory running short, under an address-space limit as a user's `ulimit -v`
+// sets it: in a long search and amid many rows the search gives up what it
+// remembers and goes on within the memory it has (status 0, the summary);
+// a dictionary larger than the memory ends with the message and status 1.
+// Never abort().
 struct MemoryCase {
   const char* name;
   std::vector<std::string> args;  // "@big": a dictionary of 40 million words
-  const char* message;
+  int status;
+  const char* message;  // on stderr: the summary's start or the message
 };
 void PrintTo(const MemoryCase& c, std::ostream* os) {
   *os << c.name;
@@ -295,9 +298,11 @@ TEST_P(CliMemoryTest, EndsWithTheMessage) {
     args.push_back(big.string());
   }
   const Outcome r = Run(args, "/dev/null", "/bin/sh");
-  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_THAT(r.err, HasSubstr(c.message));
-  EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
+  if (c.status != 0) {
+    EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,12 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MemoryCase{"LongSearch",
                    {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
-                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+                   0,
+                   "candidates="},
         MemoryCase{"ManyRows",
-                   {"--max-words", "10", "--limit", "0", "kirjainlaariohjelmointi"},
-                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n"},
+                   {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"},
+                   0,
+                   "candidates="},
         MemoryCase{"LargeDictionary",
                    {"--dict", "@big", "kissa"},
+                   1,
                    "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

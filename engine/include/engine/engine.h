@@ -14,7 +14,8 @@
 
 namespace kl {
 
-/// The most anagrams one run produces.
+/// The most anagrams the window's run produces by default (its sink stops the
+/// search there); the search itself has no limit.
 inline constexpr std::int32_t kResultLimit = 32766;
 
 /// How a dictionary load ended.
@@ -35,25 +36,28 @@ struct SearchLimits {
   std::int32_t MinWords = 1;
   std::int32_t MaxWords = 2;
   std::int32_t MinWordLength = 2;
-  bool Toista = false;                      ///< true: keep every ordering of the same words
-  std::int32_t ResultLimit = kResultLimit;  ///< 0: no limit
+  bool Toista = false;  ///< true: keep every ordering of the same words
 };
 
-/// What the search needs of its surroundings. Cancel and quit can become true
-/// only while OnLevelEnd runs (that is where the window's events are processed).
+/// What the search needs of its surroundings, and who decides whether it goes
+/// on: every call returns whether to go on, so that the result limit, a failed
+/// write, cancel and quit are one mechanism. Once a call has said no, no
+/// OnAnagram follows; the level being walked may still end (OnLevelEnd) and
+/// the next first-level candidate may still be announced, as in the plain
+/// walk, and then Search returns.
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
-  /// At depth 1, before each candidate is tried: the window shows
-  /// "(resultCount kpl)" and advances the progress bar by one.
-  virtual void OnFirstLevelCandidate(std::int32_t resultCount) = 0;
-  /// True when the search must stop (cancel requested or the program quitting).
-  virtual bool ShouldStop() = 0;
-  /// The anagram number `resultCount` (1 for the first) with its text: words
-  /// joined by single spaces.
-  virtual void OnAnagram(std::int32_t resultCount, std::string_view text) = 0;
-  /// A level has walked its candidates to the end: the window processes its events.
-  virtual void OnLevelEnd() = 0;
+  /// At depth 1, before each candidate is tried: the window shows "(resultCount kpl)" and steps
+  /// its progress bar; returns whether to go on (false: cancel or quit, requested in a pump or
+  /// before the search began).
+  virtual bool OnFirstLevelCandidate(std::int64_t resultCount) = 0;
+  /// The anagram number `resultCount` (1 for the first); returns whether to go on (false: the
+  /// result limit, a failed write).
+  virtual bool OnAnagram(std::int64_t resultCount, std::string_view text) = 0;
+  /// A level has walked its candidates: the window processes its events; returns whether to go
+  /// on (false: cancel, quit).
+  virtual bool OnLevelEnd() = 0;
 };
 
 class Engine {
@@ -79,8 +83,10 @@ public:
   std::int32_t SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
                                 std::int32_t maxWordLength);
   std::int32_t CandidateCount() const;
-  /// Runs the search over the candidates; returns ResultCount.
-  std::int32_t Search(const SearchLimits& limits, SearchSink& sink);
+  /// Runs the search over the candidates; returns ResultCount, the number of
+  /// OnAnagram calls. Throws std::bad_alloc when memory runs out (beyond what
+  /// SetSearchMemory bounds); the engine is then as after any other search.
+  std::int64_t Search(const SearchLimits& limits, SearchSink& sink);
   /// Releases the run's lists (CandidateList, SignatureList).
   void ReleaseRunLists();
 
@@ -94,10 +100,11 @@ public:
 
   /// How many choices (about 16 bytes each) the search may remember, so that
   /// letters left that it meets again cost no new work; its table of word
-  /// pairs for the last two words may take half of that. Past that it searches
-  /// without remembering for the rest of the first word, or without the pair
-  /// table; the anagrams are the same either way (tests set it low to check
-  /// that).
+  /// pairs for the last two words may take half of that. Past that, or when
+  /// memory runs out while it makes them, it searches without remembering for
+  /// the rest of the first word (remembering less from then on), or without
+  /// the pair table; the anagrams are the same either way (tests set it low to
+  /// check that).
   static constexpr std::size_t kDefaultSearchMemory = std::size_t{1} << 23;
   void SetSearchMemory(std::size_t entries);
 

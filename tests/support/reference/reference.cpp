@@ -1,7 +1,6 @@
 #include "reference/reference.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 namespace kl::reference {
@@ -41,27 +40,29 @@ namespace {
 class Run {
 public:
   Run(const std::vector<Candidate>& candidates, std::string_view source, const SearchLimits& limits,
-      SearchSink& sink)
-      : candidates_(candidates), limits_(limits), sink_(sink) {
-    limit_ = limits.ResultLimit > 0 ? limits.ResultLimit : std::numeric_limits<std::int32_t>::max();
+      SearchSink& sink, std::int64_t workBudget)
+      : candidates_(candidates), limits_(limits), sink_(sink), budget_(workBudget) {
     restLetters_.resize(2);
     restLetters_[1] = std::string(source);
     chosenWords_.resize(2);
     chosenNumbers_.resize(2);
   }
 
-  std::int32_t Go() {
+  SearchResult Go() {
     SearchLevel(1);
-    return resultCount_;
+    return {resultCount_, exhausted_};
   }
 
 private:
   void SearchLevel(std::int32_t d) {
     const auto level = static_cast<std::size_t>(d);
     for (const Candidate& node : candidates_) {
-      if (d == 1) sink_.OnFirstLevelCandidate(resultCount_);
-      if (sink_.ShouldStop()) return;
-      if (resultCount_ >= limit_) return;
+      if (d == 1 && !sink_.OnFirstLevelCandidate(resultCount_)) stopped_ = true;
+      if (stopped_) return;
+      if (++work_ > budget_) {
+        exhausted_ = stopped_ = true;
+        return;
+      }
       if (FitsInLetters(restLetters_[level], node.Word, usedMarks_)) {
         if (node.Word.size() == restLetters_[level].size()) {
           Complete(d, node);
@@ -77,11 +78,12 @@ private:
         }
       }
     }
-    sink_.OnLevelEnd();
+    if (!sink_.OnLevelEnd()) stopped_ = true;
   }
 
   void Complete(std::int32_t d, const Candidate& node) {
     const auto level = static_cast<std::size_t>(d);
+    work_ += d;  // a completed line costs its words
     chosenWords_[level] = node.Word;
     chosenNumbers_[level] = node.Number;
     std::vector<std::int32_t> sorted;
@@ -98,7 +100,7 @@ private:
     }
     if (!limits_.Toista) shown_.insert(sorted);
     ++resultCount_;
-    sink_.OnAnagram(resultCount_, text);
+    if (!sink_.OnAnagram(resultCount_, text)) stopped_ = true;
   }
 
   void ComputeRestLetters(std::size_t level) {
@@ -121,8 +123,11 @@ private:
   const std::vector<Candidate>& candidates_;
   const SearchLimits limits_;
   SearchSink& sink_;
-  std::int32_t limit_ = 0;
-  std::int32_t resultCount_ = 0;
+  std::int64_t resultCount_ = 0;
+  bool stopped_ = false;  // the sink said no, or the budget ran out
+  std::int64_t budget_;
+  std::int64_t work_ = 0;
+  bool exhausted_ = false;
   std::vector<std::uint8_t> usedMarks_;
   std::vector<std::string> restLetters_;
   std::vector<std::string> chosenWords_;
@@ -132,9 +137,9 @@ private:
 
 }  // namespace
 
-std::int32_t Search(const std::vector<Candidate>& candidates, std::string_view sourceLetters,
-                    const SearchLimits& limits, SearchSink& sink) {
-  Run run(candidates, sourceLetters, limits, sink);
+SearchResult Search(const std::vector<Candidate>& candidates, std::string_view sourceLetters,
+                    const SearchLimits& limits, SearchSink& sink, std::int64_t workBudget) {
+  Run run(candidates, sourceLetters, limits, sink, workBudget);
   return run.Go();
 }
 

@@ -1,0 +1,127 @@
+#pragma once
+// The table of the last two words. When orderings are dropped and at least
+// four words are allowed, every pair of candidates a <= b (by position) that
+// fits the source is entered under the letters a and b make together, in the
+// order a, then b: the order in which a walk over the letters that the words
+// above leave would find them. A line's last two words are then one lookup,
+// and with four words the first two are the pairs themselves. An entry also
+// knows the candidates that make its letters alone (for lines that end a word
+// earlier). Entries are found by a key that is linear in the letter counts,
+// so that the key of two words is the sum of theirs, in one of two schemes:
+// when the source has few sub-multisets of its letters (as phrases do), the
+// key is the pool's place among them and the entries sit in an array of every
+// place, found without hashing; otherwise the key is the linear hash and the
+// entries are found through the hash table.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "search/letter_groups.h"
+#include "search/open_table.h"
+#include "search/pool_layout.h"
+
+namespace kl::search {
+
+template <std::size_t N>
+class PairTable {
+public:
+  struct Entry {
+    std::int32_t group = -1;  ///< the candidates that make the letters alone, if counted
+    std::uint32_t begin = 0;  ///< the entry's pairs in Pairs()
+    std::uint32_t end = 0;
+    std::int32_t lastFirst = -1;  ///< the last candidate that can begin a line here
+  };
+  /// The candidates from `a` on that fit `rest`, in order, into `out`; returns how many.
+  using SecondWords =
+      std::function<std::size_t(std::int32_t a, const std::uint64_t* rest, std::int32_t* out)>;
+
+  PairTable(const Pools<N>& pools, const LetterGroups<N>& groups);
+
+  /// Enters every pair of candidates that fits `source` (the whole source's pool) (and, with `singles`, every
+  /// group), finding each first word's second words by `secondWords`. False, the table left empty, when it
+  /// would take more than `budget` pairs and entries, or when the candidates are too many for their positions
+  /// to fit in 16 bits (their pairs would be far too many anyway).
+  bool Build(const std::uint64_t* source, bool singles, std::size_t budget, const SecondWords& secondWords);
+  /// Gives back what the table took.
+  void Release();
+
+  const Entry& At(std::int32_t e) const { return entries_[static_cast<std::size_t>(e)]; }
+  /// The pairs by entry, each as (first << 16) | second, so that their order
+  /// as numbers is the order of their words.
+  const std::uint32_t* Pairs() const { return pairs_.get(); }
+  static std::int32_t First(std::uint32_t pair) { return static_cast<std::int32_t>(pair >> 16); }
+  static std::int32_t Second(std::uint32_t pair) { return static_cast<std::int32_t>(pair & 0xFFFF); }
+
+  /// The entry of `pool`, or -1.
+  std::int32_t Find(const std::uint64_t* pool) const { return Find(pool, Key(pool)); }
+
+  /// The second words of the pairs that begin with `a`, in order.
+  const std::uint16_t* SecondsOf(std::int32_t a) const { return found_.data() + pairsOf_[Index(a)]; }
+  std::size_t SecondCount(std::int32_t a) const { return pairsOf_[Index(a) + 1] - pairsOf_[Index(a)]; }
+
+  /// The entry of the letters that the source less a and its `i`-th second
+  /// word b leaves, when a line can go on there from b on; else -1.
+  std::int32_t RestAfter(std::int32_t a, std::size_t i, std::int32_t b) {
+    if (direct_) {
+      // The rest's place is the source's less the pair's, and one look tells
+      // whether a line can go on there from b on.
+      const std::uint64_t rest = sourceKey_ - keyOf_[Index(a)] - keyOf_[Index(b)];
+      return beginsAt_[rest] > b ? entryAt_[rest] - 1 : -1;
+    }
+    const std::int32_t e = Complement(foundEntry_[pairsOf_[Index(a)] + i]);
+    return e >= 0 && At(e).lastFirst >= b ? e : -1;
+  }
+
+private:
+  struct FreeDeleter {
+    void operator()(std::int32_t* p) const { std::free(p); }
+  };
+  using Places = std::unique_ptr<std::int32_t[], FreeDeleter>;
+
+  static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
+  void SetUpKeys();
+  std::uint64_t Key(const std::uint64_t* pool) const;
+  std::int32_t Find(const std::uint64_t* pool, std::uint64_t key) const;
+  std::int32_t AddEntry(const std::uint64_t* pool, std::uint64_t key);
+  void EnterGroups();
+  bool EnterPairs(std::size_t budget, const SecondWords& secondWords, std::vector<std::uint32_t>& fill);
+  void LayOutPairs(std::vector<std::uint32_t>& fill);
+  std::int32_t Complement(std::int32_t e);
+  const std::uint64_t* PoolOf(std::int32_t e) const { return &entryPools_[Index(e) * pools_.Words()]; }
+
+  static constexpr std::int32_t kMaxCandidates = 1 << 16;
+  static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
+  static constexpr std::int32_t kUnknown = -2;
+
+  const Pools<N>& pools_;
+  const LetterGroups<N>& groups_;
+  std::vector<std::uint64_t> source_;
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> keys_;   // each entry's key
+  std::vector<std::uint64_t> keyOf_;  // each candidate's key
+  std::uint64_t sourceKey_ = 0;
+  bool direct_ = false;                 // keys are places
+  std::vector<std::uint64_t> strides_;  // places: each letter's digit's weight
+  std::uint64_t places_ = 0;
+  Places entryAt_;                         // places: entry + 1, 0 for none
+  Places beginsAt_;                        // places: the entry's lastFirst + 1
+  std::vector<std::uint64_t> entryPools_;  // hashed keys: each entry's letters
+  OpenTable slots_;                        // hashed keys: the entries
+
+  std::unique_ptr<std::uint32_t[]> pairs_;
+  // The pairs in the order found: those of first word a are
+  // [pairsOf_[a], pairsOf_[a + 1]) in found_ (their second words) and, with
+  // hashed keys, in foundEntry_ (their entries).
+  std::vector<std::uint32_t> pairsOf_;
+  std::vector<std::uint16_t> found_;
+  std::vector<std::int32_t> foundEntry_;
+  std::vector<std::int32_t> complementOf_;  // hashed keys: each entry's Complement, once known
+  std::vector<std::uint64_t> scratch_;
+};
+
+}  // namespace kl::search

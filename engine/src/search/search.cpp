@@ -1,0 +1,618 @@
+// The anagram search: the walks. It gives exactly the anagrams, in exactly the
+// order, of a depth-first walk that tries every candidate at every depth
+// against the letters left (the first word varying slowest), and makes the
+// same calls at depth 1, but does far less work:
+//
+// - Letter pools are packed counts (pool_layout.h): a fit test is a few
+//   machine operations.
+// - Each (letters left, depth) is worked out once, as a node of the memoised
+//   graph (node_graph.h) that keeps only the choices leading to an anagram;
+//   dead ends cost nothing.
+// - A node tests only the candidates that fitted its parent's letters, in their
+//   order: a word that did not fit the larger pool cannot fit the smaller.
+//   Where that is a run of all candidates from one on, the fitting ones come
+//   from the per-letter bit sets (letter_sets.h).
+// - When orderings of the same words are dropped, the first ordering of a word
+//   set that the walk meets is the one whose candidate positions never
+//   decrease, so each level begins at its parent's candidate and no set of
+//   shown anagrams is kept at all.
+// - At the deepest allowed level only words that use up every letter left
+//   count; they are a group of candidates with exactly those letters
+//   (letter_groups.h), found by one lookup.
+// - When orderings are dropped and at least four words are allowed, the last
+//   two words come from the pair table (pair_table.h), and with four words
+//   the first two are its pairs.
+// - A level that cannot cover its letters with the words still allowed, each
+//   at most as long as its longest fitting word, is dead without further work.
+// - The nodes kept are bounded (the search memory): past the bound, or when
+//   memory runs out while making them, a first word's anagrams come from the
+//   plain walk (the same pruning, nothing kept), in the same order.
+//
+// The sink decides whether the search goes on, at the points where the plain
+// walk would learn of a stop: after each anagram (the result limit, a failed
+// write), at the end of a level (OnLevelEnd, where the window's events are
+// processed: every node made or walked ends one) and at each first-level
+// candidate's announcement.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine_impl.h"
+#include "search/letter_groups.h"
+#include "search/letter_sets.h"
+#include "search/node_graph.h"
+#include "search/pair_table.h"
+#include "search/pool_layout.h"
+
+namespace kl {
+namespace {
+
+using search::LetterGroups;
+using search::LetterSets;
+using search::NodeGraph;
+using search::PairTable;
+using search::PoolLayout;
+using search::Pools;
+
+// N is the number of 64-bit words of a pool, or 0 for a number known only at
+// run time (sources with very many different letters or very many repeats).
+template <std::size_t N>
+class Searcher {
+public:
+  Searcher(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+      : candidates_(candidates),
+        sink_(sink),
+        sourceLength_(static_cast<std::int64_t>(source.size())),
+        minWords_(limits.MinWords),
+        // Every word has at least one letter, so no anagram has more words
+        // than the source has letters; this also keeps the depth finite.
+        maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
+        minWordLength_(limits.MinWordLength),
+        toista_(limits.Toista),
+        memoLimit_(memoLimit),
+        pools_(candidates, layout),
+        groups_(pools_),
+        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.Count()),
+        graph_(pools_),
+        pairTable_(pools_, groups_) {
+    const std::int32_t count = pools_.Count();
+    const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
+    lists_.resize(levels);
+    edgeScratch_.resize(levels);
+    childScratch_.resize(levels);
+    levelPools_.resize(levels * pools_.Words());
+    prefixEnds_.assign(levels, 0);
+    all_.resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) all_[static_cast<std::size_t>(c)] = c;
+    layout.Pack(source, Pool(1));
+    pairBase_ = kGroupBase - static_cast<std::int32_t>(groups_.Count());
+    // The last two words come from the pair table when orderings are dropped
+    // and there is a level above them; with too little memory for the table,
+    // the nodes and the group lookups find them as they find every other word.
+    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable();
+    // The longest line: every source letter, and a space between words.
+    line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
+  }
+
+  std::int64_t Run() {
+    if (usePairs_ && maxWords_ == 4) {
+      WalkPairs();
+    } else {
+      WalkFirstWords();
+    }
+    return results_;
+  }
+
+private:
+  // A choice leads to one of: a node (its index), the last word (kComplete), a
+  // group of candidates that use up every letter left (kGroupBase - group), an
+  // entry of the pair table (pairBase_ - entry), or nothing (kDead). Build
+  // also answers kStopped and kOverBudget.
+  static constexpr std::int32_t kComplete = -1;
+  static constexpr std::int32_t kStopped = -2;
+  static constexpr std::int32_t kDead = -3;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
+  static constexpr std::size_t kShortWord = 16;
+
+  static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
+  std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
+
+  // --- Rules of the limits --------------------------------------------------
+
+  bool ProducesAt(std::size_t depth) const { return static_cast<std::int64_t>(depth) >= minWords_; }
+  // The extending branch's tests: a deeper level exists, and the letters left
+  // are not fewer than the fewest words still needed could take.
+  bool ExtendsAt(std::size_t depth, std::int64_t left) const {
+    const std::int64_t needed =
+        (static_cast<std::int64_t>(minWords_) - static_cast<std::int64_t>(depth)) * minWordLength_;
+    return static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
+  }
+  // The pruning test: the words still allowed from `depth` on, none longer
+  // than `longest`, can cover `left` letters...
+  std::int64_t WordsAllowed(std::size_t depth) const {
+    return static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+  }
+  bool CanCover(std::size_t depth, std::int64_t left, std::int64_t longest) const {
+    return longest * WordsAllowed(depth) >= left;
+  }
+  // ...and a shorter word than this leaves more than the words still allowed
+  // after it could use up.
+  std::int64_t ShortestUseful(std::size_t depth, std::int64_t left, std::int64_t longest) const {
+    return left - (WordsAllowed(depth) - 1) * longest;
+  }
+
+  // --- The sink ---------------------------------------------------------------
+
+  // The line is built in place: the words chosen above `depth` stay in the
+  // buffer, and each level writes its word after them.
+  std::size_t Put(std::size_t depth, std::int32_t c) {
+    std::size_t at = prefixEnds_[depth - 1];
+    if (depth > 1) line_[at++] = ' ';
+    const std::string_view word = candidates_.At(c);
+    // Most words are short: one fixed move, the bytes after the word being
+    // written over by the next word or left unused past the line's end.
+    static_assert(WordStore::kSlack >= kShortWord);
+    if (word.size() <= kShortWord) {
+      std::memcpy(line_.data() + at, word.data(), kShortWord);
+    } else {
+      std::memcpy(line_.data() + at, word.data(), word.size());
+    }
+    return at + word.size();
+  }
+  void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
+  void Emit(std::size_t depth, std::int32_t c) {
+    const std::size_t end = Put(depth, c);
+    ++results_;
+    if (!sink_.OnAnagram(results_, std::string_view(line_.data(), end))) stopped_ = true;
+  }
+  void LevelEnd() {
+    inSink_ = true;
+    const bool goOn = sink_.OnLevelEnd();
+    inSink_ = false;
+    if (!goOn) stopped_ = true;
+  }
+  // Before each first word, as in the plain walk: the announcement, which may
+  // say no. False when the search ends there.
+  bool AnnounceFirstWord() {
+    if (!sink_.OnFirstLevelCandidate(results_)) stopped_ = true;
+    return !stopped_;
+  }
+
+  // --- Fitting candidates ---------------------------------------------------
+
+  // The candidates of [first, last) that fit `pool`, in their order, written
+  // to `out`; returns how many.
+  std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
+                     std::int32_t* out) {
+    const auto n = static_cast<std::size_t>(last - first);
+    // A run of all candidates from one on (the level below the first word,
+    // the pairs) can skip every candidate with too many of a letter at once,
+    // when that costs less than testing each.
+    const std::less_equal<const std::int32_t*> within;  // a total order, also across lists
+    if (within(all_.data(), first) && within(last, all_.data() + all_.size()) &&
+        sets_.PayFor(n, pools_.Words())) {
+      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
+    }
+    // Every candidate is written, and kept by moving on when it fits.
+    std::size_t kept = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      out[kept] = *it;
+      kept += pools_.Fits(pool, pools_.Of(*it)) ? 1 : 0;
+    }
+    return kept;
+  }
+  // The fitting candidates of the level at `depth`, in lists_[depth].
+  std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
+                        const std::int32_t* last) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    return FitsOf(pool, first, last, fits.data());
+  }
+  std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
+    std::int64_t longest = 0;
+    for (std::size_t i = 0; i < count; ++i) longest = std::max(longest, pools_.Length(words[i]));
+    return longest;
+  }
+
+  // --- Choices --------------------------------------------------------------
+
+  // True when the choice's anagrams from candidate `from` on are not none.
+  bool Alive(std::int32_t node, std::int32_t from) const {
+    if (node == kDead) return false;
+    if (node <= pairBase_) return pairTable_.At(pairBase_ - node).lastFirst >= from;
+    if (node <= kGroupBase) {
+      const auto g = Index(kGroupBase - node);
+      return toista_ || *(groups_.End(g) - 1) >= from;
+    }
+    const auto& n = graph_.At(node);
+    if (n.begin == n.end) return false;
+    return toista_ || graph_.Words()[n.end - 1] >= from;
+  }
+  // The deepest level's choice for `pool` (whose linear hash is `hash`): the
+  // group of candidates with exactly these letters.
+  std::int32_t Deepest(std::size_t depth, const std::uint64_t* pool, std::uint64_t hash) const {
+    if (!ProducesAt(depth)) return kDead;
+    const std::int32_t g = groups_.Find(pool, hash);
+    return g < 0 ? kDead : kGroupBase - g;
+  }
+
+  // --- Making nodes -----------------------------------------------------------
+
+  // The node of `pool` (with `left` letters) at `depth`, made if new.
+  // `parentFits` are the candidates that fit the parent's pool (when orderings
+  // are dropped, from `from` on: the walk's own beginning). Returns kStopped
+  // when the search was stopped while the node was being made, kOverBudget
+  // past the search memory. When orderings are dropped, a node is made only
+  // for the walk from `from` on (the candidate its parent chose) and serves
+  // every later walk that begins there or further on; an earlier beginning
+  // makes it anew, taking over the older node's choices.
+  std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+                     const std::int32_t* parentFits, std::size_t parentCount) {
+    if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
+    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+      const std::int32_t e = pairTable_.Find(pool);
+      return e < 0 ? kDead : pairBase_ - e;
+    }
+    const std::uint64_t hash = graph_.Hash(pool, depth);
+    const std::int32_t older = graph_.Find(pool, depth, hash);
+    if (older >= 0 && from >= graph_.At(older).start) return older;
+    // Past the hard limit a first word's nodes are given up and its anagrams
+    // are found by the plain walk instead, which keeps nothing.
+    if (graph_.Size() > memoLimit_) return kOverBudget;
+
+    const std::int32_t made = MakeChoices(pool, left, depth, parentFits, parentCount, older);
+    if (made != 0) return made;
+    std::vector<std::int32_t>& words = edgeScratch_[depth];
+    std::vector<std::int32_t>& children = childScratch_[depth];
+    if (older >= 0) {
+      const auto& n = graph_.At(older);
+      words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
+      children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
+    }
+    const std::int32_t id =
+        graph_.Add(pool, depth, hash, toista_ ? 0 : from, words.data(), children.data(), words.size());
+    LevelEnd();
+    return stopped_ ? kStopped : id;
+  }
+
+  // The choices of a new node before those of `older` (if any), into the
+  // scratch lists of `depth`: each fitting candidate that ends the line or
+  // leads to a live choice below. 0, or kStopped or kOverBudget from below.
+  std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
+                           const std::int32_t* first, std::size_t parentCount, std::int32_t older) {
+    std::vector<std::int32_t>& words = edgeScratch_[depth];
+    std::vector<std::int32_t>& children = childScratch_[depth];
+    words.clear();
+    children.clear();
+    const std::int32_t* last = first + parentCount;
+    const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+    const std::int32_t olderStart =
+        older >= 0 ? graph_.At(older).start : std::numeric_limits<std::int32_t>::max();
+    // Below the level above the deepest no list is handed down, so only the
+    // choices to be made need testing.
+    if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
+    const std::size_t kept = LevelFits(depth, pool, first, last);
+    const std::int32_t* fits = lists_[depth].data();
+    const std::int64_t longest = Longest(fits, kept);
+    // (With an older node the list may be cut short, so its longest word
+    // says nothing of the words after it.)
+    if (older < 0 && !CanCover(depth, left, longest)) return 0;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = older >= 0 ? 0 : ShortestUseful(depth, left, longest);
+    std::uint64_t* childPool = Pool(depth + 1);
+    const std::uint64_t poolHash = pools_.LinearHash(pool);
+    for (std::size_t i = 0; i < kept; ++i) {
+      const std::int32_t c = fits[i];
+      if (c >= olderStart) break;
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(depth)) {
+          words.push_back(c);
+          children.push_back(kComplete);
+        }
+      } else if (extends && length >= shortestUseful) {
+        pools_.Subtract(childPool, pool, pools_.Of(c));
+        std::int32_t child;
+        if (!childDeepest) {
+          child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits, kept)
+                          : Build(childPool, left - length, depth + 1, c, fits + i, kept - i);
+        } else {
+          // The deepest level, looked up here rather than made.
+          child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
+        }
+        if (child == kStopped || child == kOverBudget) return child;
+        if (Alive(child, c)) {
+          words.push_back(c);
+          children.push_back(child);
+        }
+      }
+    }
+    return 0;
+  }
+
+  // Build for the level below first word `c`; when memory runs out while its
+  // nodes are made, the nodes are given up and kept within what there was
+  // from then on, and the plain walk takes over, as past the budget.
+  std::int32_t BuildBelowFirst(std::int32_t c, std::int64_t left, const std::int32_t* fits,
+                               std::size_t count) {
+    try {
+      return Build(Pool(2), left, 2, toista_ ? 0 : c, fits, count);
+    } catch (const std::bad_alloc&) {
+      if (inSink_) throw;  // the sink's own failure is its caller's
+      memoLimit_ = std::min(memoLimit_, graph_.Size() / 2);
+      graph_.Release();
+      return kOverBudget;
+    }
+  }
+
+  bool BuildPairTable() {
+    const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
+    const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
+    const auto secondWords = [this](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
+      return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
+    };
+    try {
+      return pairTable_.Build(Pool(1), singles, budget, secondWords);
+    } catch (const std::bad_alloc&) {
+      pairTable_.Release();
+      return false;
+    }
+  }
+
+  // --- Producing --------------------------------------------------------------
+
+  // The last two levels from the pair table: at `depth`, the candidates from
+  // `from` on that use up the letters alone, and the pairs whose first word is
+  // from `from` on, merged in candidate order.
+  void ProducePairs(std::int32_t e, std::size_t depth, std::int32_t from) {
+    const auto& entry = pairTable_.At(e);
+    const std::int32_t* single = nullptr;
+    const std::int32_t* singlesEnd = nullptr;
+    if (entry.group >= 0) {
+      const auto g = Index(entry.group);
+      single = std::lower_bound(groups_.Begin(g), groups_.End(g), from);
+      singlesEnd = groups_.End(g);
+    }
+    // Pairs are ordered as their words are, and from a first word on.
+    const std::uint32_t* pairs = pairTable_.Pairs();
+    const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
+    const std::size_t end = entry.end;  // (kept here: the sink's calls could change what memory holds)
+    std::size_t p = entry.begin;
+    if (end - p > 16) {
+      p = static_cast<std::size_t>(std::lower_bound(pairs + p, pairs + end, lowest) - pairs);
+    } else {
+      while (p < end && pairs[p] < lowest) ++p;  // most entries hold a few pairs
+    }
+    std::int32_t inLine = -1;  // the first word of a pair now in the line
+    for (;;) {
+      if (stopped_) return;
+      const bool pairLeft = p < end;
+      if (single != singlesEnd && (!pairLeft || *single < PairTable<N>::First(pairs[p]))) {
+        Emit(depth, *single++);
+        inLine = -1;
+      } else if (pairLeft) {
+        if (PairTable<N>::First(pairs[p]) != inLine) {
+          inLine = PairTable<N>::First(pairs[p]);
+          SetPrefix(depth, inLine);
+        }
+        Emit(depth + 1, PairTable<N>::Second(pairs[p]));
+        ++p;
+      } else {
+        break;
+      }
+    }
+    LevelEnd();
+  }
+
+  // Produces the anagrams of choice `node` at `depth`, its walk beginning at
+  // candidate `from`.
+  void Produce(std::int32_t node, std::size_t depth, std::int32_t from) {
+    if (node <= pairBase_) {
+      ProducePairs(pairBase_ - node, depth, from);
+      return;
+    }
+    if (node <= kGroupBase) {
+      const auto g = Index(kGroupBase - node);
+      const std::int32_t* first = groups_.Begin(g);
+      const std::int32_t* last = groups_.End(g);
+      if (!toista_) first = std::lower_bound(first, last, from);
+      for (; first != last; ++first) {
+        if (stopped_) return;
+        Emit(depth, *first);
+      }
+      LevelEnd();
+      return;
+    }
+    const auto& n = graph_.At(node);
+    const std::int32_t* words = graph_.Words();
+    std::size_t e = n.begin;
+    if (!toista_)
+      e = static_cast<std::size_t>(std::lower_bound(words + n.begin, words + n.end, from) - words);
+    for (; e < n.end; ++e) {
+      if (stopped_) return;
+      const std::int32_t c = graph_.Words()[e];
+      const std::int32_t child = graph_.Children()[e];
+      if (child == kComplete) {
+        Emit(depth, c);
+      } else {
+        SetPrefix(depth, c);
+        Produce(child, depth + 1, toista_ ? 0 : c);
+      }
+    }
+    LevelEnd();
+  }
+
+  // --- The walks ----------------------------------------------------------------
+
+  // The plain walk of the level at `depth` (its letters in Pool(depth)),
+  // producing as it goes: the same anagrams in the same order as the nodes.
+  void Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits, std::size_t parentCount) {
+    const std::uint64_t* pool = Pool(depth);
+    const std::size_t kept = LevelFits(depth, pool, parentFits, parentFits + parentCount);
+    const std::int32_t* fits = lists_[depth].data();
+    const std::int64_t longest = Longest(fits, kept);
+    if (!CanCover(depth, left, longest)) return;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
+    const std::uint64_t poolHash = pools_.LinearHash(pool);
+    std::uint64_t* childPool = Pool(depth + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) return;
+      const std::int32_t c = fits[i];
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(depth)) Emit(depth, c);
+      } else if (extends && length >= shortestUseful) {
+        pools_.Subtract(childPool, pool, pools_.Of(c));
+        SetPrefix(depth, c);
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          const std::int32_t g = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
+          if (Alive(g, c)) Produce(g, depth + 1, toista_ ? 0 : c);
+        } else if (toista_) {
+          Walk(depth + 1, left - length, fits, kept);
+        } else {
+          Walk(depth + 1, left - length, fits + i, kept - i);
+        }
+      }
+    }
+    if (!stopped_) LevelEnd();
+  }
+
+  // The first level: each candidate announced, then its anagrams from the
+  // nodes made below it, or from the plain walk past the search memory.
+  void WalkFirstWords() {
+    const std::int64_t left = sourceLength_;
+    const bool extends = ExtendsAt(1, left);
+    for (const std::int32_t c : all_) {
+      if (!AnnounceFirstWord()) return;
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(1)) Emit(1, c);
+      } else if (extends) {
+        if (graph_.Size() > memoLimit_ / 2) graph_.Clear();
+        pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
+        // When orderings are dropped the level below begins at this word
+        // (in the list of all candidates, a candidate's position is itself).
+        const auto at = Index(toista_ ? 0 : c);
+        const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
+        if (child == kStopped) continue;  // seen at the next candidate, as any stop
+        if (child == kOverBudget) {
+          graph_.Clear();
+          SetPrefix(1, c);
+          Walk(2, left - length, all_.data() + at, all_.size() - at);
+        } else if (Alive(child, c)) {
+          SetPrefix(1, c);
+          Produce(child, 2, toista_ ? 0 : c);
+        }
+      }
+    }
+    LevelEnd();
+  }
+
+  // The whole search when at most four words are allowed and orderings are
+  // dropped: a first word and the pairs it begins, in the order found, are
+  // the walk's first two words, and the table gives the rest of the line
+  // for the letters they leave. The same lines in the same order as the
+  // walk over all candidates, with the same calls before each first word.
+  void WalkPairs() {
+    const std::int64_t left = sourceLength_;
+    for (const std::int32_t c : all_) {
+      if (!AnnounceFirstWord()) return;
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(1)) Emit(1, c);
+        continue;
+      }
+      if (!ExtendsAt(1, left)) continue;
+      SetPrefix(1, c);
+      const std::int64_t after = left - length;
+      const bool extends = ExtendsAt(2, after);
+      const std::uint16_t* seconds = pairTable_.SecondsOf(c);
+      const std::size_t kept = pairTable_.SecondCount(c);
+      for (std::size_t i = 0; i < kept; ++i) {
+        if (stopped_) break;  // seen at the next candidate, as any stop
+        const std::int32_t b = seconds[i];
+        const std::int64_t length2 = pools_.Length(b);
+        if (length2 == after) {
+          if (ProducesAt(2)) Emit(2, b);
+        } else if (extends) {
+          const std::int32_t e = pairTable_.RestAfter(c, i, b);
+          if (e >= 0) {
+            SetPrefix(2, b);
+            ProducePairs(e, 3, b);
+          }
+        }
+      }
+      if (!stopped_) LevelEnd();
+    }
+    LevelEnd();
+  }
+
+  const WordStore& candidates_;
+  SearchSink& sink_;
+  const std::int64_t sourceLength_;
+  const std::int32_t minWords_;
+  const std::int32_t maxWords_;
+  const std::int64_t minWordLength_;
+  const bool toista_;
+  // Choices and nodes kept at most; the graph is emptied between first words
+  // once past half of it.
+  std::size_t memoLimit_;
+
+  Pools<N> pools_;
+  LetterGroups<N> groups_;
+  LetterSets sets_;
+  NodeGraph<N> graph_;
+  PairTable<N> pairTable_;
+  bool usePairs_ = false;
+  std::int32_t pairBase_ = kGroupBase;
+
+  std::vector<std::int32_t> all_;                 // every candidate, in order
+  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit its pool
+  std::vector<std::vector<std::int32_t>> edgeScratch_;
+  std::vector<std::vector<std::int32_t>> childScratch_;
+  std::vector<std::uint64_t> levelPools_;  // per depth: its letters left
+  std::vector<std::size_t> prefixEnds_;    // per depth: where its word ends in the line
+  std::string line_;
+
+  std::int64_t results_ = 0;
+  bool stopped_ = false;
+  bool inSink_ = false;  // in OnLevelEnd, the one sink call made while nodes are made
+};
+
+template <std::size_t N>
+std::int64_t SearchWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
+  return searcher.Run();
+}
+
+}  // namespace
+
+std::int64_t RunSearch(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
+                       SearchSink& sink, std::size_t memoLimit) {
+  const PoolLayout layout(source);
+  switch (layout.words) {
+    case 1:
+      return SearchWith<1>(candidates, source, layout, limits, sink, memoLimit);
+    case 2:
+      return SearchWith<2>(candidates, source, layout, limits, sink, memoLimit);
+    case 3:
+      return SearchWith<3>(candidates, source, layout, limits, sink, memoLimit);
+    case 4:
+      return SearchWith<4>(candidates, source, layout, limits, sink, memoLimit);
+    default:
+      return SearchWith<0>(candidates, source, layout, limits, sink, memoLimit);
+  }
+}
+
+}  // namespace kl
