@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"CrLfAndEmptyLineAndNoFinalLineEnd", "Talo\r\nkissa\r\n\r\nAUTO", {"talo", "kissa", "auto"}},
         LineCase{"LoneCarriageReturnMakesAnEmptyLine", "abc\r\rdef\r\n", {"abc", "def"}},
-        LineCase{"BareLineFeedsAreBytesOfOneLine", "abc\ndef\n", {"abc\ndef\n"}},
+        LineCase{"BareLineFeedsAreBytesWhereACrEndsLines", "abc\ndef\rghi", {"abc\ndef", "ghi"}},
         LineCase{"LineFeedAfterLoneCrStartsNoLine", "a\r\r\nb", {"a", "b"}},
         LineCase{"TrailingSpaceKept", "talo \r", {"talo "}},
         LineCase{"OnlyAtoZFold",
@@ -93,8 +93,141 @@ INSTANTIATE_TEST_SUITE_P(
                  "abc",
                  {}},
         LineCase{"EmptyFile", "", {}}, LineCase{"OnlyLineEnds", "\r\n\r\n\r", {}},
-        LineCase{"ByteOrderMarkKept", "\xEF\xBB\xBFsana\r\n", {"\xEF\xBB\xBFsana"}},
+        LineCase{"ByteOrderMarkKeptInCodePage1252",
+                 "\xEF\xBB\xBFsana\r\n\xE4iti\r\n",
+                 {"\xEF\xBB\xBFsana", "\xE4iti"}},
         LineCase{"NulAndTabAreBytes", std::string("a\0b\tc\r", 6), {std::string("a\0b\tc", 5)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the text is read: code page 1252 with CR line ends unless the text says
+// otherwise (no CR at all: LF ends lines; UTF-8 throughout with letters
+// beyond ASCII: converted, words with a character outside code page 1252
+// skipped and counted).
+struct ReadingCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> words;
+  bool utf8;
+  bool lineFeeds;
+  std::int64_t skipped;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DictionaryReadings : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(DictionaryReadings, WordsAndHowTheyWereRead) {
+  const ReadingCase& c = GetParam();
+  TempDir dir;
+  Engine fromBytes;
+  Engine fromFile;
+  for (const LoadResult& result : {fromBytes.LoadDictionaryFromBytes(c.bytes),
+                                   fromFile.LoadDictionary(dir.Write("s.dic", c.bytes).string())}) {
+    EXPECT_EQ(result.Status, LoadStatus::Ok);
+    EXPECT_EQ(result.Utf8, c.utf8);
+    EXPECT_EQ(result.LfLineEnds, c.lineFeeds);
+    EXPECT_EQ(result.SkippedWords, c.skipped);
+  }
+  EXPECT_EQ(WordsOf(fromBytes), c.words);
+  EXPECT_EQ(WordsOf(fromFile), c.words);
+}
+
+// A block of the reader is 256 KiB: a text that changes its mind after it
+// is read again from the start.
+const std::string kLongLfPart = [] {
+  std::string s;
+  while (s.size() < (300u << 10)) s += "sana\n";
+  return s;
+}();
+// Exactly one block of ASCII lines.
+const std::string kOneAsciiBlock = [] {
+  std::string s;
+  for (int i = 0; i < 52428; ++i) s += "sana\n";
+  return s + "abc\n";
+}();
+const std::string kLongUtf8Part = [] {
+  std::string s;
+  while (s.size() < (300u << 10)) s += "\xC3\xA4iti\r\n";
+  return s;
+}();
+std::string Times(const std::string& part, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += part;
+  return s;
+}
+std::vector<std::string> Repeated(const std::string& word, std::size_t times, std::vector<std::string> tail) {
+  std::vector<std::string> words(times, word);
+  words.insert(words.end(), tail.begin(), tail.end());
+  return words;
+}
+// An "\xC3\xA4" parted by the first block's end.
+const std::string kSplitSequence = std::string((256u << 10) - 2, 'x') + "\r\xC3\xA4\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, DictionaryReadings,
+    ::testing::Values(
+        ReadingCase{"Cp1252CrLf", "\xE4iti\r\nTalo\r\n", {"\xE4iti", "talo"}, false, false, 0},
+        ReadingCase{"Cp1252LoneCr", "\xE4iti\rtalo", {"\xE4iti", "talo"}, false, false, 0},
+        ReadingCase{"Cp1252Lf", "\xE4iti\nTalo\n\n\xF6ljy", {"\xE4iti", "talo", "\xF6ljy"}, false, true, 0},
+        ReadingCase{"AsciiLf", "kissa\nSika\n", {"kissa", "sika"}, false, true, 0},
+        ReadingCase{"NoLineEndAtAll", "kissa", {"kissa"}, false, false, 0},
+        ReadingCase{
+            "Utf8CrLf", "\xC3\xA4iti\r\nTalo\r\n\xC3\x84X\r\n", {"\xE4iti", "talo", "\xC4x"}, true, false, 0},
+        ReadingCase{"Utf8Lf", "\xC3\xA4iti\n\xC3\xB6ljy\nkuu", {"\xE4iti", "\xF6ljy", "kuu"}, true, true, 0},
+        ReadingCase{"Utf8EuroSignAndQuotes",
+                    "\xE2\x82\xAC\n\xE2\x80\x9C"
+                    "a\n",
+                    {"\x80",
+                     "\x93"
+                     "a"},
+                    true,
+                    true,
+                    0},
+        ReadingCase{"Utf8OutsideCp1252SkippedAndCounted",
+                    "kissa\n\xCE\xA9mega\nsika\n\xF0\x9F\x98\x80\n\xC3\xA4\n",
+                    {"kissa", "sika", "\xE4"},
+                    true,
+                    true,
+                    2},
+        ReadingCase{"Utf8ByteOrderMarkOnlyAtTheStart",
+                    "a\n\xEF\xBB\xBF"
+                    "b\n\xC3\xA4",
+                    {"a", "\xE4"},
+                    true,
+                    true,
+                    1},
+        ReadingCase{"Utf8ByteOrderMarkOnlyAtTheStartAfterABlock",
+                    kOneAsciiBlock + "\xEF\xBB\xBF"
+                                     "b\n\xC3\xA4",
+                    Repeated("sana", 52428, {"abc", "\xE4"}), true, true, 1},
+        ReadingCase{"Utf8ByteOrderMarkDropped",
+                    "\xEF\xBB\xBFsana\r\n\xC3\xA4iti\r\n",
+                    {"sana", "\xE4iti"},
+                    true,
+                    false,
+                    0},
+        ReadingCase{"Utf8LengthInCharacters",
+                    Times("\xC3\xA4", 128) + "\n" + Times("\xC3\xA4", 129) + "\n" +
+                        Times("\xE2\x82\xAC", 128) + "\n" + Times("\xF0\x9F\x98\x80", 100) + "\n" +
+                        Times("\xF0\x9F\x98\x80", 129),
+                    {std::string(128, '\xE4'), std::string(128, '\x80')},
+                    true,
+                    true,
+                    1},
+        ReadingCase{
+            "InvalidUtf8IsCp1252", "\xC3\xA4iti\r\n\xE4iti\r\n", {"\xC3\xA4iti", "\xE4iti"}, false, false, 0},
+        ReadingCase{"OverlongFormIsCp1252", "\xC0\xAF\n", {"\xC0\xAF"}, false, true, 0},
+        ReadingCase{"SequenceCutByTheEndIsCp1252", "\xC3\xA4\n\xC3", {"\xC3\xA4", "\xC3"}, false, true, 0},
+        ReadingCase{"MixedLineEndsReadByCr", "a\nb\r\nc\n", {"a\nb", "c\n"}, false, false, 0},
+        ReadingCase{"CrAfterCtrlZIsNotRead", "a\nb\x1A\r", {"a", "b"}, false, true, 0},
+        ReadingCase{"LfLinesThenCrInALaterBlock", kLongLfPart + "\rloppu\r\n", {"loppu"}, false, false, 0},
+        ReadingCase{"Utf8ThenCp1252InALaterBlock", kLongUtf8Part + "\xE4\r\n",
+                    Repeated("\xC3\xA4iti", kLongUtf8Part.size() / 7, {"\xE4"}), false, false, 0},
+        ReadingCase{"Utf8ThroughoutAcrossBlocks", kLongUtf8Part + "\xC3\xB6\r\n",
+                    Repeated("\xE4iti", kLongUtf8Part.size() / 7, {"\xF6"}), true, false, 0},
+        ReadingCase{"Utf8SequencePartedByABlock", kSplitSequence, {"\xE4"}, true, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DictionaryFile, LineEndsAcrossReadBlocks) {
@@ -155,7 +288,7 @@ TEST(DictionaryFile, ReadFailureCarriesTheSystemError) {
 namespace kl {
 namespace {
 
-// The line rules written out plainly, byte by byte.
+// The line rules of a code page 1252 text written out plainly, byte by byte.
 std::vector<std::string> PlainSplit(const std::string& bytes) {
   std::vector<std::string> words;
   std::string line;
@@ -163,12 +296,13 @@ std::vector<std::string> PlainSplit(const std::string& bytes) {
     if (!line.empty() && line.size() <= 128) words.push_back(line);
     line.clear();
   };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\r') {
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  const char ender = text.find('\r') == std::string::npos ? '\n' : '\r';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ender) {
       end();
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (ender == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
       line += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }
