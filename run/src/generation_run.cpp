@@ -61,7 +61,15 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
     case LoadStatus::Ok:
       break;
   }
-  window.SetStatusText(kStatusPanelWords, std::to_string(engine.WordCount()) + texts::kWordsLoaded);
+  // A code page 1252 file with CR line ends shows the count alone; any other
+  // reading says which, and a UTF-8 file how many words it lost.
+  std::string text = std::to_string(engine.WordCount()) + texts::kWordsLoaded;
+  std::string reading;
+  if (result.Utf8) reading = "UTF-8";
+  if (result.LfLineEnds) reading += std::string(reading.empty() ? "" : ", ") + "LF-rivinvaihdot";
+  if (result.Utf8) reading += ", " + std::to_string(result.SkippedWords) + " ohitettu";
+  if (!reading.empty()) text += " (" + reading + ")";
+  window.SetStatusText(kStatusPanelWords, text);
   return std::nullopt;
 }
 

@@ -74,12 +74,18 @@ TEST_P(LoadedTest, ReportsTheWordCount) {
   EXPECT_EQ(window.PumpCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadedTest,
-                         ::testing::Values(LoadedCase{"ThreeWords", "Talo\r\nkissa\r\n\r\nAUTO",
-                                                      "3 sanaa muistissa"},
-                                           LoadedCase{"ZeroBytes", "", "0 sanaa muistissa"},
-                                           LoadedCase{"OnlyEmptyLines", "\r\n\r\n", "0 sanaa muistissa"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadedTest,
+    ::testing::Values(LoadedCase{"ThreeWords", "Talo\r\nkissa\r\n\r\nAUTO", "3 sanaa muistissa"},
+                      LoadedCase{"ZeroBytes", "", "0 sanaa muistissa"},
+                      LoadedCase{"OnlyEmptyLines", "\r\n\r\n", "0 sanaa muistissa"},
+                      LoadedCase{"LfLineEnds", "talo\nkissa\n", "2 sanaa muistissa (LF-rivinvaihdot)"},
+                      LoadedCase{"Utf8CrLf", "\xC3\xA4iti\r\n\xCE\xA9\r\n",
+                                 "1 sanaa muistissa (UTF-8, 1 ohitettu)"},
+                      LoadedCase{"Utf8Lf", "\xC3\xA4iti\nkissa\n",
+                                 "2 sanaa muistissa (UTF-8, LF-rivinvaihdot, 0 ohitettu)"},
+                      LoadedCase{"Cp1252Lf", "\xE4iti\nkissa\n", "2 sanaa muistissa (LF-rivinvaihdot)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadDictionaryTest, SettingMayNameASubfolder) {
   std::filesystem::create_directory(dir.Path() / "sanastot");
