@@ -176,6 +176,41 @@ TEST(DictionaryOddContent, BinaryBytesLoadAsTheirLines) {
   ExpectStillUsable(engine, dir);
 }
 
+// Large texts of random pieces, read across many blocks, against the plain
+// model: some code page 1252, some UTF-8 throughout, some with LF line ends
+// only, and some that change their mind late (a CR or a code page 1252 byte
+// far into the file).
+TEST(DictionaryOddContent, LargeRandomTextsReadAsTheModelReadsThem) {
+  const std::vector<std::string> ascii = {
+      "sana", "Kissa", "a", "", std::string(127, 'x'), std::string(300, 'y')};
+  const std::vector<std::string> utf8 = {"\xC3\xA4", "\xC3\x96",         "\xE2\x82\xAC",
+                                         "\xCE\xA9", "\xF0\x9F\x98\x80", std::string(200, 'z') + "\xC3\xA4"};
+  std::mt19937 random(1312);
+  for (int trial = 0; trial < 24; ++trial) {
+    const bool lineFeeds = trial % 2 == 0;
+    const bool useUtf8 = trial % 4 < 2;
+    std::string bytes = trial % 8 == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t size = (std::size_t{1} << 18) * (1 + random() % 4) + random() % 1000;
+    while (bytes.size() < size) {
+      bytes += ascii[random() % ascii.size()];
+      if (useUtf8 && random() % 3 == 0) bytes += utf8[random() % utf8.size()];
+      if (!useUtf8 && random() % 3 == 0) bytes += "\xE4";
+      bytes += lineFeeds ? "\n" : random() % 2 ? "\r\n" : "\r";
+    }
+    if (lineFeeds && trial % 3 == 1) bytes += "\r";  // a CR at the very end
+    if (useUtf8 && trial % 3 == 0) bytes += "\xE4";  // a code page 1252 byte at the very end
+    const model::Reading expected = model::ReadDictionary(bytes);
+    Engine engine;
+    const LoadResult result = engine.LoadDictionaryFromBytes(bytes);
+    std::vector<std::string> words;
+    for (std::int32_t i = 0; i < engine.WordCount(); ++i) words.emplace_back(engine.Word(i));
+    ASSERT_EQ(words, expected.Words) << "trial " << trial;
+    EXPECT_EQ(result.Utf8, expected.Utf8) << "trial " << trial;
+    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds) << "trial " << trial;
+    EXPECT_EQ(result.SkippedWords, expected.SkippedWords) << "trial " << trial;
+  }
+}
+
 TEST(DictionaryOddContent, AMillionLines) {
   TempDir dir;
   std::string bytes;
