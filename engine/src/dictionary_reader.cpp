@@ -122,8 +122,12 @@ struct Assumptions {
   bool Utf8 = true;       // the text is UTF-8
 };
 
-// One pass over the text, block by block: folds, splits into lines and keeps
-// the words.
+// One pass over the text, block by block. Each block is read straight into the
+// word store's arena, after what is kept so far, and folded and split there:
+// a word stays where it was read, and its span points at it. Line ends and
+// skipped lines stay in the arena unused, unless they are half of a block or
+// more: then the block's words are moved together. So a dictionary costs
+// little more than its words, and a file of nothing usable costs one block.
 class WordReader {
 public:
   enum class Step {
@@ -135,8 +139,10 @@ public:
   WordReader(WordStore& words, Assumptions assume)
       : words_(words), lineFeeds_(assume.LineFeeds), utf8_(assume.Utf8) {}
 
-  /// Takes the next block of the text (folded in place).
-  Step Feed(char* data, std::size_t n) {
+  /// Takes the next block of the text: `n` bytes read into the arena at its
+  /// end, with room reserved for the block's words.
+  Step Feed(std::size_t n) {
+    char* data = words_.Data() + words_.Size();
     bool ended = false;
     if (const void* eof = std::memchr(data, kEndOfFile, n)) {
       n = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
@@ -154,20 +160,28 @@ public:
       if (lineFeedEnded_) return Step::Again;
     }
     // A line of this block reads the same under both readings when it is ASCII.
-    Split(data, n, !utf8_ || ascii);
+    Split(n, !utf8_ || ascii);
     return ended ? Step::Ended : Step::More;
   }
 
   /// The end of the text. `complete` is false when reading stopped on an
   /// error: the unfinished last line is then no word.
   Step Finish(bool complete) {
-    if (!complete) return Step::Ended;
+    if (!complete) {
+      words_.SetEnd(open_ > 0 && !openDropped_ ? openStart_ : words_.Size(),
+                    static_cast<std::size_t>(words_.Count()));
+      return Step::Ended;
+    }
     if (utf8_ && !utf8Check_.Complete()) {  // a sequence cut short by the end
       utf8_ = false;
       if (converted_) return Step::Again;
     }
     // The last line needs no line end.
-    LineEnd(nullptr, 0);
+    if (open_ > 0) {
+      std::size_t count = static_cast<std::size_t>(words_.Count());
+      if (!openDropped_) Accept(openStart_, open_, count);
+      words_.SetEnd(words_.Size(), count);
+    }
     return Step::Ended;
   }
 
@@ -182,54 +196,54 @@ public:
 
 private:
   // `plain`: each line that begins and ends in this block is read as it is.
-  void Split(char* data, std::size_t n, bool plain) {
+  void Split(std::size_t n, bool plain) {
+    char* const arena = words_.Data();
+    std::uint64_t* const spans = words_.Spans();
+    const std::size_t block = words_.Size();  // where the block begins in the arena
     const char ender = lineFeeds_ ? kLineFeed : kCarriageReturn;
-    std::size_t i = 0;
+    const bool swallow = !lineFeeds_;
+    const std::size_t firstWord = static_cast<std::size_t>(words_.Count());
+    std::size_t count = firstWord;
+    std::size_t kept = 0;  // bytes of the words this block ended
+    std::size_t i = block;
+    const std::size_t blockEnd = block + n;
     if (skipLineFeed_) {  // the line feed of a CR LF that the block boundary parted
       skipLineFeed_ = false;
-      if (n > 0 && data[0] == kLineFeed) i = 1;
+      if (n > 0 && arena[block] == kLineFeed) {
+        i = block + 1;
+        if (open_ == 0) openStart_ = i;
+      }
     }
-    // Room for every word the block can end: a word takes two bytes or more
-    // with its line end, the one open when the block begins may have begun
-    // before it, and a word's copy may write up to 128 bytes.
-    words_.Reserve(words_.Size() + n + kMaxLineBytes, static_cast<std::size_t>(words_.Count()) + n / 2 + 2);
-    char* arena = words_.Data();
-    std::uint64_t* spans = words_.Spans();
-    std::size_t size = words_.Size();
-    auto count = static_cast<std::size_t>(words_.Count());
+    // The line now open: it may have begun in an earlier block.
+    std::size_t start = open_ > 0 ? openStart_ : i;
+    std::size_t regionStart = start;  // the first byte this block's words may use
+    bool first = open_ > 0;           // the first line continues the open one
     bool ended = false;
-    // Members copied to locals: the stores into the arena could alias them.
-    bool fast = plain && open_ == 0;
-    const bool swallow = !lineFeeds_;
-    std::size_t start = i;
     // A line ends at `at`. A carriage return swallows a line feed directly after it.
     const auto lineEnd = [&](std::size_t at) KL_ALWAYS_INLINE {
-      const std::size_t length = at - start;
-      if (fast) {
-        // The span and the copy are always written, and kept when the length
-        // is 1 to 128, which saves a branch per line.
-        std::memcpy(arena + size, data + start, 32);
-        if (length - 33 < 96) std::memcpy(arena + size + 32, data + start + 32, 96);
-        spans[count] = (std::uint64_t{size} << 8) | (length & 0xFF);
+      if (plain && !first) {
+        // The span is always written, and kept when the length is 1 to 128,
+        // which saves a branch per line.
+        const std::size_t length = at - start;
+        spans[count] = (std::uint64_t{start} << 8) | (length & 0xFF);
         const bool keep = length - 1 < kMaxWordLength;
         count += keep ? 1 : 0;
-        size += keep ? length : 0;
+        kept += keep ? length : 0;
       } else {
         // A line begun in an earlier block, or one that may be UTF-8.
-        words_.SetEnd(size, count);
         if (ended) firstLine_ = false;
-        LineEnd(data + start, length);
-        arena = words_.Data();
-        spans = words_.Spans();
-        size = words_.Size();
-        count = static_cast<std::size_t>(words_.Count());
-        fast = plain;
+        const std::size_t before = count;
+        if (!(first && openDropped_)) Accept(start, first ? open_ + (at - block) : at - start, count);
+        for (std::size_t w = before; w < count; ++w) kept += spans[w] & 0xFF;
+        first = false;
+        open_ = 0;
+        openDropped_ = false;
       }
       ended = true;
       start = at + 1;
       if (swallow) {
-        if (start < n) {
-          start += data[start] == kLineFeed ? 1 : 0;
+        if (start < blockEnd) {
+          start += arena[start] == kLineFeed ? 1 : 0;
         } else {
           skipLineFeed_ = true;
         }
@@ -241,10 +255,10 @@ private:
     const __m128i below = _mm_set1_epi8('A' - 1);
     const __m128i above = _mm_set1_epi8('Z' + 1);
     const __m128i bit = _mm_set1_epi8(0x20);
-    for (; i + 64 <= n; i += 64) {
+    for (; i + 64 <= blockEnd; i += 64) {
       std::uint64_t mask = 0;
       for (int part = 0; part < 4; ++part) {
-        auto* at = reinterpret_cast<__m128i*>(data + i + 16 * static_cast<std::size_t>(part));
+        auto* at = reinterpret_cast<__m128i*>(arena + i + 16 * static_cast<std::size_t>(part));
         __m128i v = _mm_loadu_si128(at);
         // Signed compares: bytes from 128 up are negative and never in A–Z.
         const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
@@ -259,55 +273,71 @@ private:
       }
     }
 #endif
-    for (; i < n; ++i) {
-      data[i] = Fold(data[i]);
-      if (data[i] == ender) lineEnd(i);
+    for (; i < blockEnd; ++i) {
+      arena[i] = Fold(arena[i]);
+      if (arena[i] == ender) lineEnd(i);
     }
-    words_.SetEnd(size, count);
     if (ended) firstLine_ = false;
     lineFeedEnded_ = lineFeedEnded_ || (ended && lineFeeds_);
-    // The line still open goes on in the next block.
-    if (start < n) {
-      const std::size_t length = n - start;
-      if (open_ < kMaxLineBytes)
-        std::memcpy(openBytes_ + open_, data + start, std::min(length, kMaxLineBytes - open_));
-      open_ += length;
+
+    // The line still open goes on in the next block; one too long to be a
+    // word under any reading keeps only its length.
+    std::size_t endOfKept = blockEnd;
+    if (start < blockEnd || first) {
+      if (!first) {
+        openStart_ = start;
+        open_ = 0;
+      }
+      open_ += first ? n : blockEnd - start;
+      if (open_ > kMaxLineBytes || openDropped_) {
+        openDropped_ = true;
+        endOfKept = openStart_;
+      }
+    } else {
+      openStart_ = blockEnd;
     }
+    // A block more than half of which is not words: its words move together.
+    if (2 * kept < n) {
+      std::size_t to = regionStart;
+      for (std::size_t w = firstWord; w < count; ++w) {
+        const std::size_t from = static_cast<std::size_t>(spans[w] >> 8);
+        const std::size_t length = static_cast<std::size_t>(spans[w] & 0xFF);
+        std::memmove(arena + to, arena + from, length);
+        spans[w] = (std::uint64_t{to} << 8) | length;
+        to += length;
+      }
+      if (open_ > 0 && !openDropped_) {
+        std::memmove(arena + to, arena + openStart_, endOfKept - openStart_);
+        endOfKept = to + (endOfKept - openStart_);
+        openStart_ = to;
+      } else {
+        endOfKept = to;
+        openStart_ = to;
+      }
+    }
+    words_.SetEnd(endOfKept, count);
   }
 
-  // A line of `length` bytes at `line` has ended; it continues the open line
-  // of the blocks before, if there is one.
-  void LineEnd(const char* line, std::size_t length) {
-    if (open_ > 0) {
-      if (open_ < kMaxLineBytes && length > 0)
-        std::memcpy(openBytes_ + open_, line, std::min(length, kMaxLineBytes - open_));
-      length += open_;
-      line = openBytes_;
-      open_ = 0;
-    }
-    Accept(line, length);
-    firstLine_ = false;
-  }
-
-  // Keeps the line as a word if it is one. Only its first kMaxLineBytes bytes
-  // are there to be read.
-  void Accept(const char* line, std::size_t length) {
+  // Keeps the line of `length` bytes at arena position `at` as a word if it
+  // is one, adding its span at `count`. Converted UTF-8 is written over the
+  // line's own bytes, which it never outgrows.
+  void Accept(std::size_t at, std::size_t length, std::size_t& count) {
     if (length == 0) return;
+    char* line = words_.Data() + at;
     if (utf8_ && length <= kMaxLineBytes && HasHighBytes(line, length)) {
       converted_ = true;
-      AcceptUtf8(line, length);
+      AcceptUtf8(at, length, count);
       return;
     }
-    if (length <= kMaxWordLength) words_.AppendPadded(line, length);
+    if (length <= kMaxWordLength) words_.Spans()[count++] = (std::uint64_t{at} << 8) | length;
   }
 
   // A line of valid UTF-8, already folded (A–Z are one byte each in UTF-8 too).
-  void AcceptUtf8(const char* line, std::size_t length) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  void AcceptUtf8(std::size_t at, std::size_t length, std::size_t& count) {
+    auto* bytes = reinterpret_cast<unsigned char*>(words_.Data() + at);
     std::size_t i = 0;
     // The byte-order mark that may open a UTF-8 text marks the text, not its word.
     if (firstLine_ && length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
-    char word[kMaxWordLength + WordStore::kSlack];
     std::size_t characters = 0;
     bool outside = false;
     while (i < length) {
@@ -320,12 +350,13 @@ private:
       if (characters == kMaxWordLength) return;  // too long: no word
       const auto single = UnicodeToCp1252(ch);
       outside = outside || !single;
-      word[characters++] = static_cast<char>(single.value_or(0));
+      // Never ahead of the reading: each character takes a byte or more.
+      bytes[characters++] = single.value_or(0);
     }
     if (outside) {
       ++skipped_;
     } else if (characters > 0) {
-      words_.AppendPadded(word, characters);
+      words_.Spans()[count++] = (std::uint64_t{at} << 8) | characters;
     }
   }
 
@@ -338,19 +369,18 @@ private:
   bool skipLineFeed_ = false;
   bool firstLine_ = true;
   std::int64_t skipped_ = 0;
-  std::size_t open_ = 0;  // bytes of the line open at the end of the last block
-  char openBytes_[kMaxLineBytes + WordStore::kSlack];
+  std::size_t open_ = 0;       // bytes of the line open at the end of the last block
+  std::size_t openStart_ = 0;  // where its bytes begin in the arena
+  bool openDropped_ = false;   // its bytes are not kept: it is too long to be a word
 };
 
 }  // namespace
 
 TextReading ReadWords(TextSource& source, WordStore& words) {
-  // Slack after the block: a word is copied in fixed-size moves.
-  const auto block = std::make_unique_for_overwrite<char[]>(kBlock + 2 * 64);
   // Words take no more than the text's bytes, and lines average well over
   // eight bytes with their line ends.
   const std::size_t expected = std::min(source.SizeHint(), kMostReserved);
-  words.Reserve(expected, expected / 8 + 16);
+  words.Reserve(expected + kBlock, expected / 8 + 16);
   Assumptions assume;
   for (;;) {
     TextReading reading;
@@ -358,13 +388,16 @@ TextReading ReadWords(TextSource& source, WordStore& words) {
     WordReader::Step step = WordReader::Step::More;
     bool complete = true;
     while (step == WordReader::Step::More) {
-      const std::size_t got = source.Read(block.get(), kBlock, reading.Error);
+      // Room for a block and the words it can end: each takes two bytes or
+      // more with its line end, and the open line may end among them.
+      words.Reserve(words.Size() + kBlock, static_cast<std::size_t>(words.Count()) + kBlock / 2 + 2);
+      const std::size_t got = source.Read(words.Data() + words.Size(), kBlock, reading.Error);
       if (reading.Error != 0) {
         complete = false;
         break;
       }
       if (got == 0) break;
-      step = reader.Feed(block.get(), got);
+      step = reader.Feed(got);
     }
     if (step != WordReader::Step::Again) step = reader.Finish(complete);
     if (step != WordReader::Step::Again) {

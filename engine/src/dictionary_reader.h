@@ -1,7 +1,7 @@
 #pragma once
 // Turning a dictionary's bytes into words. The text is read in blocks of a
-// fixed size and only the words kept are stored, so that memory follows the
-// words, not the file: a huge file of nothing usable costs one block. How the
+// fixed size, and of each block only its words stay, so that memory follows
+// the words, not the file: a huge file of nothing usable costs one block. How the
 // text is read is decided from the text itself: a file without any carriage
 // return has its lines ended by line feeds, and a file that is UTF-8
 // throughout (with letters beyond ASCII) is converted to code page 1252. Both

@@ -16,8 +16,9 @@
 namespace kl {
 
 /// Words in one byte arena, each known by where it begins and its length. The
-/// arena holds the words and nothing else, so a store takes memory in
-/// proportion to the words it keeps.
+/// dictionary reader reads its text into the arena and leaves each word where
+/// it lies, so the arena may also hold line ends and skipped lines between
+/// the words, at most about as much as the words themselves.
 class WordStore {
 public:
   static constexpr std::size_t kMaxLength = 255;  // lengths are kept in one byte
@@ -38,17 +39,6 @@ public:
     std::memcpy(bytes_.get() + size_, word.data(), word.size());
     Add(word.size());
   }
-  /// The same for a word with at least kSlack bytes readable after its start,
-  /// as in a buffer with slack of its own: a short word takes one fixed move.
-  void AppendPadded(const char* word, std::size_t length) {
-    Make(length);
-    if (length <= kSlack) {
-      std::memcpy(bytes_.get() + size_, word, kSlack);
-    } else {
-      std::memcpy(bytes_.get() + size_, word, length);
-    }
-    Add(length);
-  }
   /// Makes room for `bytes` bytes of words and `words` words in all, so that
   /// a store whose size is known roughly in advance seldom has to move.
   void Reserve(std::size_t bytes, std::size_t words) {
@@ -56,8 +46,8 @@ public:
     if (words > spanCapacity_) GrowSpans(words);
   }
 
-  // For the reader's inner loop, which writes words straight into room
-  // reserved before: the arena, the spans, and where both end.
+  // For the reader, which reads into room reserved before and writes the
+  // spans itself: the arena, the spans, and where both end.
   char* Data() { return bytes_.get(); }
   std::uint64_t* Spans() { return spans_.get(); }
   std::size_t Size() const { return size_; }
