@@ -1,6 +1,7 @@
-// The engine's public face: it opens the dictionary and hands its bytes to the
-// reader (dictionary_reader), selects a run's candidates with the letter test,
-// and passes them to the search.
+// The engine's public face: it opens the dictionary and maps its prepared form
+// from the cache (dictionary_cache) or hands its bytes to the reader
+// (dictionary_reader), selects a run's candidates with the letter test, and
+// passes them to the search.
 
 #include "engine/engine.h"
 
@@ -10,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "dictionary_cache.h"
 #include "dictionary_reader.h"
 #include "engine/letters.h"
 #include "engine_impl.h"
@@ -81,6 +84,17 @@ LoadResult ReadFailure(int error) {
   return result;
 }
 
+// Dictionaries smaller than this are read each time.
+constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 18;
+
+LoadResult ResultOf(const TextReading& reading) {
+  LoadResult result = reading.Error != 0 ? ReadFailure(reading.Error) : LoadResult{};
+  result.Utf8 = reading.Utf8;
+  result.LfLineEnds = reading.LfLineEnds;
+  result.SkippedWords = reading.SkippedWords;
+  return result;
+}
+
 LoadResult LoadWords(TextSource& source, WordStore& target) {
   // The words go to a store of their own and replace the list only when the
   // reading is over: if memory runs out on the way (std::bad_alloc), the
@@ -88,11 +102,7 @@ LoadResult LoadWords(TextSource& source, WordStore& target) {
   WordStore words;
   const TextReading reading = ReadWords(source, words);
   target = std::move(words);
-  LoadResult result = reading.Error != 0 ? ReadFailure(reading.Error) : LoadResult{};
-  result.Utf8 = reading.Utf8;
-  result.LfLineEnds = reading.LfLineEnds;
-  result.SkippedWords = reading.SkippedWords;
-  return result;
+  return ResultOf(reading);
 }
 
 }  // namespace
@@ -101,6 +111,10 @@ Engine::Engine() : impl_(std::make_unique<Impl>()) {}
 Engine::~Engine() = default;
 
 LoadResult Engine::LoadDictionary(const std::string& path) {
+  return LoadDictionary(path, std::string());
+}
+
+LoadResult Engine::LoadDictionary(const std::string& path, const std::string& cacheFolder) {
   ReleaseWordList();
   ReleaseRunLists();
   // Only a regular file is a dictionary: a folder counts as none, and so does
@@ -115,13 +129,36 @@ LoadResult Engine::LoadDictionary(const std::string& path) {
   errno = 0;
   const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
   if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
-  // The blocks go straight into the reader's buffer, so the stream keeps none.
+  // The blocks go straight into the word arena, so the stream keeps none.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   // The size is a first guess only: the file may grow, and some files report none.
   const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const bool known = !error;
+  // Small files are read faster than a prepared form is checked.
+  std::optional<DictionaryKey> key;
+  if (!cacheFolder.empty() && known && size >= kLeastCached) key = KeyOf(path);
+  if (key) {
+    WordStore words;
+    TextReading reading;
+    if (LoadPrepared(cacheFolder, *key, words, reading)) {
+      impl_->words = std::move(words);
+      LoadResult result = ResultOf(reading);
+      result.FromCache = true;
+      return result;
+    }
+  }
   FileSource source(file.get(),
-                    error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)));
-  return LoadWords(source, impl_->words);
+                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
+  const LoadResult result = LoadWords(source, impl_->words);
+  // Saved only when the file did not change while it was read.
+  if (key && result.Status == LoadStatus::Ok && KeyOf(path) == key) {
+    TextReading reading;
+    reading.Utf8 = result.Utf8;
+    reading.LfLineEnds = result.LfLineEnds;
+    reading.SkippedWords = result.SkippedWords;
+    SavePrepared(cacheFolder, *key, impl_->words, reading);
+  }
+  return result;
 }
 
 LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {

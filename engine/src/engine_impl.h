@@ -26,11 +26,46 @@ public:
   /// short words can be copied in one fixed-size move.
   static constexpr std::size_t kSlack = 64;
 
-  void Clear() { *this = WordStore(); }
+  WordStore() = default;
+  WordStore(WordStore&& other) noexcept { *this = std::move(other); }
+  WordStore& operator=(WordStore&& other) noexcept {
+    if (this != &other) {
+      bytes_ = std::move(other.bytes_);
+      spans_ = std::move(other.spans_);
+      mapping_ = std::move(other.mapping_);
+      words_ = other.words_;
+      wordSpans_ = other.wordSpans_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      count_ = other.count_;
+      spanCapacity_ = other.spanCapacity_;
+      other.Clear();
+    }
+    return *this;
+  }
+
+  void Clear() {
+    bytes_.reset();
+    spans_.reset();
+    mapping_.reset();
+    words_ = nullptr;
+    wordSpans_ = nullptr;
+    size_ = capacity_ = count_ = spanCapacity_ = 0;
+  }
   std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
   std::string_view At(std::int32_t i) const {
-    const std::uint64_t span = spans_[static_cast<std::size_t>(i)];
-    return {bytes_.get() + (span >> 8), static_cast<std::size_t>(span & 0xFF)};
+    const std::uint64_t span = wordSpans_[static_cast<std::size_t>(i)];
+    return {words_ + (span >> 8), static_cast<std::size_t>(span & 0xFF)};
+  }
+  /// Reads its words from memory it does not own (a mapped cache file), kept
+  /// alive by `mapping`: `count` spans at `spans` into the bytes at `bytes`.
+  void View(std::shared_ptr<const void> mapping, const char* bytes, const std::uint64_t* spans,
+            std::size_t count) {
+    Clear();
+    mapping_ = std::move(mapping);
+    words_ = bytes;
+    wordSpans_ = spans;
+    count_ = count;
   }
   /// Copies a word (of at most kMaxLength bytes) to the end of the arena. When
   /// growing fails (std::bad_alloc), the store is as it was.
@@ -70,6 +105,7 @@ private:
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);
+    words_ = bytes_.get();
     capacity_ = capacity;
   }
   void GrowSpans(std::size_t words) {
@@ -77,13 +113,17 @@ private:
     auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
     if (count_ > 0) std::memcpy(grown.get(), spans_.get(), count_ * sizeof(std::uint64_t));
     spans_ = std::move(grown);
+    wordSpans_ = spans_.get();
     spanCapacity_ = capacity;
   }
 
   std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<std::uint64_t[]> spans_;  // (begin << 8) | length
+  std::shared_ptr<const void> mapping_;     // or the memory of a View
+  const char* words_ = nullptr;             // bytes_ or the view's bytes
+  const std::uint64_t* wordSpans_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  std::unique_ptr<std::uint64_t[]> spans_;  // (begin << 8) | length
   std::size_t count_ = 0;
   std::size_t spanCapacity_ = 0;
 };

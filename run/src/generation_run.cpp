@@ -47,9 +47,23 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
 #else
   const std::string dictionaryPath = programFolder + Cp1252ToUtf8(sanasto);
 #endif
+  // The dictionary's prepared form is kept in the user's cache folder
+  // (${XDG_CACHE_HOME:-~/.cache}/kirjainlaari), so that a start seldom reads
+  // the text itself. Windows has none: the text is read each time.
+  const std::string cacheFolder = [] {
+#ifdef _WIN32
+    return std::string();
+#else
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/kirjainlaari";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/kirjainlaari";
+    return std::string();
+#endif
+  }();
   // Windows already on screen (the start-up picture) are drawn before the load.
   window.PumpEvents();
-  const LoadResult result = engine.LoadDictionary(dictionaryPath);
+  const LoadResult result = engine.LoadDictionary(dictionaryPath, cacheFolder);
   switch (result.Status) {
     case LoadStatus::NotFound:
       // The status panel keeps the text it had.

@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "recording_sink.h"
 
 namespace kl {
 namespace {
@@ -228,6 +231,140 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"Utf8ThroughoutAcrossBlocks", kLongUtf8Part + "\xC3\xB6\r\n",
                     Repeated("\xE4iti", kLongUtf8Part.size() / 7, {"\xF6"}), true, false, 0},
         ReadingCase{"Utf8SequencePartedByABlock", kSplitSequence, {"\xE4"}, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The prepared form in the cache folder: the same words and reading as the
+// text gives, used only for the very file it was made from, and a damaged one
+// ignored and made again.
+class DictionaryCache : public ::testing::Test {
+protected:
+  // Large enough to be cached: UTF-8 with LF line ends, a few words skipped.
+  static std::string Text(const std::string& salt) {
+    std::string bytes;
+    for (int i = 0; i < 40'000; ++i) {
+      bytes +=
+          "S\xC3\xA4na" + salt + std::to_string(i * 7919 % 100'000) + (i % 97 == 0 ? "\xCE\xA9" : "") + "\n";
+    }
+    return bytes;
+  }
+  LoadResult Load(Engine& engine) { return engine.LoadDictionary(file.string(), cache.string()); }
+  fs::path CacheFile() const {
+    for (const auto& entry : fs::directory_iterator(cache)) return entry.path();
+    return {};
+  }
+  void ExpectLikeTheText(const Engine& engine, const LoadResult& result) {
+    Engine plain;
+    const LoadResult expected = plain.LoadDictionary(file.string());
+    EXPECT_EQ(WordsOf(engine), WordsOf(plain));
+    EXPECT_EQ(result.Utf8, expected.Utf8);
+    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds);
+    EXPECT_EQ(result.SkippedWords, expected.SkippedWords);
+  }
+
+  TempDir dir;
+  fs::path file = dir.Write("suuri.dic", Text("a"));
+  fs::path cache = dir.Path() / "cache" / "kirjainlaari";
+};
+
+TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
+  Engine first;
+  const LoadResult made = Load(first);
+  EXPECT_FALSE(made.FromCache);
+  ASSERT_TRUE(fs::is_regular_file(CacheFile()));
+  EXPECT_TRUE(made.Utf8 && made.LfLineEnds && made.SkippedWords > 0);
+  Engine second;
+  const LoadResult used = Load(second);
+  EXPECT_TRUE(used.FromCache);
+  ExpectLikeTheText(second, used);
+  // A run gives the same candidates and anagrams either way.
+  Engine plain;
+  plain.LoadDictionary(file.string());
+  for (Engine* engine : {&second, &plain}) engine->SelectCandidates("s\xE4naa1234", 1, 12);
+  ASSERT_EQ(second.CandidateCount(), plain.CandidateCount());
+  for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
+    EXPECT_EQ(second.CandidateWord(i), plain.CandidateWord(i));
+  test::RecordingSink fromCache;
+  test::RecordingSink fromText;
+  SearchLimits limits;
+  limits.MaxWords = 3;
+  second.Search(limits, fromCache);
+  plain.Search(limits, fromText);
+  EXPECT_EQ(fromCache.lines, fromText.lines);
+  EXPECT_FALSE(fromText.lines.empty());
+}
+
+TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
+  Engine engine;
+  Load(engine);
+  // The same size and modification time, other words: the hash of the first
+  // and last bytes tells them apart.
+  const auto modified = fs::last_write_time(file);
+  dir.Write("suuri.dic", Text("b"));
+  fs::last_write_time(file, modified);
+  const LoadResult result = Load(engine);
+  EXPECT_FALSE(result.FromCache);
+  ExpectLikeTheText(engine, result);
+  EXPECT_TRUE(Load(engine).FromCache);
+  // Another file at another path has a prepared form of its own.
+  fs::copy_file(file, dir.Path() / "kopio.dic");
+  EXPECT_FALSE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
+  EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
+}
+
+TEST_F(DictionaryCache, SmallFileIsNotCached) {
+  dir.Write("suuri.dic", "kissa\nsika\n");
+  Engine engine;
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_EQ(WordsOf(engine), (std::vector<std::string>{"kissa", "sika"}));
+}
+
+struct Damage {
+  const char* name;
+  void (*apply)(const fs::path&);
+};
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+class DamagedCache : public DictionaryCache, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCache, IsIgnoredAndMadeAgain) {
+  Engine engine;
+  Load(engine);
+  GetParam().apply(CacheFile());
+  const LoadResult result = Load(engine);
+  EXPECT_FALSE(result.FromCache);
+  ExpectLikeTheText(engine, result);
+  EXPECT_TRUE(Load(engine).FromCache);
+}
+
+void Rewrite(const fs::path& path, const std::function<void(std::string&)>& change) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  change(bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, DamagedCache,
+    ::testing::Values(
+        Damage{"Empty", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.clear(); }); }},
+        Damage{"HeaderOnly", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(40); }); }},
+        Damage{"CutInHalf",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(b.size() / 2); }); }},
+        Damage{"LastByteMissing",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.pop_back(); }); }},
+        Damage{"LongerThanWritten",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b += "xxxxxxxx"; }); }},
+        Damage{"AWordsByteChanged",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[b.size() - 100] ^= 1; }); }},
+        Damage{"ASpanChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[200] ^= 0x40; }); }},
+        Damage{"CountChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[48] ^= 1; }); }},
+        Damage{"NotACacheFile",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.assign(5000, 'k'); }); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DictionaryFile, LineEndsAcrossReadBlocks) {

@@ -65,6 +65,13 @@ namespace kl {
 namespace {
 
 using faults::TempDir;
+
+#ifndef _WIN32
+// The large dictionaries made here would each leave a prepared form in the
+// user's cache folder: the tests keep theirs in a folder of their own.
+const TempDir cacheHome;
+const bool cacheHomeSet = ::setenv("XDG_CACHE_HOME", cacheHome.Path().c_str(), 1) == 0;
+#endif
 using faults::WriteFile;
 using Message = HeadlessWindow::Message;
 using Kind = HeadlessWindow::MessageKind;

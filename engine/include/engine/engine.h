@@ -40,6 +40,8 @@ struct LoadResult {
   /// With Utf8: the lines of 1 to 128 characters left out because a character
   /// of theirs has no code page 1252 form.
   std::int64_t SkippedWords = 0;
+  /// The words came from the dictionary's prepared form in the cache folder.
+  bool FromCache = false;
 };
 
 /// The limits of one search.
@@ -80,6 +82,13 @@ public:
   /// the words kept, not the file's size. When memory runs out on the way,
   /// std::bad_alloc comes out and the engine is left with no words.
   LoadResult LoadDictionary(const std::string& path);
+  /// The same, with a cache folder for the dictionary's prepared form (empty:
+  /// none). A prepared form made from this very file (path, size,
+  /// modification time and its first and last bytes) is mapped into memory
+  /// instead of reading the text; otherwise the text is read and, for a file
+  /// of some size, its prepared form written for the next time. The words
+  /// are the same either way.
+  LoadResult LoadDictionary(const std::string& path, const std::string& cacheFolder);
   /// Loads the dictionary from bytes already in memory (tests, fuzzing).
   LoadResult LoadDictionaryFromBytes(std::string_view bytes);
   /// Number of words in the dictionary (WordCount).
