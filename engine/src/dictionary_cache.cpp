@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/letters.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,13 +28,14 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kKeyBlock = std::size_t{1} << 16;  // the first and last bytes hashed for the key
 constexpr std::uint64_t kMagic = 0x3130544349444C4BULL;  // "KLDICT01" where bytes run low to high
-constexpr std::uint64_t kLayout = 1;
+constexpr std::uint64_t kLayout = 2;
 constexpr std::size_t kMaxWordLength = 128;
 constexpr std::uint64_t kUtf8 = 1;
 constexpr std::uint64_t kLfLineEnds = 2;
 
 // The start of a cache file; then the dictionary's path (padded to 8 bytes),
-// the words' spans, their bytes (padded to 8) and WordStore::kSlack zero bytes.
+// the words' spans, their letter masks (padded to 8), their bytes (padded to
+// 8) and WordStore::kSlack zero bytes.
 struct Header {
   std::uint64_t Magic = kMagic;
   std::uint64_t Layout = kLayout;
@@ -44,28 +47,34 @@ struct Header {
   std::uint64_t WordBytes = 0;
   std::uint64_t Flags = 0;
   std::int64_t SkippedWords = 0;
-  std::uint64_t Checksum = 0;  // of the spans and the words' bytes
+  std::uint64_t Checksum = 0;  // of the spans, the masks and the words' bytes
 };
 
 constexpr std::uint64_t Padded(std::uint64_t n) {
   return (n + 7) & ~std::uint64_t{7};
 }
 
-// A fast check of whole 64-bit words, in four independent lanes; it finds a
-// damaged or half-written file, it does not guard against forgery.
+// A fast check of whole 64-bit words, Fletcher's way in four lanes: running
+// sums and sums of sums, which see a changed, lost or moved word. It finds a
+// damaged or half-written file; it does not guard against forgery.
 std::uint64_t Checksum(const unsigned char* data, std::size_t bytes) {
-  std::array<std::uint64_t, 4> lane = {1, 2, 3, 4};
+  std::array<std::uint64_t, 4> sum = {};
+  std::array<std::uint64_t, 4> sumOfSums = {};
   std::size_t i = 0;
   for (; i + 32 <= bytes; i += 32) {
     for (std::size_t k = 0; k < 4; ++k) {
       std::uint64_t word;
       std::memcpy(&word, data + i + 8 * k, 8);
-      lane[k] = std::rotl(lane[k] ^ word, 29) * 0x9E3779B97F4A7C15ULL;
+      sum[k] += word;
+      sumOfSums[k] += sum[k];
     }
   }
-  std::uint64_t hash = bytes;
+  std::uint64_t hash = bytes * 0x9E3779B97F4A7C15ULL;
   for (; i < bytes; ++i) hash = (hash ^ data[i]) * 0x100000001B3ULL;
-  for (std::uint64_t l : lane) hash = std::rotl(hash ^ l, 31) * 0x9E3779B97F4A7C15ULL;
+  for (std::size_t k = 0; k < 4; ++k) {
+    hash = std::rotl(hash ^ sum[k], 31) * 0x9E3779B97F4A7C15ULL;
+    hash = std::rotl(hash ^ sumOfSums[k], 27) * 0x9E3779B97F4A7C15ULL;
+  }
   return hash;
 }
 
@@ -126,7 +135,14 @@ bool LoadPrepared(const std::string& folder, const DictionaryKey& key, WordStore
     return false;
   }
   const auto size = static_cast<std::size_t>(status.st_size);
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // The whole file is read at once (checksum, spans, selection): its pages are
+  // mapped up front rather than one fault at a time.
+#ifdef MAP_POPULATE
+  constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+  constexpr int kFlags = MAP_PRIVATE;
+#endif
+  void* address = ::mmap(nullptr, size, PROT_READ, kFlags, fd, 0);
   ::close(fd);
   if (address == MAP_FAILED) return false;
   std::shared_ptr<const void> mapping(address,
@@ -146,17 +162,20 @@ bool LoadPrepared(const std::string& folder, const DictionaryKey& key, WordStore
   const std::uint64_t pathBytes = Padded(header.PathLength);
   if (header.PathLength > available || pathBytes > available) return false;
   const std::uint64_t afterPath = available - pathBytes;
-  if (header.WordCount > afterPath / 8) return false;
+  if (header.WordCount > afterPath / 16) return false;
   const std::uint64_t spanBytes = header.WordCount * 8;
+  const std::uint64_t maskBytes = Padded(header.WordCount * 4);
   const std::uint64_t wordBytes = Padded(header.WordBytes);
-  if (afterPath < spanBytes + WordStore::kSlack || header.WordBytes > afterPath ||
-      wordBytes != afterPath - spanBytes - WordStore::kSlack) {
+  if (afterPath < spanBytes + maskBytes + WordStore::kSlack || header.WordBytes > afterPath ||
+      wordBytes != afterPath - spanBytes - maskBytes - WordStore::kSlack) {
     return false;
   }
   const unsigned char* path = bytes + sizeof(Header);
   if (std::memcmp(path, key.Path.data(), key.Path.size()) != 0) return false;
   const unsigned char* payload = path + pathBytes;
-  if (Checksum(payload, static_cast<std::size_t>(spanBytes + wordBytes)) != header.Checksum) return false;
+  if (Checksum(payload, static_cast<std::size_t>(spanBytes + maskBytes + wordBytes)) != header.Checksum) {
+    return false;
+  }
   const auto* spans =
       reinterpret_cast<const std::uint64_t*>(payload);  // 8-byte aligned: page, header and path are
   for (std::uint64_t i = 0; i < header.WordCount; ++i) {
@@ -167,7 +186,8 @@ bool LoadPrepared(const std::string& folder, const DictionaryKey& key, WordStore
       return false;
     }
   }
-  words.View(std::move(mapping), reinterpret_cast<const char*>(payload + spanBytes), spans,
+  words.View(std::move(mapping), reinterpret_cast<const char*>(payload + spanBytes + maskBytes), spans,
+             reinterpret_cast<const std::uint32_t*>(payload + spanBytes),
              static_cast<std::size_t>(header.WordCount));
   reading = TextReading{};
   reading.Utf8 = (header.Flags & kUtf8) != 0;
@@ -183,16 +203,20 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     fs::create_directories(folder, error);
     if (error) return;
     // The words packed together, without the line ends the arena may hold.
-    std::vector<std::uint64_t> spans(static_cast<std::size_t>(words.Count()));
+    const auto count = static_cast<std::size_t>(words.Count());
+    std::vector<std::uint64_t> spans(count);
+    std::vector<std::uint32_t> masks(Padded(count * 4) / 4);
     std::string packed;
-    for (std::int32_t i = 0; i < words.Count(); ++i) {
-      const std::string_view word = words.At(i);
-      spans[static_cast<std::size_t>(i)] = (std::uint64_t{packed.size()} << 8) | word.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view word = words.At(static_cast<std::int32_t>(i));
+      spans[i] = (std::uint64_t{packed.size()} << 8) | word.size();
+      masks[i] = LetterMask(word);
       packed += word;
     }
     const std::size_t wordBytes = packed.size();
     packed.resize(Padded(wordBytes), '\0');
     std::string payload(reinterpret_cast<const char*>(spans.data()), spans.size() * 8);
+    payload.append(reinterpret_cast<const char*>(masks.data()), masks.size() * 4);
     payload += packed;
     Header header;
     header.SourceSize = key.Size;

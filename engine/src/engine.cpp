@@ -186,7 +186,12 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   impl_->sourceLetters.assign(sourceLetters);
   LetterPool pool(sourceLetters);
   const WordStore& words = impl_->words;
+  // With the letter masks of a prepared dictionary, most words are passed over
+  // without reading them.
+  const std::uint32_t* masks = words.Masks();
+  const std::uint32_t outside = ~pool.Mask();
   for (std::int32_t i = 0; i < words.Count(); ++i) {
+    if (masks != nullptr && (masks[i] & outside) != 0) continue;
     const std::string_view w = words.At(i);
     const auto length = static_cast<std::int64_t>(w.size());
     // The length limits and the letter test are independent; the cheap one first.

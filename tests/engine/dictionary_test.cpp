@@ -242,8 +242,8 @@ protected:
   static std::string Text(const std::string& salt) {
     std::string bytes;
     for (int i = 0; i < 40'000; ++i) {
-      bytes +=
-          "S\xC3\xA4na" + salt + std::to_string(i * 7919 % 100'000) + (i % 97 == 0 ? "\xCE\xA9" : "") + "\n";
+      bytes += "S\xC3\xA4na" + salt + std::to_string(i * 7919 % 100'000) + (i % 97 == 0 ? "\xCE\xA9" : "") +
+               (i % 5 == 0 ? "-" : "") + (i % 7 == 0 ? "'" : "") + (i % 11 == 0 ? "\xC3\xB6" : "") + "\n";
     }
     return bytes;
   }
@@ -279,10 +279,14 @@ TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
   // A run gives the same candidates and anagrams either way.
   Engine plain;
   plain.LoadDictionary(file.string());
+  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1"}) {
+    for (Engine* engine : {&second, &plain}) engine->SelectCandidates(letters, 1, 12);
+    ASSERT_EQ(second.CandidateCount(), plain.CandidateCount()) << letters;
+    for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
+      EXPECT_EQ(second.CandidateWord(i), plain.CandidateWord(i));
+  }
+  EXPECT_GT(second.SelectCandidates("s\xE4na-a1'2\xF6", 1, 12), 0);
   for (Engine* engine : {&second, &plain}) engine->SelectCandidates("s\xE4naa1234", 1, 12);
-  ASSERT_EQ(second.CandidateCount(), plain.CandidateCount());
-  for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
-    EXPECT_EQ(second.CandidateWord(i), plain.CandidateWord(i));
   test::RecordingSink fromCache;
   test::RecordingSink fromText;
   SearchLimits limits;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ TEST(LetterTest, PoolIsTheSameAfterEachTest) {
     EXPECT_FALSE(pool.Fits("kuu"));
     EXPECT_TRUE(pool.Fits("kassi"));
   }
+}
+
+// The letter mask only ever passes over words that do not fit.
+TEST(LetterTest, MaskNeverRejectsAWordThatFits) {
+  std::mt19937 random(5);
+  const std::string alphabet = std::string("aksiz-'\xE4\xF6\xE5\xC4") + '\0' + "1\x80\xFF";
+  int fitting = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string pool;
+    std::string word;
+    for (auto n = random() % 8; n > 0; --n) pool += alphabet[random() % alphabet.size()];
+    for (auto n = random() % 4; n > 0; --n) word += alphabet[random() % alphabet.size()];
+    if (!FitsInLetters(pool, word)) continue;
+    ++fitting;
+    ASSERT_EQ(LetterMask(word) & ~LetterMask(pool), 0u) << "pool " << pool << ", word " << word;
+  }
+  EXPECT_GT(fitting, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, LetterTest,

@@ -2,7 +2,9 @@
 // The letter test of candidate selection: can a word be spelled from a pool of
 // letters, each letter of the pool serving once? Letters are bytes; nothing is
 // folded here. Selection tests every dictionary word against one pool, so the
-// pool is counted once and each word costs only its own letters.
+// pool is counted once and each word costs only its own letters. A word's
+// letter mask, kept beside a prepared dictionary, lets selection pass over
+// most words without reading them.
 
 #include <array>
 #include <cstddef>
@@ -11,12 +13,34 @@
 
 namespace kl {
 
+/// The set of letters in `text`, one bit for each of a–z, ä, ö, å, '-' and
+/// the apostrophe, and one bit for all other bytes together. A word whose mask
+/// has a bit that a pool's has not cannot be spelled from the pool.
+inline std::uint32_t LetterMask(std::string_view text) {
+  std::uint32_t mask = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    std::uint32_t bit = 1u << 31;
+    if (b >= 'a' && b <= 'z') bit = 1u << (b - 'a');
+    if (b == 0xE4) bit = 1u << 26;
+    if (b == 0xF6) bit = 1u << 27;
+    if (b == 0xE5) bit = 1u << 28;
+    if (b == '-') bit = 1u << 29;
+    if (b == '\'') bit = 1u << 30;
+    mask |= bit;
+  }
+  return mask;
+}
+
 /// A pool of letters, counted by byte value.
 class LetterPool {
 public:
-  explicit LetterPool(std::string_view pool) : size_(pool.size()) {
+  explicit LetterPool(std::string_view pool) : size_(pool.size()), mask_(LetterMask(pool)) {
     for (char c : pool) ++counts_[static_cast<unsigned char>(c)];
   }
+
+  /// The pool's LetterMask.
+  std::uint32_t Mask() const { return mask_; }
 
   /// True when no byte occurs more often in `word` than in the pool. The pool
   /// is the same afterwards.
@@ -34,6 +58,7 @@ public:
 private:
   std::array<std::int32_t, 256> counts_{};
   std::size_t size_;
+  std::uint32_t mask_;
 };
 
 /// True when no byte occurs more often in `word` than in `pool`.
