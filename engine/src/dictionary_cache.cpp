@@ -106,6 +106,20 @@ std::optional<DictionaryKey> KeyOf(const std::string& path) {
   return key;
 }
 
+bool Unchanged(const std::string& path, const DictionaryKey& key) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size != key.Size) return false;
+  const auto modified = fs::last_write_time(path, error);
+  return !error && static_cast<std::int64_t>(modified.time_since_epoch().count()) == key.Modified;
+}
+
+bool MakeCacheFolder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return !error && fs::is_directory(folder, error);
+}
+
 #ifndef _WIN32
 
 namespace {
@@ -200,8 +214,6 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
                   const TextReading& reading) {
   try {
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return;
     // The words packed together, without the line ends the arena may hold.
     const auto count = static_cast<std::size_t>(words.Count());
     std::vector<std::uint64_t> spans(count);

@@ -27,6 +27,14 @@ struct DictionaryKey {
 /// The key of the file at `path`, or nullopt when it cannot be read.
 std::optional<DictionaryKey> KeyOf(const std::string& path);
 
+/// True when the file at `path` still has the size and modification time of
+/// `key` (it did not change while it was read).
+bool Unchanged(const std::string& path, const DictionaryKey& key);
+
+/// Makes the cache folder if it is not there; false when there can be none
+/// (then the cache is not used at all).
+bool MakeCacheFolder(const std::string& folder);
+
 /// Maps the prepared form of `key` from `folder` into `words` (left empty when
 /// there is none, it was made from another file, or it is damaged).
 bool LoadPrepared(const std::string& folder, const DictionaryKey& key, WordStore& words,

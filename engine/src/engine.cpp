@@ -136,7 +136,8 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
   const bool known = !error;
   // Small files are read faster than a prepared form is checked.
   std::optional<DictionaryKey> key;
-  if (!cacheFolder.empty() && known && size >= kLeastCached) key = KeyOf(path);
+  if (!cacheFolder.empty() && known && size >= kLeastCached && MakeCacheFolder(cacheFolder))
+    key = KeyOf(path);
   if (key) {
     WordStore words;
     TextReading reading;
@@ -151,7 +152,7 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
                     known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
   const LoadResult result = LoadWords(source, impl_->words);
   // Saved only when the file did not change while it was read.
-  if (key && result.Status == LoadStatus::Ok && KeyOf(path) == key) {
+  if (key && result.Status == LoadStatus::Ok && Unchanged(path, *key)) {
     TextReading reading;
     reading.Utf8 = result.Utf8;
     reading.LfLineEnds = result.LfLineEnds;
@@ -190,13 +191,21 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   // without reading them.
   const std::uint32_t* masks = words.Masks();
   const std::uint32_t outside = ~pool.Mask();
-  for (std::int32_t i = 0; i < words.Count(); ++i) {
-    if (masks != nullptr && (masks[i] & outside) != 0) continue;
+  const std::int32_t count = words.Count();
+  WordStore& candidates = impl_->candidates;
+  const auto select = [&](std::int32_t i) {
     const std::string_view w = words.At(i);
     const auto length = static_cast<std::int64_t>(w.size());
     // The length limits and the letter test are independent; the cheap one first.
-    if (length < minWordLength || length > maxWordLength) continue;
-    if (pool.Fits(w)) impl_->candidates.Append(w);
+    if (length < minWordLength || length > maxWordLength) return;
+    if (pool.Fits(w)) candidates.Append(w);
+  };
+  if (masks != nullptr) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      if ((masks[i] & outside) == 0) select(i);
+    }
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) select(i);
   }
   return CandidateCount();
 }
