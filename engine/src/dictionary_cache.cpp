@@ -214,32 +214,37 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
                   const TextReading& reading) {
   try {
     std::error_code error;
-    // The words packed together, without the line ends the arena may hold.
+    // The spans, the masks and the words packed together (without the line
+    // ends the arena may hold), in one buffer that is written as it is.
     const auto count = static_cast<std::size_t>(words.Count());
-    std::vector<std::uint64_t> spans(count);
-    std::vector<std::uint32_t> masks(Padded(count * 4) / 4);
-    std::string packed;
+    std::size_t wordBytes = 0;
+    for (std::int32_t i = 0; i < words.Count(); ++i) wordBytes += words.At(i).size();
+    const std::size_t spanBytes = count * 8;
+    const std::size_t maskBytes = Padded(count * 4);
+    const std::size_t payloadBytes = spanBytes + maskBytes + Padded(wordBytes);
+    const auto payload = std::make_unique<unsigned char[]>(payloadBytes);  // zeros: the padding
+    unsigned char* at = payload.get() + spanBytes + maskBytes;
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view word = words.At(static_cast<std::int32_t>(i));
-      spans[i] = (std::uint64_t{packed.size()} << 8) | word.size();
-      masks[i] = LetterMask(word);
-      packed += word;
+      const std::uint64_t span =
+          (std::uint64_t{static_cast<std::size_t>(at - payload.get()) - spanBytes - maskBytes} << 8) |
+          word.size();
+      const std::uint32_t mask = LetterMask(word);
+      std::memcpy(payload.get() + 8 * i, &span, 8);
+      std::memcpy(payload.get() + spanBytes + 4 * i, &mask, 4);
+      std::memcpy(at, word.data(), word.size());
+      at += word.size();
     }
-    const std::size_t wordBytes = packed.size();
-    packed.resize(Padded(wordBytes), '\0');
-    std::string payload(reinterpret_cast<const char*>(spans.data()), spans.size() * 8);
-    payload.append(reinterpret_cast<const char*>(masks.data()), masks.size() * 4);
-    payload += packed;
     Header header;
     header.SourceSize = key.Size;
     header.SourceModified = key.Modified;
     header.SourceHash = key.ContentHash;
     header.PathLength = key.Path.size();
-    header.WordCount = spans.size();
+    header.WordCount = count;
     header.WordBytes = wordBytes;
     header.Flags = (reading.Utf8 ? kUtf8 : 0) | (reading.LfLineEnds ? kLfLineEnds : 0);
     header.SkippedWords = reading.SkippedWords;
-    header.Checksum = Checksum(reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+    header.Checksum = Checksum(payload.get(), payloadBytes);
     std::string path = key.Path;
     path.resize(Padded(path.size()), '\0');
 
@@ -258,7 +263,7 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     const std::string slack(WordStore::kSlack, '\0');
     bool ok = std::fwrite(&header, sizeof header, 1, file.get()) == 1;
     ok = ok && std::fwrite(path.data(), 1, path.size(), file.get()) == path.size();
-    ok = ok && std::fwrite(payload.data(), 1, payload.size(), file.get()) == payload.size();
+    ok = ok && std::fwrite(payload.get(), 1, payloadBytes, file.get()) == payloadBytes;
     ok = ok && std::fwrite(slack.data(), 1, slack.size(), file.get()) == slack.size();
     ok = std::fclose(file.release()) == 0 && ok;
     if (ok) fs::rename(temporary, name, error);

@@ -17,18 +17,19 @@ namespace kl {
 /// the apostrophe, and one bit for all other bytes together. A word whose mask
 /// has a bit that a pool's has not cannot be spelled from the pool.
 inline std::uint32_t LetterMask(std::string_view text) {
+  static constexpr std::array<std::uint32_t, 256> kBit = [] {
+    std::array<std::uint32_t, 256> bits{};
+    bits.fill(1u << 31);
+    for (unsigned c = 'a'; c <= 'z'; ++c) bits[c] = 1u << (c - 'a');
+    bits[0xE4] = 1u << 26;  // ä
+    bits[0xF6] = 1u << 27;  // ö
+    bits[0xE5] = 1u << 28;  // å
+    bits['-'] = 1u << 29;
+    bits['\''] = 1u << 30;
+    return bits;
+  }();
   std::uint32_t mask = 0;
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    std::uint32_t bit = 1u << 31;
-    if (b >= 'a' && b <= 'z') bit = 1u << (b - 'a');
-    if (b == 0xE4) bit = 1u << 26;
-    if (b == 0xF6) bit = 1u << 27;
-    if (b == 0xE5) bit = 1u << 28;
-    if (b == '-') bit = 1u << 29;
-    if (b == '\'') bit = 1u << 30;
-    mask |= bit;
-  }
+  for (char c : text) mask |= kBit[static_cast<unsigned char>(c)];
   return mask;
 }
 
