@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -102,6 +103,36 @@ TEST_F(LoadDictionaryTest, SettingWithFinnishLettersNamesTheFileOnDisk) {
   EXPECT_TRUE(window.Messages().empty());
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "3 sanaa muistissa");
 }
+
+#ifndef _WIN32
+// A large dictionary's prepared form goes to $XDG_CACHE_HOME/kirjainlaari, and
+// the next start reads it from there with the same words and panel text.
+TEST_F(LoadDictionaryTest, LargeDictionaryIsPreparedInTheUsersCacheFolder) {
+  const std::filesystem::path cache = dir.Path() / "valimuisti";
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  std::string bytes;
+  for (int i = 0; i < 30'000; ++i) bytes += "sana" + std::to_string(i) + "\n";
+  dir.Write("suuri.dic", bytes);
+  LoadDictionary(engine, dir.Folder(), "suuri.dic", window);
+  const std::string panel = window.StatusText(kStatusPanelWords);
+  EXPECT_EQ(panel, "30000 sanaa muistissa (LF-rivinvaihdot)");
+  ASSERT_TRUE(std::filesystem::is_directory(cache / "kirjainlaari"));
+  EXPECT_FALSE(std::filesystem::is_empty(cache / "kirjainlaari"));
+  Engine next;
+  HeadlessWindow nextWindow;
+  LoadDictionary(next, dir.Folder(), "suuri.dic", nextWindow);
+  EXPECT_EQ(nextWindow.StatusText(kStatusPanelWords), panel);
+  ASSERT_EQ(next.WordCount(), engine.WordCount());
+  EXPECT_EQ(next.Word(29'999), "sana29999");
+  if (before != nullptr) {
+    ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
+}
+#endif
 
 TEST_F(LoadDictionaryTest, ReadErrorIsReturnedWithoutTouchingThePanel) {
   // /proc/self/mem is a regular file that opens but cannot be read from its
