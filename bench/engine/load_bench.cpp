@@ -1,14 +1,19 @@
-// Dictionary loading against reading the same file into memory in one pass.
+// Dictionary loading against reading the same file into memory in one pass,
+// and candidate selection on the loaded words.
 //
 //   kl_bench_load [FILE] [LINES]
+//   kl_bench_load --file DICTIONARY [LETTERS]
 //
-// Writes FILE (default: a temporary file) with LINES (default 1,000,000)
-// CR LF lines of random words, some in capitals, some empty, some too long,
-// then times, in this one process, reading the whole file into memory and
+// The first form writes FILE (default: a temporary file) with LINES (default
+// 1,000,000) CR LF lines of random words, some in capitals, some empty, some
+// too long; the second takes an existing dictionary as it is (suomi.dic). Then
+// it times, in this one process, reading the whole file into memory and
 // LoadDictionary: the first of each (into memory the process never had, as at
 // the program's start) and the best of several more (with the allocator told
 // to keep freed memory, so that neither side pays for fresh pages again). It
-// reports both ratios and the process's peak resident memory.
+// reports both ratios and the process's peak resident memory, and the best
+// time of SelectCandidates for LETTERS (default "suomentasavallanpresidentti")
+// with word lengths 1 to 36.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -91,9 +96,11 @@ long PeakRssKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string path = argc > 1 ? argv[1] : "/tmp/kl_bench_load.dic";
-  const long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
-  WriteDictionary(path, lines);
+  const bool existing = argc > 2 && std::string(argv[1]) == "--file";
+  const std::string path = existing ? argv[2] : argc > 1 ? argv[1] : "/tmp/kl_bench_load.dic";
+  const long lines = existing ? 0 : argc > 2 ? std::atol(argv[2]) : 1000000;
+  const std::string letters = existing && argc > 3 ? argv[3] : "suomentasavallanpresidentti";
+  if (!existing) WriteDictionary(path, lines);
   const long rssBefore = PeakRssKb();
 
 #if defined(__GLIBC__)
@@ -108,6 +115,8 @@ int main(int argc, char** argv) {
   double bestLoad = 1e9;
   std::size_t bytes = 0;
   std::int32_t words = 0;
+  std::int32_t candidates = 0;
+  double bestSelect = 1e9;
   long rssAfterLoad = 0;
   {
     auto start = std::chrono::steady_clock::now();
@@ -128,14 +137,25 @@ int main(int argc, char** argv) {
       if (result.Status != kl::LoadStatus::Ok) return 1;
       words = engine.WordCount();
     }
+    for (int i = 0; i < kRuns; ++i) {
+      start = std::chrono::steady_clock::now();
+      candidates = engine.SelectCandidates(letters, 1, 36);
+      bestSelect = std::min(bestSelect, Seconds(std::chrono::steady_clock::now() - start));
+    }
   }
 
-  std::printf("file: %s, %ld lines, %zu bytes, %d words kept\n", path.c_str(), lines, bytes, words);
+  if (existing) {
+    std::printf("file: %s, %zu bytes, %d words kept\n", path.c_str(), bytes, words);
+  } else {
+    std::printf("file: %s, %ld lines, %zu bytes, %d words kept\n", path.c_str(), lines, bytes, words);
+  }
   std::printf("first run:   read into memory %.2f ms, LoadDictionary %.2f ms, ratio %.2f\n", firstRead * 1e3,
               firstLoad * 1e3, firstLoad / firstRead);
   std::printf("best of %d:   read into memory %.2f ms, LoadDictionary %.2f ms, ratio %.2f\n", kRuns,
               bestRead * 1e3, bestLoad * 1e3, bestLoad / bestRead);
   std::printf("(limit: ratio 5)\n");
+  std::printf("best of %d:   SelectCandidates(\"%s\", 1, 36) %.3f ms, %d candidates\n", kRuns,
+              letters.c_str(), bestSelect * 1e3, candidates);
   std::printf("peak RSS: %.1f MB before loading, %.1f MB after the first load (limit 120 MB)\n",
               rssBefore / 1024.0, rssAfterLoad / 1024.0);
   return 0;

@@ -15,9 +15,10 @@
 
 namespace kl {
 
-/// Words in one byte arena, each known by where it begins and its length. A
-/// loaded dictionary keeps the file's own bytes (folded in place) as its arena,
-/// so loading copies no word; skipped lines and line ends stay in it unused.
+/// Words in one byte arena, each known by where it begins and its length. The
+/// dictionary reader reads its text into the arena and leaves each word where
+/// it lies, so the arena may also hold line ends and skipped lines between
+/// the words, at most about as much as the words themselves.
 class WordStore {
 public:
   static constexpr std::size_t kMaxLength = 255;  // lengths are kept in one byte
@@ -25,71 +26,111 @@ public:
   /// short words can be copied in one fixed-size move.
   static constexpr std::size_t kSlack = 64;
 
+  WordStore() = default;
+  WordStore(WordStore&& other) noexcept { *this = std::move(other); }
+  WordStore& operator=(WordStore&& other) noexcept {
+    if (this != &other) {
+      bytes_ = std::move(other.bytes_);
+      spans_ = std::move(other.spans_);
+      mapping_ = std::move(other.mapping_);
+      words_ = other.words_;
+      wordSpans_ = other.wordSpans_;
+      masks_ = other.masks_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      count_ = other.count_;
+      spanCapacity_ = other.spanCapacity_;
+      other.Clear();
+    }
+    return *this;
+  }
+
   void Clear() {
     bytes_.reset();
-    size_ = 0;
-    capacity_ = 0;
     spans_.reset();
-    count_ = 0;
-    spanCapacity_ = 0;
+    mapping_.reset();
+    words_ = nullptr;
+    wordSpans_ = nullptr;
+    masks_ = nullptr;
+    size_ = capacity_ = count_ = spanCapacity_ = 0;
   }
   std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
   std::string_view At(std::int32_t i) const {
-    const std::uint64_t span = spans_[static_cast<std::size_t>(i)];
-    return {bytes_.get() + (span >> 8), static_cast<std::size_t>(span & 0xFF)};
+    const std::uint64_t span = wordSpans_[static_cast<std::size_t>(i)];
+    return {words_ + (span >> 8), static_cast<std::size_t>(span & 0xFF)};
   }
-  /// Copies a word (of at most kMaxLength bytes) to the end of the arena.
+  /// Reads its words from memory it does not own (a mapped cache file), kept
+  /// alive by `mapping`: `count` spans at `spans` into the bytes at `bytes`,
+  /// and each word's LetterMask at `masks`.
+  void View(std::shared_ptr<const void> mapping, const char* bytes, const std::uint64_t* spans,
+            const std::uint32_t* masks, std::size_t count) {
+    Clear();
+    mapping_ = std::move(mapping);
+    words_ = bytes;
+    wordSpans_ = spans;
+    masks_ = masks;
+    count_ = count;
+  }
+  /// The words' LetterMasks, when the store has them (a View), else nullptr.
+  const std::uint32_t* Masks() const { return masks_; }
+  /// Copies a word (of at most kMaxLength bytes) to the end of the arena. When
+  /// growing fails (std::bad_alloc), the store is as it was.
   void Append(std::string_view word) {
-    Reserve(size_ + word.size());
+    Make(word.size());
     std::memcpy(bytes_.get() + size_, word.data(), word.size());
-    AddSpan(size_, word.size());
-    size_ += word.size();
+    Add(word.size());
   }
-  /// Makes room for `bytes` bytes in all (and a little more, for reads that
-  /// run past the end), keeping what is there.
-  void Reserve(std::size_t bytes) {
-    if (bytes + kSlack <= capacity_) return;
-    const std::size_t capacity = std::max(bytes + kSlack, capacity_ * 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
-    bytes_ = std::move(grown);
-    capacity_ = capacity;
+  /// Makes room for `bytes` bytes of words and `words` words in all, so that
+  /// a store whose size is known roughly in advance seldom has to move.
+  void Reserve(std::size_t bytes, std::size_t words) {
+    if (bytes + kSlack > capacity_) Grow(bytes);
+    if (words > spanCapacity_) GrowSpans(words);
   }
+
+  // For the reader, which reads into room reserved before and writes the
+  // spans itself: the arena, the spans, and where both end.
   char* Data() { return bytes_.get(); }
-  std::size_t Size() const { return size_; }
-  std::size_t Capacity() const { return capacity_ - kSlack; }
-  void SetSize(std::size_t size) { size_ = size; }
-  void AddSpan(std::size_t begin, std::size_t length) {
-    ReserveWords(count_ + 1);
-    spans_[count_++] = (std::uint64_t{begin} << 8) | length;
-  }
-  void ReserveWords(std::size_t words) {
-    if (words <= spanCapacity_) return;
-    const std::size_t capacity = std::max(words, spanCapacity_ * 2);
-    auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
-    if (count_ > 0) std::memcpy(grown.get(), spans_.get(), count_ * sizeof(std::uint64_t));
-    spans_ = std::move(grown);
-    spanCapacity_ = capacity;
-  }
-  // For the loader's inner loop: it writes spans directly, within capacity.
   std::uint64_t* Spans() { return spans_.get(); }
-  void SetCount(std::size_t count) { count_ = count; }
-  /// Moves the words to the front of a fresh arena, dropping the bytes between.
-  void Compact() {
-    WordStore packed;
-    std::size_t bytes = 0;
-    for (std::int32_t i = 0; i < Count(); ++i) bytes += At(i).size();
-    packed.Reserve(bytes);
-    packed.ReserveWords(count_);
-    for (std::int32_t i = 0; i < Count(); ++i) packed.Append(At(i));
-    *this = std::move(packed);
+  std::size_t Size() const { return size_; }
+  void SetEnd(std::size_t size, std::size_t count) {
+    size_ = size;
+    count_ = count;
   }
 
 private:
+  void Make(std::size_t length) {
+    if (size_ + length + kSlack > capacity_) Grow(size_ + length);
+    if (count_ == spanCapacity_) GrowSpans(count_ + 1);
+  }
+  void Add(std::size_t length) {
+    spans_[count_++] = (std::uint64_t{size_} << 8) | length;
+    size_ += length;
+  }
+  void Grow(std::size_t bytes) {
+    const std::size_t capacity = std::max({bytes + kSlack, capacity_ * 2, std::size_t{1} << 12});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    words_ = bytes_.get();
+    capacity_ = capacity;
+  }
+  void GrowSpans(std::size_t words) {
+    const std::size_t capacity = std::max({words, spanCapacity_ * 2, std::size_t{1} << 9});
+    auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
+    if (count_ > 0) std::memcpy(grown.get(), spans_.get(), count_ * sizeof(std::uint64_t));
+    spans_ = std::move(grown);
+    wordSpans_ = spans_.get();
+    spanCapacity_ = capacity;
+  }
+
   std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<std::uint64_t[]> spans_;  // (begin << 8) | length
+  std::shared_ptr<const void> mapping_;     // or the memory of a View
+  const char* words_ = nullptr;             // bytes_ or the view's bytes
+  const std::uint64_t* wordSpans_ = nullptr;
+  const std::uint32_t* masks_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  std::unique_ptr<std::uint64_t[]> spans_;  // (begin << 8) | length
   std::size_t count_ = 0;
   std::size_t spanCapacity_ = 0;
 };
@@ -97,7 +138,6 @@ private:
 struct Engine::Impl {
   WordStore words;
   WordStore candidates;
-  std::vector<std::int32_t> candidateNumbers;
   std::string sourceLetters;
   std::size_t searchMemory = Engine::kDefaultSearchMemory;
 };

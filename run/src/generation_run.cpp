@@ -50,6 +50,25 @@ std::string DictionaryPath(const std::string& programFolder, const std::string& 
 #endif
 }
 
+namespace {
+
+// The dictionary's prepared form is kept in the user's cache folder
+// (${XDG_CACHE_HOME:-~/.cache}/kirjainlaari), so that a start seldom reads
+// the text itself. Windows has none: the text is read each time.
+std::string DictionaryCacheFolder() {
+#ifdef _WIN32
+  return std::string();
+#else
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/kirjainlaari";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/kirjainlaari";
+  return std::string();
+#endif
+}
+
+}  // namespace
+
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window) {
   const std::string dictionaryPath = DictionaryPath(programFolder, sanasto);
@@ -57,7 +76,7 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   window.PumpEvents();
   LoadResult result;
   try {
-    result = engine.LoadDictionary(dictionaryPath);
+    result = engine.LoadDictionary(dictionaryPath, DictionaryCacheFolder());
   } catch (const std::bad_alloc&) {
     // A dictionary larger than the memory: what was read goes, so that the
     // program starts with room to spare and says why it has no words.
@@ -75,7 +94,15 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
     case LoadStatus::Ok:
       break;
   }
-  window.SetStatusText(kStatusPanelWords, std::to_string(engine.WordCount()) + texts::kWordsLoaded);
+  // A code page 1252 file with CR line ends shows the count alone; any other
+  // reading says which, and a UTF-8 file how many words it lost.
+  std::string text = std::to_string(engine.WordCount()) + texts::kWordsLoaded;
+  std::string reading;
+  if (result.Utf8) reading = "UTF-8";
+  if (result.LfLineEnds) reading += std::string(reading.empty() ? "" : ", ") + "LF-rivinvaihdot";
+  if (result.Utf8) reading += ", " + std::to_string(result.SkippedWords) + " ohitettu";
+  if (!reading.empty()) text += " (" + reading + ")";
+  window.SetStatusText(kStatusPanelWords, text);
   return std::nullopt;
 }
 

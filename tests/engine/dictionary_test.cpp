@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "recording_sink.h"
 
 namespace kl {
 namespace {
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"CrLfAndEmptyLineAndNoFinalLineEnd", "Talo\r\nkissa\r\n\r\nAUTO", {"talo", "kissa", "auto"}},
         LineCase{"LoneCarriageReturnMakesAnEmptyLine", "abc\r\rdef\r\n", {"abc", "def"}},
-        LineCase{"BareLineFeedsAreBytesOfOneLine", "abc\ndef\n", {"abc\ndef\n"}},
+        LineCase{"BareLineFeedsAreBytesWhereACrEndsLines", "abc\ndef\rghi", {"abc\ndef", "ghi"}},
         LineCase{"LineFeedAfterLoneCrStartsNoLine", "a\r\r\nb", {"a", "b"}},
         LineCase{"TrailingSpaceKept", "talo \r", {"talo "}},
         LineCase{"OnlyAtoZFold",
@@ -93,8 +96,279 @@ INSTANTIATE_TEST_SUITE_P(
                  "abc",
                  {}},
         LineCase{"EmptyFile", "", {}}, LineCase{"OnlyLineEnds", "\r\n\r\n\r", {}},
-        LineCase{"ByteOrderMarkKept", "\xEF\xBB\xBFsana\r\n", {"\xEF\xBB\xBFsana"}},
+        LineCase{"ByteOrderMarkKeptInCodePage1252",
+                 "\xEF\xBB\xBFsana\r\n\xE4iti\r\n",
+                 {"\xEF\xBB\xBFsana", "\xE4iti"}},
         LineCase{"NulAndTabAreBytes", std::string("a\0b\tc\r", 6), {std::string("a\0b\tc", 5)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the text is read: code page 1252 with CR line ends unless the text says
+// otherwise (no CR at all: LF ends lines; UTF-8 throughout with letters
+// beyond ASCII: converted, words with a character outside code page 1252
+// skipped and counted).
+struct ReadingCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> words;
+  bool utf8;
+  bool lineFeeds;
+  std::int64_t skipped;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DictionaryReadings : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(DictionaryReadings, WordsAndHowTheyWereRead) {
+  const ReadingCase& c = GetParam();
+  TempDir dir;
+  Engine fromBytes;
+  Engine fromFile;
+  for (const LoadResult& result : {fromBytes.LoadDictionaryFromBytes(c.bytes),
+                                   fromFile.LoadDictionary(dir.Write("s.dic", c.bytes).string())}) {
+    EXPECT_EQ(result.Status, LoadStatus::Ok);
+    EXPECT_EQ(result.Utf8, c.utf8);
+    EXPECT_EQ(result.LfLineEnds, c.lineFeeds);
+    EXPECT_EQ(result.SkippedWords, c.skipped);
+  }
+  EXPECT_EQ(WordsOf(fromBytes), c.words);
+  EXPECT_EQ(WordsOf(fromFile), c.words);
+}
+
+// A block of the reader is 256 KiB: a text that changes its mind after it
+// is read again from the start.
+const std::string kLongLfPart = [] {
+  std::string s;
+  while (s.size() < (300u << 10)) s += "sana\n";
+  return s;
+}();
+// Exactly one block of ASCII lines.
+const std::string kOneAsciiBlock = [] {
+  std::string s;
+  for (int i = 0; i < 52428; ++i) s += "sana\n";
+  return s + "abc\n";
+}();
+const std::string kLongUtf8Part = [] {
+  std::string s;
+  while (s.size() < (300u << 10)) s += "\xC3\xA4iti\r\n";
+  return s;
+}();
+std::string Times(const std::string& part, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += part;
+  return s;
+}
+std::vector<std::string> Repeated(const std::string& word, std::size_t times, std::vector<std::string> tail) {
+  std::vector<std::string> words(times, word);
+  words.insert(words.end(), tail.begin(), tail.end());
+  return words;
+}
+// An "\xC3\xA4" parted by the first block's end.
+const std::string kSplitSequence = std::string((256u << 10) - 2, 'x') + "\r\xC3\xA4\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, DictionaryReadings,
+    ::testing::Values(
+        ReadingCase{"Cp1252CrLf", "\xE4iti\r\nTalo\r\n", {"\xE4iti", "talo"}, false, false, 0},
+        ReadingCase{"Cp1252LoneCr", "\xE4iti\rtalo", {"\xE4iti", "talo"}, false, false, 0},
+        ReadingCase{"Cp1252Lf", "\xE4iti\nTalo\n\n\xF6ljy", {"\xE4iti", "talo", "\xF6ljy"}, false, true, 0},
+        ReadingCase{"AsciiLf", "kissa\nSika\n", {"kissa", "sika"}, false, true, 0},
+        ReadingCase{"NoLineEndAtAll", "kissa", {"kissa"}, false, false, 0},
+        ReadingCase{
+            "Utf8CrLf", "\xC3\xA4iti\r\nTalo\r\n\xC3\x84X\r\n", {"\xE4iti", "talo", "\xC4x"}, true, false, 0},
+        ReadingCase{"Utf8Lf", "\xC3\xA4iti\n\xC3\xB6ljy\nkuu", {"\xE4iti", "\xF6ljy", "kuu"}, true, true, 0},
+        ReadingCase{"Utf8EuroSignAndQuotes",
+                    "\xE2\x82\xAC\n\xE2\x80\x9C"
+                    "a\n",
+                    {"\x80",
+                     "\x93"
+                     "a"},
+                    true,
+                    true,
+                    0},
+        ReadingCase{"Utf8OutsideCp1252SkippedAndCounted",
+                    "kissa\n\xCE\xA9mega\nsika\n\xF0\x9F\x98\x80\n\xC3\xA4\n",
+                    {"kissa", "sika", "\xE4"},
+                    true,
+                    true,
+                    2},
+        ReadingCase{"Utf8ByteOrderMarkOnlyAtTheStart",
+                    "a\n\xEF\xBB\xBF"
+                    "b\n\xC3\xA4",
+                    {"a", "\xE4"},
+                    true,
+                    true,
+                    1},
+        ReadingCase{"Utf8ByteOrderMarkOnlyAtTheStartAfterABlock",
+                    kOneAsciiBlock + "\xEF\xBB\xBF"
+                                     "b\n\xC3\xA4",
+                    Repeated("sana", 52428, {"abc", "\xE4"}), true, true, 1},
+        ReadingCase{"Utf8ByteOrderMarkDropped",
+                    "\xEF\xBB\xBFsana\r\n\xC3\xA4iti\r\n",
+                    {"sana", "\xE4iti"},
+                    true,
+                    false,
+                    0},
+        ReadingCase{"Utf8LengthInCharacters",
+                    Times("\xC3\xA4", 128) + "\n" + Times("\xC3\xA4", 129) + "\n" +
+                        Times("\xE2\x82\xAC", 128) + "\n" + Times("\xF0\x9F\x98\x80", 100) + "\n" +
+                        Times("\xF0\x9F\x98\x80", 129),
+                    {std::string(128, '\xE4'), std::string(128, '\x80')},
+                    true,
+                    true,
+                    1},
+        ReadingCase{
+            "InvalidUtf8IsCp1252", "\xC3\xA4iti\r\n\xE4iti\r\n", {"\xC3\xA4iti", "\xE4iti"}, false, false, 0},
+        ReadingCase{"OverlongFormIsCp1252", "\xC0\xAF\n", {"\xC0\xAF"}, false, true, 0},
+        ReadingCase{"SequenceCutByTheEndIsCp1252", "\xC3\xA4\n\xC3", {"\xC3\xA4", "\xC3"}, false, true, 0},
+        ReadingCase{"MixedLineEndsReadByCr", "a\nb\r\nc\n", {"a\nb", "c\n"}, false, false, 0},
+        ReadingCase{"CrAfterCtrlZIsNotRead", "a\nb\x1A\r", {"a", "b"}, false, true, 0},
+        ReadingCase{"LfLinesThenCrInALaterBlock", kLongLfPart + "\rloppu\r\n", {"loppu"}, false, false, 0},
+        ReadingCase{"Utf8ThenCp1252InALaterBlock", kLongUtf8Part + "\xE4\r\n",
+                    Repeated("\xC3\xA4iti", kLongUtf8Part.size() / 7, {"\xE4"}), false, false, 0},
+        ReadingCase{"Utf8ThroughoutAcrossBlocks", kLongUtf8Part + "\xC3\xB6\r\n",
+                    Repeated("\xE4iti", kLongUtf8Part.size() / 7, {"\xF6"}), true, false, 0},
+        ReadingCase{"Utf8SequencePartedByABlock", kSplitSequence, {"\xE4"}, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The prepared form in the cache folder: the same words and reading as the
+// text gives, used only for the very file it was made from, and a damaged one
+// ignored and made again.
+class DictionaryCache : public ::testing::Test {
+protected:
+  // Large enough to be cached: UTF-8 with LF line ends, a few words skipped.
+  static std::string Text(const std::string& salt) {
+    std::string bytes;
+    for (int i = 0; i < 40'000; ++i) {
+      bytes += "S\xC3\xA4na" + salt + std::to_string(i * 7919 % 100'000) + (i % 97 == 0 ? "\xCE\xA9" : "") +
+               (i % 5 == 0 ? "-" : "") + (i % 7 == 0 ? "'" : "") + (i % 11 == 0 ? "\xC3\xB6" : "") + "\n";
+    }
+    return bytes;
+  }
+  LoadResult Load(Engine& engine) { return engine.LoadDictionary(file.string(), cache.string()); }
+  fs::path CacheFile() const {
+    for (const auto& entry : fs::directory_iterator(cache)) return entry.path();
+    return {};
+  }
+  void ExpectLikeTheText(const Engine& engine, const LoadResult& result) {
+    Engine plain;
+    const LoadResult expected = plain.LoadDictionary(file.string());
+    EXPECT_EQ(WordsOf(engine), WordsOf(plain));
+    EXPECT_EQ(result.Utf8, expected.Utf8);
+    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds);
+    EXPECT_EQ(result.SkippedWords, expected.SkippedWords);
+  }
+
+  TempDir dir;
+  fs::path file = dir.Write("suuri.dic", Text("a"));
+  fs::path cache = dir.Path() / "cache" / "kirjainlaari";
+};
+
+TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
+  Engine first;
+  const LoadResult made = Load(first);
+  EXPECT_FALSE(made.FromCache);
+  ASSERT_TRUE(fs::is_regular_file(CacheFile()));
+  EXPECT_TRUE(made.Utf8 && made.LfLineEnds && made.SkippedWords > 0);
+  Engine second;
+  const LoadResult used = Load(second);
+  EXPECT_TRUE(used.FromCache);
+  ExpectLikeTheText(second, used);
+  // A run gives the same candidates and anagrams either way.
+  Engine plain;
+  plain.LoadDictionary(file.string());
+  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1"}) {
+    for (Engine* engine : {&second, &plain}) engine->SelectCandidates(letters, 1, 12);
+    ASSERT_EQ(second.CandidateCount(), plain.CandidateCount()) << letters;
+    for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
+      EXPECT_EQ(second.CandidateWord(i), plain.CandidateWord(i));
+  }
+  EXPECT_GT(second.SelectCandidates("s\xE4na-a1'2\xF6", 1, 12), 0);
+  for (Engine* engine : {&second, &plain}) engine->SelectCandidates("s\xE4naa1234", 1, 12);
+  test::RecordingSink fromCache;
+  test::RecordingSink fromText;
+  SearchLimits limits;
+  limits.MaxWords = 3;
+  second.Search(limits, fromCache);
+  plain.Search(limits, fromText);
+  EXPECT_EQ(fromCache.lines, fromText.lines);
+  EXPECT_FALSE(fromText.lines.empty());
+}
+
+TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
+  Engine engine;
+  Load(engine);
+  // The same size and modification time, other words: the hash of the first
+  // and last bytes tells them apart.
+  const auto modified = fs::last_write_time(file);
+  dir.Write("suuri.dic", Text("b"));
+  fs::last_write_time(file, modified);
+  const LoadResult result = Load(engine);
+  EXPECT_FALSE(result.FromCache);
+  ExpectLikeTheText(engine, result);
+  EXPECT_TRUE(Load(engine).FromCache);
+  // Another file at another path has a prepared form of its own.
+  fs::copy_file(file, dir.Path() / "kopio.dic");
+  EXPECT_FALSE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
+  EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
+}
+
+TEST_F(DictionaryCache, SmallFileIsNotCached) {
+  dir.Write("suuri.dic", "kissa\nsika\n");
+  Engine engine;
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_EQ(WordsOf(engine), (std::vector<std::string>{"kissa", "sika"}));
+}
+
+struct Damage {
+  const char* name;
+  void (*apply)(const fs::path&);
+};
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+class DamagedCache : public DictionaryCache, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCache, IsIgnoredAndMadeAgain) {
+  Engine engine;
+  Load(engine);
+  GetParam().apply(CacheFile());
+  const LoadResult result = Load(engine);
+  EXPECT_FALSE(result.FromCache);
+  ExpectLikeTheText(engine, result);
+  EXPECT_TRUE(Load(engine).FromCache);
+}
+
+void Rewrite(const fs::path& path, const std::function<void(std::string&)>& change) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  change(bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, DamagedCache,
+    ::testing::Values(
+        Damage{"Empty", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.clear(); }); }},
+        Damage{"HeaderOnly", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(40); }); }},
+        Damage{"CutInHalf",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(b.size() / 2); }); }},
+        Damage{"LastByteMissing",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.pop_back(); }); }},
+        Damage{"LongerThanWritten",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b += "xxxxxxxx"; }); }},
+        Damage{"AWordsByteChanged",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[b.size() - 100] ^= 1; }); }},
+        Damage{"ASpanChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[200] ^= 0x40; }); }},
+        Damage{"CountChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[48] ^= 1; }); }},
+        Damage{"NotACacheFile",
+               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.assign(5000, 'k'); }); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DictionaryFile, LineEndsAcrossReadBlocks) {
@@ -155,7 +429,7 @@ TEST(DictionaryFile, ReadFailureCarriesTheSystemError) {
 namespace kl {
 namespace {
 
-// The line rules written out plainly, byte by byte.
+// The line rules of a code page 1252 text written out plainly, byte by byte.
 std::vector<std::string> PlainSplit(const std::string& bytes) {
   std::vector<std::string> words;
   std::string line;
@@ -163,12 +437,13 @@ std::vector<std::string> PlainSplit(const std::string& bytes) {
     if (!line.empty() && line.size() <= 128) words.push_back(line);
     line.clear();
   };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\r') {
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  const char ender = text.find('\r') == std::string::npos ? '\n' : '\r';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ender) {
       end();
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (ender == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
       line += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ struct FitCase {
   const char* name;
   std::string pool;
   std::string word;
-  std::optional<std::string> rest;  // nullopt: does not fit
+  bool fits;
 };
 
 void PrintTo(const FitCase& c, std::ostream* os) {
@@ -24,42 +24,58 @@ void PrintTo(const FitCase& c, std::ostream* os) {
 
 class LetterTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(LetterTest, FitAndLettersLeft) {
+TEST_P(LetterTest, Fits) {
   const FitCase& c = GetParam();
-  EXPECT_EQ(FitsInLetters(c.pool, c.word), c.rest.has_value());
-  EXPECT_EQ(RestLetters(c.pool, c.word), c.rest);
+  EXPECT_EQ(FitsInLetters(c.pool, c.word), c.fits);
+}
+
+// Selection tests word after word against one pool: a test that fails part
+// way must leave the pool as it found it.
+TEST(LetterTest, PoolIsTheSameAfterEachTest) {
+  LetterPool pool("kissa");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(pool.Fits("kissat"));
+    EXPECT_FALSE(pool.Fits("sissi"));
+    EXPECT_TRUE(pool.Fits("sika"));
+    EXPECT_FALSE(pool.Fits("kuu"));
+    EXPECT_TRUE(pool.Fits("kassi"));
+  }
+}
+
+// The letter mask only ever passes over words that do not fit.
+TEST(LetterTest, MaskNeverRejectsAWordThatFits) {
+  std::mt19937 random(5);
+  const std::string alphabet = std::string("aksiz-'\xE4\xF6\xE5\xC4") + '\0' + "1\x80\xFF";
+  int fitting = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string pool;
+    std::string word;
+    for (auto n = random() % 8; n > 0; --n) pool += alphabet[random() % alphabet.size()];
+    for (auto n = random() % 4; n > 0; --n) word += alphabet[random() % alphabet.size()];
+    if (!FitsInLetters(pool, word)) continue;
+    ++fitting;
+    ASSERT_EQ(LetterMask(word) & ~LetterMask(pool), 0u) << "pool " << pool << ", word " << word;
+  }
+  EXPECT_GT(fitting, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, LetterTest,
-                         ::testing::Values(FitCase{"SikaFromKissa", "kissa", "sika", "s"},
-                                           FitCase{"KassiUsesAllOfKissa", "kissa", "kassi", ""},
-                                           FitCase{"KissaNeedsTwoS", "kisa", "kissa", std::nullopt},
-                                           FitCase{"LeftmostLettersTaken", "abba", "ab", "ba"},
-                                           FitCase{"CaseMatters", "a", "A", std::nullopt},
-                                           FitCase{"EmptyWordFits", "abc", "", "abc"},
-                                           FitCase{"LongerThanPool", "ab", "abc", std::nullopt},
-                                           FitCase{"AnyByteIsALetter", "a-1\xE4", "\xE4-", "a1"},
-                                           FitCase{"HighBytesDiffer", "\xE4", "\xC4", std::nullopt}),
+                         ::testing::Values(FitCase{"SikaFromKissa", "kissa", "sika", true},
+                                           FitCase{"KassiUsesAllOfKissa", "kissa", "kassi", true},
+                                           FitCase{"KissaNeedsTwoS", "kisa", "kissa", false},
+                                           FitCase{"RepeatedLetters", "abba", "baab", true},
+                                           FitCase{"CaseMatters", "a", "A", false},
+                                           FitCase{"EmptyWordFits", "abc", "", true},
+                                           FitCase{"LongerThanPool", "ab", "abc", false},
+                                           FitCase{"AnyByteIsALetter", "a-1\xE4", "\xE4-", true},
+                                           FitCase{"HighBytesDiffer", "\xE4", "\xC4", false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Signature, WorkedValues) {
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{12}), 134217788u);
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{7, 3}), 268435541u);
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{3, 7}), 268435541u);
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{10, 2, 7}), 402653464u);
-  // Different word sets, one signature: why the signature is never the test.
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{2, 5}), 268435516u);
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>{4, 4}), 268435516u);
-  // 32 words: the count term wraps to 0.
-  EXPECT_EQ(AnagramSignature(std::vector<std::int32_t>(32, 0)), 0u);
-}
 
 struct SelectionCase {
   const char* name;
   std::int32_t minLength;
   std::int32_t maxLength;
   std::vector<std::string> words;
-  std::vector<std::int32_t> numbers;
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* os) {
@@ -75,22 +91,17 @@ TEST_P(Selection, KeepsFittingWordsOfAllowedLengthInOrder) {
   EXPECT_EQ(engine.SelectCandidates("kissa", c.minLength, c.maxLength),
             static_cast<std::int32_t>(c.words.size()));
   std::vector<std::string> words;
-  std::vector<std::int32_t> numbers;
-  for (std::int32_t i = 0; i < engine.CandidateCount(); ++i) {
-    words.emplace_back(engine.CandidateWord(i));
-    numbers.push_back(engine.CandidateNumber(i));
-  }
+  for (std::int32_t i = 0; i < engine.CandidateCount(); ++i) words.emplace_back(engine.CandidateWord(i));
   EXPECT_EQ(words, c.words);
-  EXPECT_EQ(numbers, c.numbers);
   EXPECT_EQ(engine.WordCount(), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, Selection,
-    ::testing::Values(SelectionCase{"TwoToFour", 2, 4, {"sika", "kas", "sa"}, {1, 3, 4}},
-                      SelectionCase{"OneToFive", 1, 5, {"sika", "kissa", "kas", "sa", "a"}, {1, 2, 3, 4, 6}},
-                      SelectionCase{"MinAboveMax", 4, 3, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, Selection,
+                         ::testing::Values(SelectionCase{"TwoToFour", 2, 4, {"sika", "kas", "sa"}},
+                                           SelectionCase{
+                                               "OneToFive", 1, 5, {"sika", "kissa", "kas", "sa", "a"}},
+                                           SelectionCase{"MinAboveMax", 4, 3, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Selection, EmptyDictionaryOrNoFittingWord) {
   Engine engine;
@@ -98,8 +109,7 @@ TEST(Selection, EmptyDictionaryOrNoFittingWord) {
   engine.LoadDictionaryFromBytes("kuu\rtalo\r");
   EXPECT_EQ(engine.SelectCandidates("kissa", 1, 36), 0);
   engine.LoadDictionaryFromBytes("kissa\rkissa\r");
-  EXPECT_EQ(engine.SelectCandidates("kissa", 1, 36), 2);
-  EXPECT_EQ(engine.CandidateNumber(1), 2);
+  EXPECT_EQ(engine.SelectCandidates("kissa", 1, 36), 2);  // a word twice is a candidate twice
   engine.ReleaseRunLists();
   EXPECT_EQ(engine.CandidateCount(), 0);
 }

@@ -1,22 +1,27 @@
 // A dictionary that is a folder, missing, unreadable, binary, of a million
-// lines or of very long lines: the not-found message or the read error, and
-// the program stays usable afterwards (a run is refused cleanly, and a good
-// dictionary loads and runs in the same engine).
+// lines or of very long lines, or one that memory cannot hold: the not-found
+// message, the read error or std::bad_alloc, and the program stays usable
+// afterwards (a run is refused cleanly, and a good dictionary loads and runs
+// in the same engine).
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <random>
 #include <string>
@@ -30,10 +35,43 @@
 #include "run/generation_run.h"
 #include "settings/settings.h"
 
+// Memory that runs out on demand: while the countdown runs, the allocation
+// that brings it to 0 fails as an exhausted heap would.
+namespace {
+std::atomic<long> allocationsBeforeFailure{0};
+}
+
+void* operator new(std::size_t size) {
+  if (allocationsBeforeFailure.load() > 0 && --allocationsBeforeFailure == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// (The compiler sees the replaced pair as malloc and free behind new and delete.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace kl {
 namespace {
 
 using faults::TempDir;
+
+#ifndef _WIN32
+// The large dictionaries made here would each leave a prepared form in the
+// user's cache folder: the tests keep theirs in a folder of their own.
+const TempDir cacheHome;
+const bool cacheHomeSet = ::setenv("XDG_CACHE_HOME", cacheHome.Path().c_str(), 1) == 0;
+#endif
 using faults::WriteFile;
 using Message = HeadlessWindow::Message;
 using Kind = HeadlessWindow::MessageKind;
@@ -145,6 +183,41 @@ TEST(DictionaryOddContent, BinaryBytesLoadAsTheirLines) {
   ExpectStillUsable(engine, dir);
 }
 
+// Large texts of random pieces, read across many blocks, against the plain
+// model: some code page 1252, some UTF-8 throughout, some with LF line ends
+// only, and some that change their mind late (a CR or a code page 1252 byte
+// far into the file).
+TEST(DictionaryOddContent, LargeRandomTextsReadAsTheModelReadsThem) {
+  const std::vector<std::string> ascii = {
+      "sana", "Kissa", "a", "", std::string(127, 'x'), std::string(300, 'y')};
+  const std::vector<std::string> utf8 = {"\xC3\xA4", "\xC3\x96",         "\xE2\x82\xAC",
+                                         "\xCE\xA9", "\xF0\x9F\x98\x80", std::string(200, 'z') + "\xC3\xA4"};
+  std::mt19937 random(1312);
+  for (int trial = 0; trial < 24; ++trial) {
+    const bool lineFeeds = trial % 2 == 0;
+    const bool useUtf8 = trial % 4 < 2;
+    std::string bytes = trial % 8 == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t size = (std::size_t{1} << 18) * (1 + random() % 4) + random() % 1000;
+    while (bytes.size() < size) {
+      bytes += ascii[random() % ascii.size()];
+      if (useUtf8 && random() % 3 == 0) bytes += utf8[random() % utf8.size()];
+      if (!useUtf8 && random() % 3 == 0) bytes += "\xE4";
+      bytes += lineFeeds ? "\n" : random() % 2 ? "\r\n" : "\r";
+    }
+    if (lineFeeds && trial % 3 == 1) bytes += "\r";  // a CR at the very end
+    if (useUtf8 && trial % 3 == 0) bytes += "\xE4";  // a code page 1252 byte at the very end
+    const model::Reading expected = model::ReadDictionary(bytes);
+    Engine engine;
+    const LoadResult result = engine.LoadDictionaryFromBytes(bytes);
+    std::vector<std::string> words;
+    for (std::int32_t i = 0; i < engine.WordCount(); ++i) words.emplace_back(engine.Word(i));
+    ASSERT_EQ(words, expected.Words) << "trial " << trial;
+    EXPECT_EQ(result.Utf8, expected.Utf8) << "trial " << trial;
+    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds) << "trial " << trial;
+    EXPECT_EQ(result.SkippedWords, expected.SkippedWords) << "trial " << trial;
+  }
+}
+
 TEST(DictionaryOddContent, AMillionLines) {
   TempDir dir;
   std::string bytes;
@@ -177,6 +250,99 @@ TEST(DictionaryOddContent, LinesOfAHundredThousandBytesAreSkipped) {
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "50 sanaa muistissa");
   ExpectStillUsable(engine, dir);
 }
+
+// Memory runs out at each allocation of a load in turn: the load ends in
+// std::bad_alloc and leaves the engine without words (never a part-built or
+// broken list), ready for the next load. One file is read again from the
+// start when it turns out not to be UTF-8 after all.
+class DictionaryOutOfMemory : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DictionaryOutOfMemory, LeavesNoWordsAndTheEngineUsable) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 100'000; ++i)
+    bytes += (GetParam() ? "s\xC3\xA4na" : "sana") + std::to_string(i) + "\r\n";
+  if (GetParam()) bytes += "\xE4iti\r\n";  // code page 1252 after all
+  WriteFile(dir.Path() / "suuri.dic", bytes);
+  const std::int32_t words = 100'000 + (GetParam() ? 1 : 0);
+  const std::string path = (dir.Path() / "suuri.dic").string();
+  int failures = 0;
+  for (long failAt = 1;; ++failAt) {
+    Engine engine;
+    engine.LoadDictionaryFromBytes("vanha\r\n");
+    engine.SelectCandidates("vanha", 1, 36);
+    bool threw = false;
+    allocationsBeforeFailure = failAt;
+    try {
+      engine.LoadDictionary(path);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    allocationsBeforeFailure = 0;
+    if (!threw) {
+      EXPECT_EQ(engine.WordCount(), words);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(engine.WordCount(), 0) << "allocation " << failAt;
+    ASSERT_EQ(engine.CandidateCount(), 0);
+    ExpectStillUsable(engine, dir);
+  }
+  EXPECT_GE(failures, 3) << "the load should allocate its block, its words and their spans";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DictionaryOutOfMemory, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "ReadAgain" : "CodePage1252");
+});
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KL_ADDRESS_SANITIZER 1
+#endif
+
+#if !defined(_WIN32) && !defined(KL_ADDRESS_SANITIZER)
+// Half a gigabyte of zeros (a sparse file) as the dictionary, with the address
+// space limited to far less: its memory follows the words kept (none), not the
+// file's size. In a child process, whose limit ends with it. (The address
+// sanitizer reserves far more address space than any limit here would allow.)
+TEST(DictionaryOutOfMemory, HalfAGigabyteOfZerosLoadsUnderATightLimit) {
+  TempDir dir;
+  const std::filesystem::path path = dir.Path() / "nollat.dic";
+  WriteFile(path, "");
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 29);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    // What the process has now, and 256 MiB more.
+    const auto limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+    const rlimit space{limit, limit};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(2);
+    try {
+      Engine engine;
+      const LoadResult result = engine.LoadDictionary(path.string());
+      ::_exit(result.Status == LoadStatus::Ok && engine.WordCount() == 0 ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      ::_exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 3) << "memory ran out: the load took memory by the file's size";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 #ifndef _WIN32
 // A dictionary name that leads to a pipe nobody writes to: opening it for

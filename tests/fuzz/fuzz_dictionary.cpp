@@ -1,6 +1,8 @@
-// Dictionary loading from arbitrary bytes: the count equals the lines of 1 to
-// 128 bytes before the first Ctrl-Z, every word kept is folded and carries no
-// line end, and a second load replaces the first.
+// Dictionary loading from arbitrary bytes: the words are those of the plain
+// model (lines of 1 to 128 characters before the first Ctrl-Z, ended by CR or,
+// in a text without one, by LF; UTF-8 converted when the text is UTF-8
+// throughout), every word kept is folded and carries no line end, the reading
+// is reported as the model reads it, and a second load replaces the first.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +16,19 @@ using kl::model::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto words = kl::model::LoadWords(bytes);
+  const kl::model::Reading reading = kl::model::ReadDictionary(bytes);
+  const auto& words = reading.Words;
   for (const auto& w : words) {  // the model itself, against the rules
     Check(!w.empty() && w.size() <= 128, "model word length");
     for (char c : w) Check(c != '\r' && c != '\x1a' && !(c >= 'A' && c <= 'Z'), "model word byte");
   }
 
   kl::Engine engine;
-  engine.LoadDictionaryFromBytes(bytes);
+  const kl::LoadResult result = engine.LoadDictionaryFromBytes(bytes);
+  Check(result.Status == kl::LoadStatus::Ok, "a load from memory failed");
+  Check(result.Utf8 == reading.Utf8, "read as UTF-8 or not, unlike the model");
+  Check(result.LfLineEnds == reading.LfLineEnds, "line ends read unlike the model");
+  Check(result.SkippedWords == reading.SkippedWords, "skipped words differ from the model");
   Check(engine.WordCount() == static_cast<std::int32_t>(words.size()),
         "WordCount differs from the accepted lines");
   for (std::int32_t i = 0; i < engine.WordCount(); ++i) {

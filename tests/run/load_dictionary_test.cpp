@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -74,12 +75,18 @@ TEST_P(LoadedTest, ReportsTheWordCount) {
   EXPECT_EQ(window.PumpCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadedTest,
-                         ::testing::Values(LoadedCase{"ThreeWords", "Talo\r\nkissa\r\n\r\nAUTO",
-                                                      "3 sanaa muistissa"},
-                                           LoadedCase{"ZeroBytes", "", "0 sanaa muistissa"},
-                                           LoadedCase{"OnlyEmptyLines", "\r\n\r\n", "0 sanaa muistissa"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadedTest,
+    ::testing::Values(LoadedCase{"ThreeWords", "Talo\r\nkissa\r\n\r\nAUTO", "3 sanaa muistissa"},
+                      LoadedCase{"ZeroBytes", "", "0 sanaa muistissa"},
+                      LoadedCase{"OnlyEmptyLines", "\r\n\r\n", "0 sanaa muistissa"},
+                      LoadedCase{"LfLineEnds", "talo\nkissa\n", "2 sanaa muistissa (LF-rivinvaihdot)"},
+                      LoadedCase{"Utf8CrLf", "\xC3\xA4iti\r\n\xCE\xA9\r\n",
+                                 "1 sanaa muistissa (UTF-8, 1 ohitettu)"},
+                      LoadedCase{"Utf8Lf", "\xC3\xA4iti\nkissa\n",
+                                 "2 sanaa muistissa (UTF-8, LF-rivinvaihdot, 0 ohitettu)"},
+                      LoadedCase{"Cp1252Lf", "\xE4iti\nkissa\n", "2 sanaa muistissa (LF-rivinvaihdot)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadDictionaryTest, SettingMayNameASubfolder) {
   std::filesystem::create_directory(dir.Path() / "sanastot");
@@ -96,6 +103,36 @@ TEST_F(LoadDictionaryTest, SettingWithFinnishLettersNamesTheFileOnDisk) {
   EXPECT_TRUE(window.Messages().empty());
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "3 sanaa muistissa");
 }
+
+#ifndef _WIN32
+// A large dictionary's prepared form goes to $XDG_CACHE_HOME/kirjainlaari, and
+// the next start reads it from there with the same words and panel text.
+TEST_F(LoadDictionaryTest, LargeDictionaryIsPreparedInTheUsersCacheFolder) {
+  const std::filesystem::path cache = dir.Path() / "valimuisti";
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  std::string bytes;
+  for (int i = 0; i < 30'000; ++i) bytes += "sana" + std::to_string(i) + "\n";
+  dir.Write("suuri.dic", bytes);
+  LoadDictionary(engine, dir.Folder(), "suuri.dic", window);
+  const std::string panel = window.StatusText(kStatusPanelWords);
+  EXPECT_EQ(panel, "30000 sanaa muistissa (LF-rivinvaihdot)");
+  ASSERT_TRUE(std::filesystem::is_directory(cache / "kirjainlaari"));
+  EXPECT_FALSE(std::filesystem::is_empty(cache / "kirjainlaari"));
+  Engine next;
+  HeadlessWindow nextWindow;
+  LoadDictionary(next, dir.Folder(), "suuri.dic", nextWindow);
+  EXPECT_EQ(nextWindow.StatusText(kStatusPanelWords), panel);
+  ASSERT_EQ(next.WordCount(), engine.WordCount());
+  EXPECT_EQ(next.Word(29'999), "sana29999");
+  if (before != nullptr) {
+    ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
+}
+#endif
 
 TEST_F(LoadDictionaryTest, ReadErrorIsReturnedWithoutTouchingThePanel) {
   // /proc/self/mem is a regular file that opens but cannot be read from its

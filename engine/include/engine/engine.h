@@ -1,10 +1,12 @@
 #pragma once
 // The anagram engine: the word lists, dictionary loading, letter matching,
-// candidate selection, the search and the suppression of repeated orderings.
-// Standard C++ only: it knows no window, no settings store and no Qt. The run
-// (run/) drives it and reaches the window for it through a SearchSink.
+// candidate selection, and the search with its suppression of repeated
+// orderings. Standard C++ only: it knows no window, no settings store and no
+// Qt. The run (run/) drives it and reaches the window for it through a
+// SearchSink.
 //
-// Texts are code page 1252 bytes, compared byte by byte.
+// Texts are code page 1252 bytes, compared byte by byte; a UTF-8 dictionary is
+// converted to them as it is loaded.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +27,22 @@ enum class LoadStatus {
   ReadError,  ///< the file exists but opening or reading it failed
 };
 
+/// How a dictionary load ended, and how its text was read. A code page 1252
+/// file with CR or CR LF line ends reads with Utf8 and LfLineEnds false.
 struct LoadResult {
   LoadStatus Status = LoadStatus::Ok;
   int ErrorCode = 0;      ///< the system's error number, for ReadError
   std::string ErrorText;  ///< the system's text for it, for ReadError
+  /// The file was UTF-8 throughout, with letters beyond ASCII, and was
+  /// converted to code page 1252 (a byte-order mark at its start dropped).
+  bool Utf8 = false;
+  /// The file had no carriage return, and line feeds ended its lines.
+  bool LfLineEnds = false;
+  /// With Utf8: the lines of 1 to 128 characters left out because a character
+  /// of theirs has no code page 1252 form.
+  std::int64_t SkippedWords = 0;
+  /// The words came from the dictionary's prepared form in the cache folder.
+  bool FromCache = false;
 };
 
 /// The limits of one search.
@@ -68,10 +82,19 @@ public:
   Engine& operator=(const Engine&) = delete;
 
   /// Loads the dictionary file at `path` into WordList, replacing any list
-  /// loaded before. Words read before a read error stay loaded.
+  /// loaded before. Words read before a read error stay loaded. Memory follows
+  /// the words kept, not the file's size. When memory runs out on the way,
+  /// std::bad_alloc comes out and the engine is left with no words.
   LoadResult LoadDictionary(const std::string& path);
+  /// The same, with a cache folder for the dictionary's prepared form (empty:
+  /// none). A prepared form made from this very file (path, size,
+  /// modification time and its first and last bytes) is mapped into memory
+  /// instead of reading the text; otherwise the text is read and, for a file
+  /// of some size, its prepared form written for the next time. The words
+  /// are the same either way.
+  LoadResult LoadDictionary(const std::string& path, const std::string& cacheFolder);
   /// Loads the dictionary from bytes already in memory (tests, fuzzing).
-  void LoadDictionaryFromBytes(std::string_view bytes);
+  LoadResult LoadDictionaryFromBytes(std::string_view bytes);
   /// Number of words in the dictionary (WordCount).
   std::int32_t WordCount() const;
   /// Releases the dictionary (FreeList(WordList)); WordCount becomes 0.
@@ -87,16 +110,13 @@ public:
   /// OnAnagram calls. Throws std::bad_alloc when memory runs out (beyond what
   /// SetSearchMemory bounds); the engine is then as after any other search.
   std::int64_t Search(const SearchLimits& limits, SearchSink& sink);
-  /// Releases the run's lists (CandidateList, SignatureList).
+  /// Releases the run's candidates (CandidateList).
   void ReleaseRunLists();
 
   /// The dictionary word at `index` (0-based); its Number is index + 1.
   std::string_view Word(std::int32_t index) const;
-  /// The candidate at `index` (0-based, in CandidateList order) and its Number.
+  /// The candidate at `index` (0-based, in CandidateList order).
   std::string_view CandidateWord(std::int32_t index) const;
-  std::int32_t CandidateNumber(std::int32_t index) const;
-  /// The letters the last SelectCandidates call was given.
-  std::string_view SourceLetters() const;
 
   /// How many choices (about 16 bytes each) the search may remember, so that
   /// letters left that it meets again cost no new work; its table of word
