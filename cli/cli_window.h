@@ -31,7 +31,11 @@ public:
   /// Writes a message (code page 1252) to stderr, the progress line erased first.
   void PrintMessage(const std::string& text);
 
-  void SetStatusText(int, const std::string&) override {}
+  void SetStatusText(int panel, const std::string& text) override {
+    if (panel == kStatusPanelWords) wordsText_ = text;
+  }
+  /// What the window's first status panel would show ("N sanaa muistissa …").
+  const std::string& WordsText() const { return wordsText_; }
   std::string GetSourceText() override { return sourceText_; }
   double GetSpinValue(SpinEdit edit) override { return spin_[static_cast<std::size_t>(edit)]; }
   void SetStartEnabled(bool) override {}
@@ -56,6 +60,7 @@ private:
   bool printRows_;
   bool rowsToTerminal_;
   std::string sourceText_;
+  std::string wordsText_;
   std::array<double, 4> spin_{2, 12, 1, 2};
   GenerationRun* cancelOnInterrupt_ = nullptr;
   std::int64_t rows_ = 0;

@@ -145,6 +145,12 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     }
     return kExitRefused;
   }
+  // A dictionary read otherwise than as code page 1252 with CR LF (UTF-8, LF
+  // line ends) is named as the window's status bar names it, with the words
+  // skipped, on a line of its own before the rows.
+  if (window.WordsText() != std::to_string(engine.WordCount()) + texts::kWordsLoaded) {
+    window.PrintMessage(window.WordsText());
+  }
 
   Settings settings;
   settings.Toista = options.keepOrderings;

@@ -127,6 +127,16 @@ TEST_F(CliTest, JoinsTheWordsAndSpeaksUtf8BothWays) {
   EXPECT_EQ(r.out, "ääni öljy\nöljy ääni\n");
 }
 
+// A dictionary read otherwise than as code page 1252 with CR LF is named on
+// stderr as the window's status bar names it; the plain one adds no line.
+TEST_F(CliTest, NamesTheDictionarysReadingWhenItIsNotThePlainOne) {
+  const std::string lf = dir_.Write("lf.dic", "kissa\nsika\n");
+  const std::string utf8 = dir_.Write("utf8.dic", "kissa\r\n\xC3\xA4\xC3\xA4ni\r\nsana\xCE\xA9\r\n");
+  EXPECT_EQ(Run({"--dict", lf, "kissa"}).err.substr(0, 40), "2 sanaa muistissa (LF-rivinvaihdot)\ncand");
+  EXPECT_EQ(Run({"--dict", utf8, "kissa"}).err.substr(0, 42), "2 sanaa muistissa (UTF-8, 1 ohitettu)\ncand");
+  EXPECT_THAT(RunOnDict({"kissa"}).err, MatchesRegex(std::string(kSummary) + "\n"));
+}
+
 TEST_F(CliTest, CountPrintsNoRows) {
   const Outcome r = RunOnDict({"--count", "--min-len", "1", "--max-words", "3", "--keep-orderings", "ab"});
   EXPECT_EQ(r.status, 0);
@@ -307,19 +317,19 @@ TEST_P(CliMemoryTest, EndsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliMemoryTest,
-    ::testing::Values(
-        MemoryCase{"LongSearch",
-                   {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
-                   0,
-                   "candidates="},
-        MemoryCase{"ManyRows",
-                   {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"},
-                   0,
-                   "candidates="},
-        MemoryCase{"LargeDictionary",
-                   {"--dict", "@big", "kissa"},
-                   1,
-                   "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
+    ::testing::Values(MemoryCase{"LongSearch",
+                                 {"--count", "--min-len", "1", "--max-words", "36",
+                                  "suomenkielinenanagrammigeneraattori"},
+                                 0,
+                                 "candidates="},
+                      MemoryCase{"ManyRows",
+                                 {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"},
+                                 0,
+                                 "candidates="},
+                      MemoryCase{"LargeDictionary",
+                                 {"--dict", "@big", "kissa"},
+                                 1,
+                                 "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A search that takes minutes on the default dictionary, stopped by Ctrl-C:
