@@ -187,15 +187,68 @@ private slots:
     QCOMPARE(form_->CurrentExportSource().SourceText, std::string("sika"));
   }
 
+  // Runs that end without an anagram: the message over a bar back at 0, and
+  // an idle bar afterwards (not Qt's busy indicator of a range 0 to 0).
+  void nothingFound_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("minLength");
+    QTest::addColumn<int>("maxWords");
+    QTest::newRow("two letters, words of three") << u"a b"_s << 3 << 2;
+    QTest::newRow("three spaces") << u"   "_s << 1 << 2;
+    QTest::newRow("candidates, but a digit left over") << u"kirjainlaarin anagrammit7"_s << 2 << 4;
+    QTest::newRow("longer than the letter pool") << u"kirjainlaari"_s.repeated(11) << 2 << 2;
+  }
   void nothingFound() {
-    SetLimits(3, 12, 1, 2);
-    TypeSource(u"a b"_s);
+    QFETCH(QString, source);
+    QFETCH(int, minLength);
+    QFETCH(int, maxWords);
+    SetLimits(minLength, 12, 1, maxWords);
+    TypeSource(u"kissa"_s);
+    PressAloita();  // leaves the bar with a range of its own
+    auto* bar = C<QProgressBar>("ProgressBar");
+    static QProgressBar* s_bar = nullptr;
+    static int s_barAtMessage = -1;
+    s_bar = bar;
+    s_barAtMessage = -1;
+    SetMessageHook([](const MessageRecord& record) {
+      s_barAtMessage = s_bar->value();
+      test::RecordMessage(record);
+    });
+    TypeSource(source);
+    test::Messages().clear();
     PressAloita();
+    SetMessageHook(&test::RecordMessage);
     QCOMPARE(test::Messages().size(), std::size_t{1});
     QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Plain);
-    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille 'a b'."_s);
+    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille '%1'."_s.arg(source));
+    QCOMPARE(s_barAtMessage, 0);
     QCOMPARE(Rows(), QStringList{QString()});
     QCOMPARE(C<QLabel>("lbKpl")->text(), u"(0 kpl)"_s);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY2(bar->maximum() > bar->minimum(), "a range of 0 to 0 is drawn as busy");
+  }
+
+  // A source longer than the search can take runs silently for long; the
+  // cancel button stays live all the same.
+  void cancelStaysLiveForAHugeSource() {
+    SetLimits(1, 36, 1, 36);
+    TypeSource(u"kirjainlaari"_s.repeated(11));
+    int pumps = 0;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning()) return false;
+      if (++pumps < 3) return false;
+      QTest::mouseClick(C<QToolButton>("btCancel"), Qt::LeftButton);
+      return true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    PressAloita();
+    qInfo("132 letters, up to 36 words: cancelled after %d pumps, the run ended after %lld ms", pumps,
+          static_cast<long long>(timer.elapsed()));
+    QCOMPARE(pumps, 3);
+    QVERIFY(!form_->IsRunning());
+    QVERIFY(C<QPushButton>("btOK")->isEnabled());
+    test::Messages().clear();
   }
 
   void cancelLongRun() {

@@ -168,23 +168,35 @@ private slots:
     QCOMPARE(test::SettingsFolder::Stored().Luodut, form->CurrentSettings().Luodut);
   }
 
+  // The close is held until the run has stopped, so that the run's anagrams
+  // are saved; the run then ends without its "0 anagrammia ..." notice, which
+  // would hold the program open.
+  void closeDuringRunSavesTheRun_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("rowsBeforeClose");
+    QTest::newRow("rows found") << u"kirjainlaarin anagrammit"_s << 2;
+    QTest::newRow("nothing found") << u"kirjainlaarin anagrammit7"_s << 0;
+  }
   void closeDuringRunSavesTheRun() {
+    QFETCH(QString, source);
+    QFETCH(int, rowsBeforeClose);
     auto form = test::StartProgram();
     const int totalBefore = form->CurrentSettings().Luodut;
     auto* grid = test::Child<ResultListView>(form.get(), "sgAnagrammit");
     test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->SetValue(5);
-    test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
+    test::Child<QLineEdit>(form.get(), "edSanat")->setText(source);
     bool closeRefusedDuringRun = false;
     test::WhileRunning([&] {
-      if (!form->IsRunning() || grid->model()->rowCount() < 2) return false;
+      if (!form->IsRunning() || grid->model()->rowCount() < rowsBeforeClose) return false;
       closeRefusedDuringRun = !form->close();  // the title bar's close
       return true;
     });
     QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
     QVERIFY(closeRefusedDuringRun);
     QVERIFY(!form->isVisible());  // closed once the run had finished
+    QVERIFY2(test::Messages().empty(), test::Messages().empty() ? "" : qPrintable(test::Messages()[0].text));
     const int rows = form->CurrentExportSource().ResultCount;
-    QVERIFY(rows >= 2);
+    QVERIFY(rows >= rowsBeforeClose);
     QVERIFY(rows < kResultLimit);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
     QVERIFY(form->SettingsDialogReleased());

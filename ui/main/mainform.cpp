@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -19,6 +20,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -268,7 +271,7 @@ void TMainForm::BuildLayout() {
   StatusBar->setFocusPolicy(Qt::NoFocus);
 
   hints_ = new HintsSwitch(this);
-  move(140, 100);
+  move(kLaidOutLeft, kLaidOutTop);
 }
 
 void TMainForm::ConnectCommands() {
@@ -422,7 +425,10 @@ void TMainForm::SetProgressMax(std::int32_t maximum) {
     ProgressBar->setValue(*pendingProgress_);
     pendingProgress_.reset();
   }
-  ProgressBar->setRange(0, maximum);
+  // Qt draws a range of 0 to 0 as a busy indicator: a run without candidates
+  // would leave the idle window looking as if it were still working. Such a
+  // bar shows empty instead.
+  ProgressBar->setRange(0, std::max(maximum, 1));
 }
 
 void TMainForm::StepProgress() {
@@ -449,11 +455,18 @@ void TMainForm::SetTotalLabel(const std::string& text) {
   SetRightAligned(lbLuodut, FromAnsi(text), 209);
 }
 
+// A message shows over the window as the run has left it (the progress bar
+// back at 0 before "0 anagrammia ..."). A run ended by a close or by
+// "&Lopeta" shows none: the program is ending, and a box would hold it open.
 void TMainForm::ShowPlainMessage(const std::string& text) {
+  if (terminating_) return;
+  FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
+  if (terminating_) return;
+  FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
 }
 
@@ -597,15 +610,36 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
   if (!placementRestored_ && !event->spontaneous()) {
     placementRestored_ = true;
-    if (const QScreen* screen = this->screen()) {
-      const QSize size = screen->geometry().size();
-      const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-      if (auto position = RestorePlacement(*registry_, size.width(), size.height(), ppi)) {
-        move(position->Left, position->Top);
-      }
-    }
+    PlaceFrame();
   }
   QMainWindow::showEvent(event);
+}
+
+// The stored position, like the laid-out one, is that of the outer frame. The
+// window system is asked to put the frame there, since the frame's size is not
+// known before the window manager has framed the window: placing the inner
+// window instead would move the window up by its title bar at every start.
+void TMainForm::PlaceFrame() {
+  StoredPosition position{kLaidOutLeft, kLaidOutTop};
+  if (const QScreen* screen = this->screen()) {
+    const QSize size = screen->geometry().size();
+    const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+    if (auto stored = RestorePlacement(*registry_, size.width(), size.height(), ppi)) position = *stored;
+  }
+  std::vector<DesktopRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back(DesktopRect{area.left(), area.top(), area.width(), area.height()});
+  }
+  const QSize frame = frameGeometry().size();
+  position = OntoScreen(position, frame.width(), frame.height(), screens);
+  move(position.Left, position.Top);
+  if (QWindow* window = windowHandle()) {
+    // The window's own size first, so that showing it does not set its
+    // geometry again, which would place the inner window after all.
+    window->resize(size());
+    window->setFramePosition(QPoint(position.Left, position.Top));
+  }
 }
 
 void TMainForm::SaveWindowPlacement(bool visible) {

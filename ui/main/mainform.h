@@ -50,6 +50,9 @@ class TRxSpinEdit;
 inline const QString kVersion = QStringLiteral("1.11");
 /// The second status panel while no run is under way.
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
+/// The frame's place on the screen when none is remembered.
+inline constexpr int kLaidOutLeft = 140;
+inline constexpr int kLaidOutTop = 100;
 
 class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
   Q_OBJECT
@@ -131,6 +134,7 @@ private:
   void ConnectCommands();
   QWidget* MessageParent();
   TRxSpinEdit* Spin(SpinEdit edit) const;
+  void PlaceFrame();
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
