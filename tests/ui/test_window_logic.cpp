@@ -193,6 +193,28 @@ private slots:
         expected);
   }
 
+  // Two monitors side by side, the right one larger: where a frame of
+  // 480 x 460 goes for a stored top left corner.
+  void ontoScreen_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("on the left monitor") << QPoint(140, 100) << QPoint(140, 100);
+    QTest::newRow("on the right monitor") << QPoint(1500, 600) << QPoint(1500, 600);
+    QTest::newRow("across the seam") << QPoint(900, 100) << QPoint(900, 100);
+    QTest::newRow("title bar grabbable at the far right") << QPoint(2200, 100) << QPoint(2200, 100);
+    QTest::newRow("right of both") << QPoint(3000, 100) << QPoint(2304 - 480, 100);
+    QTest::newRow("below the left monitor") << QPoint(100, 900) << QPoint(100, 768 - 460);
+    QTest::newRow("title bar above the top") << QPoint(100, -5) << QPoint(100, 0);
+    QTest::newRow("far up and left") << QPoint(-5000, -5000) << QPoint(0, 0);
+  }
+  void ontoScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    const std::vector<DesktopRect> screens{{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
+    const StoredPosition result = OntoScreen(StoredPosition{stored.x(), stored.y()}, 480, 460, screens);
+    QCOMPARE(QPoint(result.Left, result.Top), placed);
+  }
+
   void pumpThrottles() {
     int processed = 0;
     EventPump pump([&] { ++processed; }, std::chrono::milliseconds(10));

@@ -631,7 +631,12 @@ void TMainForm::PlaceFrame() {
     const QRect area = screen->availableGeometry();
     screens.push_back(DesktopRect{area.left(), area.top(), area.width(), area.height()});
   }
-  const QSize frame = frameGeometry().size();
+  // Before the window manager has framed the window its frame is not known:
+  // room is left for a frame larger than most, so that a window brought back
+  // onto a screen lies on it whole.
+  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (margins.isNull()) margins = QMargins(8, 32, 8, 8);
+  const QSize frame = size().grownBy(margins);
   position = OntoScreen(position, frame.width(), frame.height(), screens);
   move(position.Left, position.Top);
   if (QWindow* window = windowHandle()) {
