@@ -7,7 +7,7 @@
 set -euo pipefail
 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   set -u
-  openbox --sm-disable --config-file /dev/null >/dev/null 2>&1 &
+  openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
   # Ready once openbox has announced itself on the root window.
   for _ in $(seq 1 100); do

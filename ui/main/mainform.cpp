@@ -580,6 +580,15 @@ bool TMainForm::CommitData() {
   return true;
 }
 
+void TMainForm::EndAsClosed() {
+  endWhenClosed_ = true;
+  // A modal window would hold the program open once the main window is gone.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && window->isModal()) window->close();
+  }
+  close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (quitRequested_ && !run_->IsRunning()) {
     event->accept();
@@ -600,11 +609,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   const bool canClose = FormCloseQuery();
   inCloseQuery_ = false;
   if (!canClose) {
+    endWhenClosed_ = false;
     event->ignore();
     return;
   }
   SaveWindowPlacement(false);
   event->accept();
+  if (endWhenClosed_) QCoreApplication::exit(0);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

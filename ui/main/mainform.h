@@ -108,6 +108,12 @@ public:
   /// cancelled and the program then carries on as it was.
   bool CommitData();
 
+  /// A request from outside to end the program as closing the window does
+  /// (SIGTERM, SIGINT): open dialogs and message boxes are closed, the close
+  /// query runs (during a run, once the run has stopped) and, once the close
+  /// is granted, the program ends. A refused save keeps it running.
+  void EndAsClosed();
+
   /// The About dialog, created hidden right after the window is shown.
   void CreateFormAbout();
 
@@ -161,6 +167,7 @@ private:
   bool closeAfterRun_ = false;  // a close arrived during a run
   bool inCloseQuery_ = false;
   bool quitRequested_ = false;  // "&Lopeta"
+  bool endWhenClosed_ = false;  // EndAsClosed
   bool placementSaved_ = false;
   bool placementRestored_ = false;
 
