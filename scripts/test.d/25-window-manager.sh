@@ -69,13 +69,27 @@ starts() { printf '%d' "0x$(stored Kaynnistykset | sed 's/^dword://')"; }
 
 # A run that finds nothing for minutes: no word uses the digit.
 start_fruitless_run() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  local menu=$((HEIGHT - 420))
-  xdotool mousemove $((X + 100)) $((Y + menu + 92)) click 1
+  # The client area lies below the menu bar: the source box at 24,82, the most
+  # words box at 124,176 and "Aloita" at 143,240 of it.
+  local x y height
+  read -r x y height < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF}
+    /Absolute upper-left Y/ {y=$NF} /Height/ {h=$NF} END {print x, y, h}')
+  local top=$((y + height - 420))
+  xdotool mousemove $((x + 100)) $((top + 92)) click 1
+  sleep 0.2
   xdotool type --delay 5 "suomenkielinenanagrammigeneraattori7"
-  xdotool mousemove $((X + 170)) $((Y + menu + 186)) click 1 key ctrl+a type "5"
-  xdotool mousemove $((X + 170)) $((Y + menu + 252)) click 1
+  xdotool mousemove $((x + 170)) $((top + 186)) click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type "5"
+  xdotool mousemove $((x + 170)) $((top + 252)) click 1
   sleep 1
+  # The search keeps the processor busy while it runs.
+  local before after
+  before=$(awk '{print $14}' "/proc/$pid/stat")
+  sleep 0.5
+  after=$(awk '{print $14}' "/proc/$pid/stat")
+  ((after - before > 10)) || fail "no run under way (cpu ticks $before -> $after)"
 }
 
 # 1. Ten restarts, closed through the window manager, keep the frame's place.
