@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -333,6 +335,57 @@ private slots:
     for (const char* name : {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"})
       texts << Spin(name)->Text();
     QCOMPARE(texts.join(u','), end);
+  }
+
+  // Characters outside code page 1252, typed or pasted into the source box or
+  // into the dictionary name of the settings dialog: refused where they are
+  // typed, with the character named, instead of becoming "?".
+  void outsideCp1252Refused_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");     // the box's text afterwards
+    QTest::addColumn<QString>("refused");  // the character named, "" for none
+    QTest::newRow("source: omega typed")
+        << u"edSanat"_s << false << u"kissaΩ"_s << u"kissa"_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("source: omega pasted") << u"edSanat"_s << true << u"kissaΩ"_s << u""_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("source: emoji pasted") << u"edSanat"_s << true << u"sika😀"_s << u""_s << u"U+1F600 (😀)"_s;
+    QTest::newRow("source: Finnish and the euro sign typed")
+        << u"edSanat"_s << false << u"Ääni Öljy €"_s << u"Ääni Öljy €"_s << u""_s;
+    QTest::newRow("dictionary: omega typed")
+        << u"edSanasto"_s << false << u"sanasto-Ω.dic"_s << u"sanasto-.dic"_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("dictionary: Cyrillic pasted")
+        << u"edSanasto"_s << true << u"слова.dic"_s << u""_s << u"U+0441 (с)"_s;
+  }
+  void outsideCp1252Refused() {
+    QFETCH(QString, box);
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, refused);
+    QWidget* owner = box == u"edSanat"_s ? static_cast<QWidget*>(form_.get()) : form_->FormAsetukset();
+    auto* edit = test::Child<QLineEdit>(owner, box.toLatin1().constData());
+    edit->clear();
+    if (paste) {
+      QApplication::clipboard()->setText(input);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      // One key per character, as a keyboard layout that has it sends it.
+      for (char32_t ch : input.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&ch, 1));
+        QApplication::sendEvent(edit, &press);
+      }
+    }
+    QCOMPARE(edit->text(), text);
+    if (refused.isEmpty()) {
+      QVERIFY(test::Messages().empty());
+      return;
+    }
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Error);
+    QCOMPARE(test::Messages()[0].text,
+             u"Merkkiä %1 ei ole merkistössä Windows-1252, joten sitä ei voi käyttää."_s.arg(refused));
+    edit->clear();
   }
 
   void spinEditRules() {

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 
 #include "common/ansi.h"
+#include "common/cp1252_input.h"
 #include "common/fontcombo.h"
 #include "common/hints.h"
 #include "common/messages.h"
@@ -89,6 +90,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   edSanasto->setToolTip(
       HintText("Sanastotiedosto on tiedosto, joka sisältää kaikki\r\nsanat, joita ohjelma käyttää "
                "muodostaessaan\r\nanagrammeja."));
+  RefuseOutsideCp1252(edSanasto);
   Button1 = Named(new QPushButton(QStringLiteral("&Selaa"), GroupBox2), "Button1");
   Button1->setGeometry(240, 39, 75, 25);
   Button1->setAutoDefault(false);
@@ -208,7 +210,13 @@ void TFormAsetukset::Button1Click() {
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog->selectedFiles();
   if (chosen.isEmpty()) return;
-  edSanasto->setText(FileNameWithoutFolder(chosen.first()));
+  const QString name = FileNameWithoutFolder(chosen.first());
+  // A name that code page 1252 cannot hold could not be found again.
+  if (auto ch = FirstOutsideCp1252(name)) {
+    ShowErrorMessage(this, OutsideCp1252Message(*ch));
+    return;
+  }
+  edSanasto->setText(name);
 }
 
 }  // namespace kl

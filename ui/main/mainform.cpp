@@ -29,6 +29,7 @@
 #include "about/about.h"
 #include "common/ansi.h"
 #include "common/application.h"
+#include "common/cp1252_input.h"
 #include "common/hints.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
@@ -193,6 +194,7 @@ void TMainForm::BuildLayout() {
   edSanat->setGeometry(16, 42, 193, 21);
   edSanat->setMaxLength(std::numeric_limits<int>::max());
   edSanat->setToolTip(HintText("Sana tai sanat, joista haluat tehdä anagrammeja."));
+  RefuseOutsideCp1252(edSanat);
   Label5 = NewLabel(GroupBox1, "Label5", QStringLiteral("Sanan minimipituus"), 16, 72);
   Label6 = NewLabel(GroupBox1, "Label6", QStringLiteral("Sanan maksimipituus"), 114, 72);
   seWordMinLength = NewLimitEdit(GroupBox1, "seWordMinLength", 16, 88, 2,
