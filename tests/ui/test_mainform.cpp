@@ -462,6 +462,31 @@ private slots:
     QCOMPARE(tipOf(btOK), u"Aloita anagrammien luominen"_s);
   }
 
+  // Sizes of 0 or below stay in the settings as given, but the list is drawn
+  // at the default size rather than in glyphs of a pixel.
+  void sizeAtOrBelowZeroDrawnAtDefault_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("0") << 0 << 8;
+    QTest::newRow("-5") << -5 << 8;
+    QTest::newRow("1 is drawn as it is") << 1 << 1;
+  }
+  void sizeAtOrBelowZeroDrawnAtDefault() {
+    QFETCH(int, size);
+    QFETCH(int, drawn);
+    QTimer::singleShot(0, this, [size] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<TRxSpinEdit*>(u"seScreen"_s)->SetValue(size);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+    });
+    C<QAction>("Asetukset1")->trigger();
+    QCOMPARE(form_->CurrentSettings().FontSize, size);
+    auto* grid = C<ResultListView>("sgAnagrammit");
+    QCOMPARE(grid->font().pointSize(), drawn);
+    QCOMPARE(grid->Model()->RowHeight(), RowHeightFor(drawn, grid->logicalDpiY()));
+  }
+
   void settingsDialogAppliesFont() {
     const QString family = ScreenFontFamilies().first();
     QTimer::singleShot(0, this, [family] {
