@@ -83,6 +83,10 @@ bool ChoosePrinterWithDialog(QWidget* parent, QPrinter& printer) {
   // Printer and copies; printing to a file is offered, page ranges and a
   // selection are not, because every job prints the whole list.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  // Qt's own dialog on this platform still offers its page range ("Sivulta ...
+  // sivulle") without the option: its group is switched off by name, which
+  // leaves "all pages" chosen.
+  if (auto* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange"))) range->setEnabled(false);
   return dialog.exec() == QDialog::Accepted;
 }
 
