@@ -78,6 +78,7 @@ class TestMainForm : public QObject {
 
 private slots:
   void initTestCase() {
+    SetUpApplication(*qApp);  // the windows' style and font, as the program has them
     folder_ = std::make_unique<test::SettingsFolder>();
     form_ = test::StartProgram();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -111,6 +112,32 @@ private slots:
     QCOMPARE(grid->font().family(), u"MS Sans Serif"_s);
     QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!grid->model()->flags(grid->model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+  }
+
+  // Every caption fits its place with room to spare: its text ends at least
+  // a few pixels before the control to its right or the frame's edge.
+  void captionsFit_data() {
+    QTest::addColumn<QString>("window");  // "main" or "asetukset"
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("room");  // where the next control or the frame begins
+    QTest::newRow("Sanan minimipituus") << u"main"_s << u"Label5"_s << 114;
+    QTest::newRow("Sanan maksimipituus") << u"main"_s << u"Label6"_s << 225 - 4;
+    QTest::newRow("Sanoja vähintään") << u"main"_s << u"Label10"_s << 114;
+    QTest::newRow("Sanoja korkeintaan") << u"main"_s << u"Label4"_s << 225 - 4;
+    QTest::newRow("Sanat, joista anagrammeja luodaan") << u"main"_s << u"Label1"_s << 225 - 4;
+    QTest::newRow("Nopeus (anagrammia/sek):") << u"main"_s << u"Label8"_s << 209 - 40;
+    QTest::newRow("Fontti ruudulla") << u"asetukset"_s << u"Label2"_s << 240;
+    QTest::newRow("Fontti tulostaessa") << u"asetukset"_s << u"Label4"_s << 240;
+  }
+  void captionsFit() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(int, room);
+    QWidget* owner = window == u"main"_s ? static_cast<QWidget*>(form_.get()) : form_->FormAsetukset();
+    auto* label = test::Child<QLabel>(owner, caption.toLatin1().constData());
+    const int end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(end + 4 <= room,
+             qPrintable(u"%1 ends at %2, room to %3"_s.arg(label->text()).arg(end).arg(room)));
   }
 
   void focusOrder() {

@@ -3,16 +3,24 @@
 // the missing and the unreadable dictionary, a refused save, closing during a
 // run, the log-off query and, last, "&Lopeta".
 
+#include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
+#include "common/file_dialogs.h"
 #include "common/spinedit.h"
 #include "main/result_list.h"
 #include "splash/splash.h"
@@ -43,6 +51,37 @@ private slots:
     QCOMPARE(QCoreApplication::applicationName(), u"Kirjainlaari"_s);
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
     QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath() + u'/');
+    // Group titles on their frames, as the windows were laid out, and no
+    // theme icons on dialog buttons.
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name(), u"windows"_s);
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    QCOMPARE(QLocale().language(), QLocale::Finnish);
+  }
+
+  // The file dialogs speak Finnish throughout: the type of a folder and the
+  // dates in the list, which Qt's translations and the system's locale leave
+  // in English.
+  void fileDialogsFinnish() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"kansio"_s));
+    QFileDialog dialog;
+    UseFinnishFileDialog(dialog);
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    const QFileInfo folder(dir.filePath(u"kansio"_s));
+    QCOMPARE(dialog.iconProvider()->type(folder), u"Kansio"_s);
+    dialog.setDirectory(dir.path());
+    QAbstractItemModel* list = dialog.proxyModel();
+    QVERIFY(list);
+    auto* files = qobject_cast<QFileSystemModel*>(static_cast<QAbstractProxyModel*>(list)->sourceModel());
+    QVERIFY(files);
+    const QModelIndex entry =
+        static_cast<QAbstractProxyModel*>(list)->mapFromSource(files->index(folder.filePath()));
+    const QString date = entry.siblingAtColumn(3).data().toString();
+    QCOMPARE(
+        date,
+        QLocale(QLocale::Finnish, QLocale::Finland).toString(folder.lastModified(), QLocale::ShortFormat));
   }
 
   void splashPicture() {

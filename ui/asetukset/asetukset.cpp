@@ -10,7 +10,9 @@
 #include <QShowEvent>
 
 #include "common/ansi.h"
+#include "common/application.h"
 #include "common/cp1252_input.h"
+#include "common/file_dialogs.h"
 #include "common/fontcombo.h"
 #include "common/hints.h"
 #include "common/messages.h"
@@ -76,7 +78,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
       window_(window) {
   setObjectName(QStringLiteral("FormAsetukset"));
   setWindowTitle(QStringLiteral("Asetukset"));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(WindowFont());
   setFixedSize(353, 338);
   setModal(true);
 
@@ -202,7 +204,7 @@ void TFormAsetukset::Button1Click() {
     OpenDialog = Named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    UseFinnishFileDialog(*OpenDialog);
     OpenDialog->setNameFilters(
         {QStringLiteral("Sanastotiedostot (*.dic)"), QStringLiteral("Kaikki tiedostot (*.*)")});
     OpenDialog->selectNameFilter(QStringLiteral("Sanastotiedostot (*.dic)"));

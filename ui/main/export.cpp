@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "common/ansi.h"
+#include "common/file_dialogs.h"
 #include "common/messages.h"
 
 namespace kl {
@@ -210,7 +211,7 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& last
   // Qt's own dialog: native ones differ in whether they add the default suffix
   // before asking about overwriting, and a name without "txt" could then
   // overwrite a file nobody was asked about.
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  UseFinnishFileDialog(*dialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   // The one file type lists every file, so that any file can be chosen to be

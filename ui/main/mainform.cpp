@@ -130,7 +130,7 @@ void TMainForm::BuildLayout() {
   setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(WindowFont());
 
   // The menu bar.
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
