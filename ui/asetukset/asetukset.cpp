@@ -82,6 +82,18 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   setFixedSize(353, 338);
   setModal(true);
 
+  BuildGroupSaadot();
+  BuildGroupFontit();
+  BuildButtons();
+  SetFocusOrder();
+  connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
+  connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
+  connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
+  move(365, 109);
+}
+
+// The group " Säädöt ": the dictionary file, the repeats and the hints.
+void TFormAsetukset::BuildGroupSaadot() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Säädöt "), this), "GroupBox2");
   GroupBox2->setGeometry(8, 8, 337, 145);
   Label1 = Named(new QLabel(QStringLiteral("Sanasto"), GroupBox2), "Label1");
@@ -105,7 +117,10 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   cbHints = Named(new QCheckBox(QStringLiteral("Näytä vihjeet"), GroupBox2), "cbHints");
   cbHints->setGeometry(24, 104, 97, 17);
   cbHints->setToolTip(HintText("Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."));
+}
 
+// The group " Fontit ": the fonts and sizes of the list and of the printout.
+void TFormAsetukset::BuildGroupFontit() {
   GroupBox1 = Named(new QGroupBox(QStringLiteral(" Fontit "), this), "GroupBox1");
   GroupBox1->setGeometry(8, 160, 337, 129);
   Label2 = Named(new QLabel(QStringLiteral("Fontti ruudulla"), GroupBox1), "Label2");
@@ -117,7 +132,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   Label5 = Named(new QLabel(QStringLiteral("Koko"), GroupBox1), "Label5");
   Label5->move(240, 72);
   Label5->setToolTip(HintText("Tulostusfontin koko."));
-  for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->adjustSize();
+  for (QLabel* label : {Label2, Label3, Label4, Label5}) label->adjustSize();
   fcScreen = Named(new TFontComboBox(GroupBox1), "fcScreen");
   fcScreen->setGeometry(24, 40, 201, 20);
   fcScreen->setToolTip(HintText("Anagrammilistan fontti, joka näkyy ruudulla."));
@@ -130,14 +145,19 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   sePrint = Named(new TRxSpinEdit(SpinEditModel::Unbounded(), GroupBox1), "sePrint");
   sePrint->setGeometry(240, 88, 65, 21);
   sePrint->setToolTip(HintText("Tulostuksessa käytettävän fontin koko."));
+}
 
+// OK is the default button (Enter), Cancel the cancel button (Esc).
+void TFormAsetukset::BuildButtons() {
   OK = Named(new QPushButton(QStringLiteral("OK"), this), "OK");
   OK->setGeometry(264, 304, 75, 25);
   OK->setDefault(true);
   Cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
   Cancel->setGeometry(176, 304, 75, 25);
   Cancel->setAutoDefault(false);
+}
 
+void TFormAsetukset::SetFocusOrder() {
   setTabOrder(cbDuplicates, cbHints);
   setTabOrder(cbHints, edSanasto);
   setTabOrder(edSanasto, Button1);
@@ -147,11 +167,6 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   setTabOrder(seScreen, sePrint);
   setTabOrder(sePrint, OK);
   setTabOrder(OK, Cancel);
-
-  connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
-  connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
-  connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
-  move(365, 109);
 }
 
 AsetuksetValues TFormAsetukset::Values() const {

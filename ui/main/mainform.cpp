@@ -125,6 +125,8 @@ TMainForm::~TMainForm() {
   if (!placementSaved_) SaveWindowPlacement(true);
 }
 
+// The window as laid out: its frame and font, then each part in its place
+// (positions relative to the client area or the group box).
 void TMainForm::BuildLayout() {
   setWindowTitle(kAppTitle);
   setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));
@@ -132,7 +134,25 @@ void TMainForm::BuildLayout() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(WindowFont());
 
-  // The menu bar.
+  BuildMenuBar();
+  // The client area: 475 x 420 below the menu bar, every control at its place.
+  ClientArea = Named(new QWidget(this), "ClientArea");
+  ClientArea->setFixedSize(475, 420);
+  setCentralWidget(ClientArea);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  BuildToolBar();
+  BuildGroupSaadot();
+  BuildResultList();
+  BuildGroupTilastoja();
+  BuildStatusBar();
+  SetFocusOrder();
+  hints_ = new HintsSwitch(this);
+  move(kLaidOutLeft, kLaidOutTop);
+}
+
+// The menu bar MainMenu1: no item has a keyboard shortcut.
+void TMainForm::BuildMenuBar() {
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
   setMenuBar(menu);
   QMenu* tiedosto = Named(menu->addMenu(QStringLiteral("&Tiedosto")), "Tiedosto1");
@@ -149,14 +169,10 @@ void TMainForm::BuildLayout() {
   Named(ohje->addSeparator(), "N2");
   TietojaKirjainlaarista1 =
       Named(ohje->addAction(QStringLiteral("Tietoja ohjelmasta")), "TietojaKirjainlaarista1");
+}
 
-  // The client area: 475 x 420 below the menu bar, every control at its place.
-  ClientArea = Named(new QWidget(this), "ClientArea");
-  ClientArea->setFixedSize(475, 420);
-  setCentralWidget(ClientArea);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  // The toolbar: one cool-bar band with its gripper, flat buttons, dividers.
+// Top: one cool-bar band with its gripper, flat buttons, gaps and dividers.
+void TMainForm::BuildToolBar() {
   CoolBar1 = Named(new QFrame(ClientArea), "CoolBar1");
   CoolBar1->setGeometry(0, 0, 475, 31);
   CoolBar1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -185,8 +201,10 @@ void TMainForm::BuildLayout() {
   Bevel5->setGeometry(408 + 13 - 2, 2, 2, 22);
   Bevel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
   SpeedButton5 = NewSpeedButton(ToolBar1, "SpeedButton5", 433, "ohjeet", "Ohjeet");
+}
 
-  // Left: the limits of a run.
+// Left: the group " Säädöt ", the source words and the limits of a run.
+void TMainForm::BuildGroupSaadot() {
   GroupBox1 = Named(new QGroupBox(QStringLiteral(" Säädöt "), ClientArea), "GroupBox1");
   GroupBox1->setGeometry(8, 40, 225, 241);
   Label1 = NewLabel(GroupBox1, "Label1", QStringLiteral("Sanat, joista anagrammeja luodaan"), 16, 24);
@@ -217,8 +235,10 @@ void TMainForm::BuildLayout() {
   btOK->setAutoDefault(false);
   btOK->setDefault(false);
   btOK->setToolTip(HintText("Aloita anagrammien luominen"));
+}
 
-  // Right: the result list.
+// Right: the result list and its count.
+void TMainForm::BuildResultList() {
   Label2 = NewLabel(ClientArea, "Label2", QStringLiteral("Anagrammit"), 240, 40);
   lbKpl = Named(new QLabel(ClientArea), "lbKpl");
   lbKpl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -228,8 +248,10 @@ void TMainForm::BuildLayout() {
   sgAnagrammit->setGeometry(240, 56, 225, 337);
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
   sgAnagrammit->SetModel(resultModel_);
+}
 
-  // Left, below: the statistics.
+// Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
+void TMainForm::BuildGroupTilastoja() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Tilastoja "), ClientArea), "GroupBox2");
   GroupBox2->setGeometry(8, 296, 225, 97);
   Label3 = NewLabel(GroupBox2, "Label3", QStringLiteral("Ohjelman käynnistyksiä:"), 16, 24);
@@ -248,8 +270,10 @@ void TMainForm::BuildLayout() {
   lbLuodut->setObjectName(QStringLiteral("lbLuodut"));
   lbNopeus->setObjectName(QStringLiteral("lbNopeus"));
   lbVersio->setObjectName(QStringLiteral("lbVersio"));
+}
 
-  // Bottom: the status bar with its two panels.
+// Bottom: the status bar with its two panels.
+void TMainForm::BuildStatusBar() {
   StatusBar = Named(new QStatusBar(ClientArea), "StatusBar");
   StatusBar->setGeometry(0, 401, 475, 19);
   StatusBar->setSizeGripEnabled(false);
@@ -262,7 +286,11 @@ void TMainForm::BuildLayout() {
   }
   StatusBar->addWidget(StatusPanel0, 0);
   StatusBar->addWidget(StatusPanel1, 1);
+}
 
+// edSanat, the four limits, btOK, sgAnagrammit; labels, the progress bar and
+// the toolbar take no focus.
+void TMainForm::SetFocusOrder() {
   setTabOrder(edSanat, seWordMinLength);
   setTabOrder(seWordMinLength, seWordMaxLength);
   setTabOrder(seWordMaxLength, seMinWords);
@@ -271,9 +299,6 @@ void TMainForm::BuildLayout() {
   setTabOrder(btOK, sgAnagrammit);
   ProgressBar->setFocusPolicy(Qt::NoFocus);
   StatusBar->setFocusPolicy(Qt::NoFocus);
-
-  hints_ = new HintsSwitch(this);
-  move(kLaidOutLeft, kLaidOutTop);
 }
 
 void TMainForm::ConnectCommands() {

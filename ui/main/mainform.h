@@ -136,6 +136,13 @@ private:
   class Limits;
 
   void BuildLayout();
+  void BuildMenuBar();
+  void BuildToolBar();
+  void BuildGroupSaadot();
+  void BuildResultList();
+  void BuildGroupTilastoja();
+  void BuildStatusBar();
+  void SetFocusOrder();
   void FormCreate();
   void ConnectCommands();
   QWidget* MessageParent();
