@@ -20,6 +20,7 @@
 #include "common/fontcombo.h"
 #include "common/spinedit.h"
 #include "engine/engine.h"
+#include "limit_coupling_cases.h"
 #include "main/result_list.h"
 #include "run/generation_run.h"
 #include "run/headless_window.h"
@@ -315,53 +316,41 @@ private slots:
     QVERIFY(C<QToolButton>("SpeedButton4")->isEnabled());
   }
 
-  // The coupling as typed: each key is one change of the text.
+  // The coupling as typed into the real spin edits: each key is one change of
+  // the text.
   void couplingTyped_data() {
-    QTest::addColumn<QString>("start");  // shortest,longest,fewest,most
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QStringList>("typed");  // "" empties the box, else the keys
-    QTest::addColumn<QString>("end");
-    QTest::newRow("raise shortest to 13")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
-    QTest::newRow("lower longest to 1")
-        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
-    QTest::newRow("raise fewest to 6")
-        << u"2,12,3,5"_s << u"seMinWords"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
-    QTest::newRow("lower most to 2") << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{u"2"_s}
-                                     << u"2,12,2,2"_s;
-    QTest::newRow("equal stays") << u"2,12,2,2"_s << u"seMaxWords"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("emptying longest, then 12")
-        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{QString(), u"12"_s} << u"1,12,1,2"_s;
-    QTest::newRow("emptying most, then 4")
-        << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{QString(), u"4"_s} << u"2,12,1,4"_s;
-    QTest::newRow("emptying shortest")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{QString()} << u",12,1,2"_s;
-    QTest::newRow("emptying fewest") << u"2,12,1,2"_s << u"seMinWords"_s << QStringList{QString()}
-                                     << u"2,12,,2"_s;
-    QTest::newRow("typing 40 ends both at 36")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"40"_s} << u"36,36,1,2"_s;
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < test::CouplingCases().size(); ++i)
+      QTest::newRow(test::CouplingCases()[i].name) << static_cast<int>(i);
   }
   void couplingTyped() {
-    QFETCH(QString, start);
-    QFETCH(QString, edit);
-    QFETCH(QStringList, typed);
-    QFETCH(QString, end);
-    const QStringList values = start.split(u',');
+    QFETCH(int, row);
+    const test::CouplingCase& c = test::CouplingCases()[static_cast<std::size_t>(row)];
+    const QStringList values = QString::fromLatin1(c.start).split(u',');
     SetLimits(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
-    TRxSpinEdit* box = Spin(edit.toLatin1().constData());
+    static constexpr const char* kNames[] = {"seWordMinLength", "seWordMaxLength", "seMinWords",
+                                             "seMaxWords"};
+    TRxSpinEdit* box = Spin(kNames[static_cast<int>(c.edit)]);
     box->setFocus();
-    for (const QString& keys : typed) {
-      box->selectAll();
-      if (keys.isEmpty()) {
+    QString shown;
+    bool first = true;
+    for (const std::string& next : c.texts) {
+      const QString text = QString::fromStdString(next);
+      if (text.isEmpty()) {
+        box->selectAll();
         QTest::keyClick(box, Qt::Key_Backspace);
+      } else if (!first && text.startsWith(shown)) {
+        QTest::keyClicks(box, text.mid(shown.size()));
       } else {
-        QTest::keyClicks(box, keys);
+        box->selectAll();
+        QTest::keyClicks(box, text);
       }
+      shown = text;
+      first = false;
     }
     QStringList texts;
-    for (const char* name : {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"})
-      texts << Spin(name)->Text();
-    QCOMPARE(texts.join(u','), end);
+    for (const char* name : kNames) texts << Spin(name)->Text();
+    QCOMPARE(texts.join(u','), QString::fromLatin1(c.end));
   }
 
   // Characters outside code page 1252, typed or pasted into the source box or
