@@ -12,13 +12,17 @@ else()
 endif()
 include(GoogleTest)
 
+# Tests keep the dictionary's prepared form in the build tree, never in the
+# user's own cache folder.
+set(KL_TEST_CACHE_HOME ${CMAKE_BINARY_DIR}/test-cache)
+
 # kl_add_gtest(NAME SOURCES src... LIBS lib...)
 function(kl_add_gtest name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main kl::flags)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "XDG_CACHE_HOME=${KL_TEST_CACHE_HOME}")
 endfunction()
 
 # kl_add_qttest(NAME SOURCES src... LIBS lib...): a QtTest executable run under
@@ -29,5 +33,5 @@ function(kl_add_qttest name)
   target_link_libraries(${name} PRIVATE ${arg_LIBS} Qt6::Test kl::flags)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CACHE_HOME=${KL_TEST_CACHE_HOME}")
 endfunction()

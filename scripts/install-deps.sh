@@ -26,6 +26,8 @@ packages=("$@")
   dpkg-dev file desktop-file-utils appstream
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev llvm
+  # the window checks under a window manager (placement, closing, signals)
+  openbox x11-utils wmctrl
 )
 
 missing=()

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -252,18 +254,52 @@ private slots:
   void fontBoxes() {
     const QStringList families = ScreenFontFamilies();
     QVERIFY(!families.isEmpty());
+    // Each family once, by its plain name, not "C059 [urw]" beside "C059 [UKWN]".
+    QCOMPARE(QSet<QString>(families.begin(), families.end()).size(), families.size());
+    for (const QString& family : families) QVERIFY2(!family.contains(u" ["_s), qPrintable(family));
     TFontComboBox box;
     QVERIFY(!box.isEditable());
     QCOMPARE(box.count(), families.size());
     box.SetFontName(families.first().toUpper());  // case does not matter
     QCOMPARE(box.currentText(), families.first());
     QCOMPARE(box.FontName(), families.first());  // read back as listed
-    box.SetFontName(u"No Such Family"_s);
-    QCOMPARE(box.currentIndex(), -1);
-    QCOMPARE(box.FontName(), u"No Such Family"_s);  // untouched: kept as stored
     box.setCurrentIndex(0);
     emit box.activated(0);
     QCOMPARE(box.FontName(), families.first());
+  }
+
+  // A stored name that is no font of this screen shows the font drawn in its
+  // place, and reads back unchanged until the user picks another.
+  void fontBoxStandIn_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("the screen font's default") << u"MS Sans Serif"_s;
+    QTest::newRow("the printing font's default") << u"Arial"_s;
+    QTest::newRow("no such family") << u"No Such Family"_s;
+  }
+  void fontBoxStandIn() {
+    QFETCH(QString, stored);
+    TFontComboBox box;
+    box.SetFontName(stored);
+    QVERIFY(box.currentIndex() >= 0);
+    QCOMPARE(box.currentText(), PlainFamilyName(QFontInfo(QFont(stored)).family()));
+    QCOMPARE(box.FontName(), stored);
+    const int other = box.currentIndex() == 0 ? 1 : 0;
+    box.setCurrentIndex(other);
+    emit box.activated(other);
+    QCOMPARE(box.FontName(), box.itemText(other));
+  }
+
+  void plainFamilyName_data() {
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("foundry") << u"C059 [urw]"_s << u"C059"_s;
+    QTest::newRow("no foundry") << u"DejaVu Sans"_s << u"DejaVu Sans"_s;
+    QTest::newRow("bracket inside the name") << u"Odd [x] Sans"_s << u"Odd [x] Sans"_s;
+  }
+  void plainFamilyName() {
+    QFETCH(QString, listed);
+    QFETCH(QString, plain);
+    QCOMPARE(PlainFamilyName(listed), plain);
   }
 
   void chosenFontsAndSizesApplied() {

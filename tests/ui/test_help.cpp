@@ -20,6 +20,7 @@ using kl::test::Messages;
 using kl::test::RecordMessage;
 
 std::vector<QUrl> g_opened;
+bool g_handlerFound = true;
 
 }  // namespace
 
@@ -30,8 +31,12 @@ private slots:
   void init() {
     Messages().clear();
     g_opened.clear();
+    g_handlerFound = true;
     kl::SetMessageHook(RecordMessage);
-    kl::SetHelpOpener([](const QUrl& url) { g_opened.push_back(url); });
+    kl::SetHelpOpener([](const QUrl& url) {
+      g_opened.push_back(url);
+      return g_handlerFound;
+    });
   }
   void cleanup() {
     kl::SetMessageHook(nullptr);
@@ -61,16 +66,54 @@ private slots:
              QStringLiteral("Ohjetiedostoa ") + dir.path() + QStringLiteral("/ohjeet/index.html ei löydy!"));
   }
 
+  // The page is handed to the desktop; only a desktop with no handler for it
+  // (no web browser) is reported, in the standard error box naming the file.
+  void presentPage_data() {
+    QTest::addColumn<bool>("handlerFound");
+    QTest::newRow("a handler opens it") << true;
+    QTest::newRow("no handler on the desktop") << false;
+  }
   void presentPage() {
+    QFETCH(bool, handlerFound);
+    g_handlerFound = handlerFound;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ohjeet")));
     QFile file(dir.filePath(QStringLiteral("ohjeet/index.html")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     kl::Ohjeet(nullptr, dir.path() + u'/');
-    QVERIFY(Messages().empty());
     QCOMPARE(g_opened.size(), 1u);
     QCOMPARE(g_opened[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("ohjeet/index.html"))));
+    if (handlerFound) {
+      QVERIFY(Messages().empty());
+      return;
+    }
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    QCOMPARE(
+        Messages()[0].text,
+        QStringLiteral("Ohjetiedostoa ") + dir.path() +
+            QStringLiteral("/ohjeet/index.html ei voitu avata: työpöydällä ei ole ohjelmaa, joka avaa sen."));
+  }
+
+  // The desktop's own handler, with no program on the search path that could
+  // open a page: the same message, not silence.
+  void noBrowserOnThisDesktop() {
+    kl::SetHelpOpener(nullptr);
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ohjeet")));
+    QFile file(dir.filePath(QStringLiteral("ohjeet/index.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    kl::Ohjeet(nullptr, dir.path() + u'/');
+    qputenv("PATH", path);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QVERIFY(Messages()[0].text.contains(dir.path() + QStringLiteral("/ohjeet/index.html")));
   }
 
   // The pages that ship with the program: UTF-8 as they declare, and every

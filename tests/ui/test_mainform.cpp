@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,6 +21,7 @@
 #include "common/spinedit.h"
 #include "engine/engine.h"
 #include "headless_window.h"
+#include "limit_coupling_cases.h"
 #include "main/result_list.h"
 #include "run/generation_run.h"
 #include "window_fixture.h"
@@ -76,6 +79,7 @@ class TestMainForm : public QObject {
 
 private slots:
   void initTestCase() {
+    SetUpApplication(*qApp);  // the windows' style and font, as the program has them
     folder_ = std::make_unique<test::SettingsFolder>();
     form_ = test::StartProgram();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -109,6 +113,32 @@ private slots:
     QCOMPARE(grid->font().family(), u"MS Sans Serif"_s);
     QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!grid->model()->flags(grid->model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+  }
+
+  // Every caption fits its place with room to spare: its text ends at least
+  // a few pixels before the control to its right or the frame's edge.
+  void captionsFit_data() {
+    QTest::addColumn<QString>("window");  // "main" or "asetukset"
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("room");  // where the next control or the frame begins
+    QTest::newRow("Sanan minimipituus") << u"main"_s << u"Label5"_s << 114;
+    QTest::newRow("Sanan maksimipituus") << u"main"_s << u"Label6"_s << 225 - 4;
+    QTest::newRow("Sanoja vähintään") << u"main"_s << u"Label10"_s << 114;
+    QTest::newRow("Sanoja korkeintaan") << u"main"_s << u"Label4"_s << 225 - 4;
+    QTest::newRow("Sanat, joista anagrammeja luodaan") << u"main"_s << u"Label1"_s << 225 - 4;
+    QTest::newRow("Nopeus (anagrammia/sek):") << u"main"_s << u"Label8"_s << 209 - 40;
+    QTest::newRow("Fontti ruudulla") << u"asetukset"_s << u"Label2"_s << 240;
+    QTest::newRow("Fontti tulostaessa") << u"asetukset"_s << u"Label4"_s << 240;
+  }
+  void captionsFit() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(int, room);
+    QWidget* owner = window == u"main"_s ? static_cast<QWidget*>(form_.get()) : form_->FormAsetukset();
+    auto* label = test::Child<QLabel>(owner, caption.toLatin1().constData());
+    const int end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(end + 4 <= room,
+             qPrintable(u"%1 ends at %2, room to %3"_s.arg(label->text()).arg(end).arg(room)));
   }
 
   void focusOrder() {
@@ -187,15 +217,68 @@ private slots:
     QCOMPARE(form_->CurrentExportSource().SourceText, std::string("sika"));
   }
 
+  // Runs that end without an anagram: the message over a bar back at 0, and
+  // an idle bar afterwards (not Qt's busy indicator of a range 0 to 0).
+  void nothingFound_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("minLength");
+    QTest::addColumn<int>("maxWords");
+    QTest::newRow("two letters, words of three") << u"a b"_s << 3 << 2;
+    QTest::newRow("three spaces") << u"   "_s << 1 << 2;
+    QTest::newRow("candidates, but a digit left over") << u"kirjainlaarin anagrammit7"_s << 2 << 4;
+    QTest::newRow("longer than the letter pool") << u"kirjainlaari"_s.repeated(11) << 2 << 2;
+  }
   void nothingFound() {
-    SetLimits(3, 12, 1, 2);
-    TypeSource(u"a b"_s);
+    QFETCH(QString, source);
+    QFETCH(int, minLength);
+    QFETCH(int, maxWords);
+    SetLimits(minLength, 12, 1, maxWords);
+    TypeSource(u"kissa"_s);
+    PressAloita();  // leaves the bar with a range of its own
+    auto* bar = C<QProgressBar>("ProgressBar");
+    static QProgressBar* s_bar = nullptr;
+    static int s_barAtMessage = -1;
+    s_bar = bar;
+    s_barAtMessage = -1;
+    SetMessageHook([](const MessageRecord& record) {
+      s_barAtMessage = s_bar->value();
+      test::RecordMessage(record);
+    });
+    TypeSource(source);
+    test::Messages().clear();
     PressAloita();
+    SetMessageHook(&test::RecordMessage);
     QCOMPARE(test::Messages().size(), std::size_t{1});
     QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Plain);
-    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille 'a b'."_s);
+    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille '%1'."_s.arg(source));
+    QCOMPARE(s_barAtMessage, 0);
     QCOMPARE(Rows(), QStringList{QString()});
     QCOMPARE(C<QLabel>("lbKpl")->text(), u"(0 kpl)"_s);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY2(bar->maximum() > bar->minimum(), "a range of 0 to 0 is drawn as busy");
+  }
+
+  // A source longer than the search can take runs silently for long; the
+  // cancel button stays live all the same.
+  void cancelStaysLiveForAHugeSource() {
+    SetLimits(1, 36, 1, 36);
+    TypeSource(u"kirjainlaari"_s.repeated(11));
+    int pumps = 0;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning()) return false;
+      if (++pumps < 3) return false;
+      QTest::mouseClick(C<QToolButton>("btCancel"), Qt::LeftButton);
+      return true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    PressAloita();
+    qInfo("132 letters, up to 36 words: cancelled after %d pumps, the run ended after %lld ms", pumps,
+          static_cast<long long>(timer.elapsed()));
+    QCOMPARE(pumps, 3);
+    QVERIFY(!form_->IsRunning());
+    QVERIFY(C<QPushButton>("btOK")->isEnabled());
+    test::Messages().clear();
   }
 
   void cancelLongRun() {
@@ -233,53 +316,92 @@ private slots:
     QVERIFY(C<QToolButton>("SpeedButton4")->isEnabled());
   }
 
-  // The coupling as typed: each key is one change of the text.
+  // The coupling as typed into the real spin edits: each key is one change of
+  // the text.
   void couplingTyped_data() {
-    QTest::addColumn<QString>("start");  // shortest,longest,fewest,most
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QStringList>("typed");  // "" empties the box, else the keys
-    QTest::addColumn<QString>("end");
-    QTest::newRow("raise shortest to 13")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
-    QTest::newRow("lower longest to 1")
-        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
-    QTest::newRow("raise fewest to 6")
-        << u"2,12,3,5"_s << u"seMinWords"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
-    QTest::newRow("lower most to 2") << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{u"2"_s}
-                                     << u"2,12,2,2"_s;
-    QTest::newRow("equal stays") << u"2,12,2,2"_s << u"seMaxWords"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("emptying longest, then 12")
-        << u"2,12,1,2"_s << u"seWordMaxLength"_s << QStringList{QString(), u"12"_s} << u"1,12,1,2"_s;
-    QTest::newRow("emptying most, then 4")
-        << u"2,12,3,5"_s << u"seMaxWords"_s << QStringList{QString(), u"4"_s} << u"2,12,1,4"_s;
-    QTest::newRow("emptying shortest")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{QString()} << u",12,1,2"_s;
-    QTest::newRow("emptying fewest") << u"2,12,1,2"_s << u"seMinWords"_s << QStringList{QString()}
-                                     << u"2,12,,2"_s;
-    QTest::newRow("typing 40 ends both at 36")
-        << u"2,12,1,2"_s << u"seWordMinLength"_s << QStringList{u"40"_s} << u"36,36,1,2"_s;
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < test::CouplingCases().size(); ++i)
+      QTest::newRow(test::CouplingCases()[i].name) << static_cast<int>(i);
   }
   void couplingTyped() {
-    QFETCH(QString, start);
-    QFETCH(QString, edit);
-    QFETCH(QStringList, typed);
-    QFETCH(QString, end);
-    const QStringList values = start.split(u',');
+    QFETCH(int, row);
+    const test::CouplingCase& c = test::CouplingCases()[static_cast<std::size_t>(row)];
+    const QStringList values = QString::fromLatin1(c.start).split(u',');
     SetLimits(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
-    TRxSpinEdit* box = Spin(edit.toLatin1().constData());
+    static constexpr const char* kNames[] = {"seWordMinLength", "seWordMaxLength", "seMinWords",
+                                             "seMaxWords"};
+    TRxSpinEdit* box = Spin(kNames[static_cast<int>(c.edit)]);
     box->setFocus();
-    for (const QString& keys : typed) {
-      box->selectAll();
-      if (keys.isEmpty()) {
+    QString shown;
+    bool first = true;
+    for (const std::string& next : c.texts) {
+      const QString text = QString::fromStdString(next);
+      if (text.isEmpty()) {
+        box->selectAll();
         QTest::keyClick(box, Qt::Key_Backspace);
+      } else if (!first && text.startsWith(shown)) {
+        QTest::keyClicks(box, text.mid(shown.size()));
       } else {
-        QTest::keyClicks(box, keys);
+        box->selectAll();
+        QTest::keyClicks(box, text);
       }
+      shown = text;
+      first = false;
     }
     QStringList texts;
-    for (const char* name : {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"})
-      texts << Spin(name)->Text();
-    QCOMPARE(texts.join(u','), end);
+    for (const char* name : kNames) texts << Spin(name)->Text();
+    QCOMPARE(texts.join(u','), QString::fromLatin1(c.end));
+  }
+
+  // Characters outside code page 1252, typed or pasted into the source box or
+  // into the dictionary name of the settings dialog: refused where they are
+  // typed, with the character named, instead of becoming "?".
+  void outsideCp1252Refused_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");     // the box's text afterwards
+    QTest::addColumn<QString>("refused");  // the character named, "" for none
+    QTest::newRow("source: omega typed")
+        << u"edSanat"_s << false << u"kissaΩ"_s << u"kissa"_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("source: omega pasted") << u"edSanat"_s << true << u"kissaΩ"_s << u""_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("source: emoji pasted") << u"edSanat"_s << true << u"sika😀"_s << u""_s << u"U+1F600 (😀)"_s;
+    QTest::newRow("source: Finnish and the euro sign typed")
+        << u"edSanat"_s << false << u"Ääni Öljy €"_s << u"Ääni Öljy €"_s << u""_s;
+    QTest::newRow("dictionary: omega typed")
+        << u"edSanasto"_s << false << u"sanasto-Ω.dic"_s << u"sanasto-.dic"_s << u"U+03A9 (Ω)"_s;
+    QTest::newRow("dictionary: Cyrillic pasted")
+        << u"edSanasto"_s << true << u"слова.dic"_s << u""_s << u"U+0441 (с)"_s;
+  }
+  void outsideCp1252Refused() {
+    QFETCH(QString, box);
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, refused);
+    QWidget* owner = box == u"edSanat"_s ? static_cast<QWidget*>(form_.get()) : form_->FormAsetukset();
+    auto* edit = test::Child<QLineEdit>(owner, box.toLatin1().constData());
+    edit->clear();
+    if (paste) {
+      QApplication::clipboard()->setText(input);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      // One key per character, as a keyboard layout that has it sends it.
+      for (char32_t ch : input.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&ch, 1));
+        QApplication::sendEvent(edit, &press);
+      }
+    }
+    QCOMPARE(edit->text(), text);
+    if (refused.isEmpty()) {
+      QVERIFY(test::Messages().empty());
+      return;
+    }
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Error);
+    QCOMPARE(test::Messages()[0].text,
+             u"Merkkiä %1 ei ole merkistössä Windows-1252, joten sitä ei voi käyttää."_s.arg(refused));
+    edit->clear();
   }
 
   void spinEditRules() {
@@ -354,6 +476,31 @@ private slots:
     QTest::mouseClick(C<QToolButton>("SpeedButton4"), Qt::LeftButton);
     QVERIFY(form_->CurrentSettings().Vihjeet);
     QCOMPARE(tipOf(btOK), u"Aloita anagrammien luominen"_s);
+  }
+
+  // Sizes of 0 or below stay in the settings as given, but the list is drawn
+  // at the default size rather than in glyphs of a pixel.
+  void sizeAtOrBelowZeroDrawnAtDefault_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("0") << 0 << 8;
+    QTest::newRow("-5") << -5 << 8;
+    QTest::newRow("1 is drawn as it is") << 1 << 1;
+  }
+  void sizeAtOrBelowZeroDrawnAtDefault() {
+    QFETCH(int, size);
+    QFETCH(int, drawn);
+    QTimer::singleShot(0, this, [size] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<TRxSpinEdit*>(u"seScreen"_s)->SetValue(size);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+    });
+    C<QAction>("Asetukset1")->trigger();
+    QCOMPARE(form_->CurrentSettings().FontSize, size);
+    auto* grid = C<ResultListView>("sgAnagrammit");
+    QCOMPARE(grid->font().pointSize(), drawn);
+    QCOMPARE(grid->Model()->RowHeight(), RowHeightFor(drawn, grid->logicalDpiY()));
   }
 
   void settingsDialogAppliesFont() {

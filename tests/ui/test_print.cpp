@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -236,11 +238,28 @@ private slots:
       auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog != nullptr);
       seen = true;
+      // Closed whatever the checks below find, so that a failure cannot hang.
+      const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
       QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintToFile));
       QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintPageRange));
       QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintSelection));
       QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
-      dialog->reject();
+      // Nor its controls, with the dialog's options opened ("Valinnat >>"):
+      // the page range is not there to be chosen.
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().endsWith(QStringLiteral(">>"))) button->click();
+      }
+      for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "printSelection"}) {
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+        // Shown unless it or a parent is hidden; a tab page the user can turn
+        // to counts as shown.
+        bool shown = control != nullptr;
+        for (QWidget* w = control; shown && w != dialog; w = w->parentWidget()) {
+          const bool tabPage = qobject_cast<QStackedWidget*>(w->parentWidget()) != nullptr;
+          if (w->isHidden() && !tabPage) shown = false;
+        }
+        QVERIFY2(!shown || !control->isEnabled(), name);
+      }
     });
     commands.Tulosta(Rows(1), kFont, 10);
     QVERIFY(seen);

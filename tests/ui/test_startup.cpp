@@ -9,16 +9,25 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
+#include "common/file_dialogs.h"
 #include "common/spinedit.h"
 #include "main/result_list.h"
 #include "splash/splash.h"
@@ -49,6 +58,37 @@ private slots:
     QCOMPARE(QCoreApplication::applicationName(), u"Kirjainlaari"_s);
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
     QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath() + u'/');
+    // Group titles on their frames, as the windows were laid out, and no
+    // theme icons on dialog buttons.
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name(), u"windows"_s);
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    QCOMPARE(QLocale().language(), QLocale::Finnish);
+  }
+
+  // The file dialogs speak Finnish throughout: the type of a folder and the
+  // dates in the list, which Qt's translations and the system's locale leave
+  // in English.
+  void fileDialogsFinnish() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"kansio"_s));
+    QFileDialog dialog;
+    UseFinnishFileDialog(dialog);
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    const QFileInfo folder(dir.filePath(u"kansio"_s));
+    QCOMPARE(dialog.iconProvider()->type(folder), u"Kansio"_s);
+    dialog.setDirectory(dir.path());
+    QAbstractItemModel* list = dialog.proxyModel();
+    QVERIFY(list);
+    auto* files = qobject_cast<QFileSystemModel*>(static_cast<QAbstractProxyModel*>(list)->sourceModel());
+    QVERIFY(files);
+    const QModelIndex entry =
+        static_cast<QAbstractProxyModel*>(list)->mapFromSource(files->index(folder.filePath()));
+    const QString date = entry.siblingAtColumn(3).data().toString();
+    QCOMPARE(
+        date,
+        QLocale(QLocale::Finnish, QLocale::Finland).toString(folder.lastModified(), QLocale::ShortFormat));
   }
 
   void splashPicture() {
@@ -233,23 +273,35 @@ private slots:
     QVERIFY(form->close());
   }
 
+  // The close is held until the run has stopped, so that the run's anagrams
+  // are saved; the run then ends without its "0 anagrammia ..." notice, which
+  // would hold the program open.
+  void closeDuringRunSavesTheRun_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("rowsBeforeClose");
+    QTest::newRow("rows found") << u"kirjainlaarin anagrammit"_s << 2;
+    QTest::newRow("nothing found") << u"kirjainlaarin anagrammit7"_s << 0;
+  }
   void closeDuringRunSavesTheRun() {
+    QFETCH(QString, source);
+    QFETCH(int, rowsBeforeClose);
     auto form = test::StartProgram();
     const int totalBefore = form->CurrentSettings().Luodut;
     auto* grid = test::Child<ResultListView>(form.get(), "sgAnagrammit");
     test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->SetValue(5);
-    test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
+    test::Child<QLineEdit>(form.get(), "edSanat")->setText(source);
     bool closeRefusedDuringRun = false;
     test::WhileRunning([&] {
-      if (!form->IsRunning() || grid->model()->rowCount() < 2) return false;
+      if (!form->IsRunning() || grid->model()->rowCount() < rowsBeforeClose) return false;
       closeRefusedDuringRun = !form->close();  // the title bar's close
       return true;
     });
     QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
     QVERIFY(closeRefusedDuringRun);
     QVERIFY(!form->isVisible());  // closed once the run had finished
+    QVERIFY2(test::Messages().empty(), test::Messages().empty() ? "" : qPrintable(test::Messages()[0].text));
     const int rows = form->CurrentExportSource().ResultCount;
-    QVERIFY(rows >= 2);
+    QVERIFY(rows >= rowsBeforeClose);
     QVERIFY(rows < kResultLimit);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
     QVERIFY(form->SettingsDialogReleased());

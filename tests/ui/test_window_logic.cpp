@@ -10,6 +10,7 @@
 
 #include "asetukset/asetukset.h"
 #include "common/spinedit.h"
+#include "limit_coupling_cases.h"
 #include "main/event_pump.h"
 #include "main/form_placement.h"
 #include "main/limit_coupling.h"
@@ -40,13 +41,6 @@ public:
   }
   static std::size_t Index(SpinEdit edit) { return static_cast<std::size_t>(edit); }
 };
-
-SpinEdit EditNamed(const QString& name) {
-  if (name == QLatin1String("min")) return SpinEdit::seWordMinLength;
-  if (name == QLatin1String("max")) return SpinEdit::seWordMaxLength;
-  if (name == QLatin1String("fewest")) return SpinEdit::seMinWords;
-  return SpinEdit::seMaxWords;
-}
 
 class FakeScreen final : public ScreenSettingsTarget {
 public:
@@ -103,49 +97,22 @@ private slots:
     QCOMPARE(limit.TextFor(-2), std::string("1"));
   }
 
-  // The coupling of the limit pairs, typed one text at a time.
+  // The coupling of the limit pairs, the box's texts set one at a time.
   void coupling_data() {
-    QTest::addColumn<QString>("start");  // min,max,fewest,most
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QStringList>("typed");
-    QTest::addColumn<QString>("end");
-    QTest::newRow("raise shortest above longest")
-        << u"2,12,1,2"_s << u"min"_s << QStringList{u"13"_s} << u"13,13,1,2"_s;
-    QTest::newRow("lower longest below shortest")
-        << u"2,12,1,2"_s << u"max"_s << QStringList{u"1"_s} << u"1,1,1,2"_s;
-    QTest::newRow("raise fewest above most")
-        << u"2,12,3,5"_s << u"fewest"_s << QStringList{u"6"_s} << u"2,12,6,6"_s;
-    QTest::newRow("lower most below fewest")
-        << u"2,12,3,5"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("equal words: nothing")
-        << u"2,12,2,2"_s << u"most"_s << QStringList{u"2"_s} << u"2,12,2,2"_s;
-    QTest::newRow("equal lengths: nothing")
-        << u"5,9,1,2"_s << u"min"_s << QStringList{u"9"_s} << u"9,9,1,2"_s;
-    QTest::newRow("emptying longest drops shortest to 1")
-        << u"2,12,1,2"_s << u"max"_s << QStringList{u""_s, u"1"_s, u"12"_s} << u"1,12,1,2"_s;
-    QTest::newRow("emptying most drops fewest to 1")
-        << u"2,12,3,5"_s << u"most"_s << QStringList{u""_s, u"4"_s} << u"2,12,1,4"_s;
-    QTest::newRow("emptying shortest changes nothing")
-        << u"2,12,1,2"_s << u"min"_s << QStringList{u""_s} << u",12,1,2"_s;
-    QTest::newRow("emptying fewest changes nothing")
-        << u"2,12,1,2"_s << u"fewest"_s << QStringList{u""_s} << u"2,12,,2"_s;
-    QTest::newRow("typing 40 ends both at 36")
-        << u"2,12,1,2"_s << u"min"_s << QStringList{u"4"_s, u"40"_s} << u"36,36,1,2"_s;
-    QTest::newRow("typing 40 into most")
-        << u"2,12,1,2"_s << u"most"_s << QStringList{u"4"_s, u"40"_s} << u"2,12,1,40"_s;
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < test::CouplingCases().size(); ++i)
+      QTest::newRow(test::CouplingCases()[i].name) << static_cast<int>(i);
   }
   void coupling() {
-    QFETCH(QString, start);
-    QFETCH(QString, edit);
-    QFETCH(QStringList, typed);
-    QFETCH(QString, end);
+    QFETCH(int, row);
+    const test::CouplingCase& c = test::CouplingCases()[static_cast<std::size_t>(row)];
     HeadlessLimits limits;
-    const QStringList parts = start.split(u',');
+    const QStringList parts = QString::fromLatin1(c.start).split(u',');
     for (std::size_t i = 0; i < 4; ++i) limits.texts[i] = parts[static_cast<int>(i)].toStdString();
-    for (const QString& text : typed) limits.SetText(EditNamed(edit), text.toStdString());
+    for (const std::string& text : c.texts) limits.SetText(c.edit, text);
     QStringList result;
     for (const std::string& text : limits.texts) result << QString::fromStdString(text);
-    QCOMPARE(result.join(u','), end);
+    QCOMPARE(result.join(u','), QString::fromLatin1(c.end));
   }
 
   void placementRoundTrip() {
@@ -191,6 +158,28 @@ private slots:
     QCOMPARE(
         position ? QStringLiteral("%1,%2").arg(position->Left).arg(position->Top) : QStringLiteral("none"),
         expected);
+  }
+
+  // Two monitors side by side, the right one larger: where a frame of
+  // 480 x 460 goes for a stored top left corner.
+  void ontoScreen_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("on the left monitor") << QPoint(140, 100) << QPoint(140, 100);
+    QTest::newRow("on the right monitor") << QPoint(1500, 600) << QPoint(1500, 600);
+    QTest::newRow("across the seam") << QPoint(900, 100) << QPoint(900, 100);
+    QTest::newRow("title bar grabbable at the far right") << QPoint(2200, 100) << QPoint(2200, 100);
+    QTest::newRow("right of both") << QPoint(3000, 100) << QPoint(2304 - 480, 100);
+    QTest::newRow("below the left monitor") << QPoint(100, 900) << QPoint(100, 768 - 460);
+    QTest::newRow("title bar above the top") << QPoint(100, -5) << QPoint(100, 0);
+    QTest::newRow("far up and left") << QPoint(-5000, -5000) << QPoint(0, 0);
+  }
+  void ontoScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    const std::vector<DesktopRect> screens{{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
+    const StoredPosition result = OntoScreen(StoredPosition{stored.x(), stored.y()}, 480, 460, screens);
+    QCOMPARE(QPoint(result.Left, result.Top), placed);
   }
 
   void pumpThrottles() {

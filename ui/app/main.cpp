@@ -5,6 +5,7 @@
 #include <QSessionManager>
 
 #include "common/application.h"
+#include "common/end_signals.h"
 #include "main/mainform.h"
 #include "settings/registry.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
                      if (!MainForm.CommitData() && manager.allowsInteraction()) manager.cancel();
                    });
 #endif
+  kl::HandleEndSignals(&MainForm, [&MainForm] { MainForm.EndAsClosed(); });
   MainForm.show();
   MainForm.CreateFormAbout();
   return app.exec();

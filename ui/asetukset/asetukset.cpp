@@ -10,6 +10,9 @@
 #include <QShowEvent>
 
 #include "common/ansi.h"
+#include "common/application.h"
+#include "common/cp1252_input.h"
+#include "common/file_dialogs.h"
 #include "common/fontcombo.h"
 #include "common/hints.h"
 #include "common/messages.h"
@@ -75,10 +78,22 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
       window_(window) {
   setObjectName(QStringLiteral("FormAsetukset"));
   setWindowTitle(QStringLiteral("Asetukset"));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(WindowFont());
   setFixedSize(353, 338);
   setModal(true);
 
+  BuildGroupSaadot();
+  BuildGroupFontit();
+  BuildButtons();
+  SetFocusOrder();
+  connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
+  connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
+  connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
+  move(365, 109);
+}
+
+// The group " Säädöt ": the dictionary file, the repeats and the hints.
+void TFormAsetukset::BuildGroupSaadot() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Säädöt "), this), "GroupBox2");
   GroupBox2->setGeometry(8, 8, 337, 145);
   Label1 = Named(new QLabel(QStringLiteral("Sanasto"), GroupBox2), "Label1");
@@ -89,6 +104,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   edSanasto->setToolTip(
       HintText("Sanastotiedosto on tiedosto, joka sisältää kaikki\r\nsanat, joita ohjelma käyttää "
                "muodostaessaan\r\nanagrammeja."));
+  RefuseOutsideCp1252(edSanasto);
   Button1 = Named(new QPushButton(QStringLiteral("&Selaa"), GroupBox2), "Button1");
   Button1->setGeometry(240, 39, 75, 25);
   Button1->setAutoDefault(false);
@@ -101,7 +117,10 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   cbHints = Named(new QCheckBox(QStringLiteral("Näytä vihjeet"), GroupBox2), "cbHints");
   cbHints->setGeometry(24, 104, 97, 17);
   cbHints->setToolTip(HintText("Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."));
+}
 
+// The group " Fontit ": the fonts and sizes of the list and of the printout.
+void TFormAsetukset::BuildGroupFontit() {
   GroupBox1 = Named(new QGroupBox(QStringLiteral(" Fontit "), this), "GroupBox1");
   GroupBox1->setGeometry(8, 160, 337, 129);
   Label2 = Named(new QLabel(QStringLiteral("Fontti ruudulla"), GroupBox1), "Label2");
@@ -113,7 +132,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   Label5 = Named(new QLabel(QStringLiteral("Koko"), GroupBox1), "Label5");
   Label5->move(240, 72);
   Label5->setToolTip(HintText("Tulostusfontin koko."));
-  for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->adjustSize();
+  for (QLabel* label : {Label2, Label3, Label4, Label5}) label->adjustSize();
   fcScreen = Named(new TFontComboBox(GroupBox1), "fcScreen");
   fcScreen->setGeometry(24, 40, 201, 20);
   fcScreen->setToolTip(HintText("Anagrammilistan fontti, joka näkyy ruudulla."));
@@ -126,14 +145,19 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   sePrint = Named(new TRxSpinEdit(SpinEditModel::Unbounded(), GroupBox1), "sePrint");
   sePrint->setGeometry(240, 88, 65, 21);
   sePrint->setToolTip(HintText("Tulostuksessa käytettävän fontin koko."));
+}
 
+// OK is the default button (Enter), Cancel the cancel button (Esc).
+void TFormAsetukset::BuildButtons() {
   OK = Named(new QPushButton(QStringLiteral("OK"), this), "OK");
   OK->setGeometry(264, 304, 75, 25);
   OK->setDefault(true);
   Cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
   Cancel->setGeometry(176, 304, 75, 25);
   Cancel->setAutoDefault(false);
+}
 
+void TFormAsetukset::SetFocusOrder() {
   setTabOrder(cbDuplicates, cbHints);
   setTabOrder(cbHints, edSanasto);
   setTabOrder(edSanasto, Button1);
@@ -143,11 +167,6 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   setTabOrder(seScreen, sePrint);
   setTabOrder(sePrint, OK);
   setTabOrder(OK, Cancel);
-
-  connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
-  connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
-  connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
-  move(365, 109);
 }
 
 AsetuksetValues TFormAsetukset::Values() const {
@@ -200,7 +219,7 @@ void TFormAsetukset::Button1Click() {
     OpenDialog = Named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    UseFinnishFileDialog(*OpenDialog);
     OpenDialog->setNameFilters(
         {QStringLiteral("Sanastotiedostot (*.dic)"), QStringLiteral("Kaikki tiedostot (*.*)")});
     OpenDialog->selectNameFilter(QStringLiteral("Sanastotiedostot (*.dic)"));
@@ -208,7 +227,13 @@ void TFormAsetukset::Button1Click() {
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog->selectedFiles();
   if (chosen.isEmpty()) return;
-  edSanasto->setText(FileNameWithoutFolder(chosen.first()));
+  const QString name = FileNameWithoutFolder(chosen.first());
+  // A name that code page 1252 cannot hold could not be found again.
+  if (auto ch = FirstOutsideCp1252(name)) {
+    ShowErrorMessage(this, OutsideCp1252Message(*ch));
+    return;
+  }
+  edSanasto->setText(name);
 }
 
 }  // namespace kl

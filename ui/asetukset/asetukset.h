@@ -85,6 +85,11 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  void BuildGroupSaadot();
+  void BuildGroupFontit();
+  void BuildButtons();
+  void SetFocusOrder();
+
   Settings& settings_;
   ScreenSettingsTarget& window_;
 

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "common/messages.h"
+#include "common/program_style.h"
 
 // The pictures are compiled into the static `ui` library, whose resource
 // object the linker would otherwise leave out.
@@ -35,11 +38,20 @@ bool SetUpApplication(QApplication& app) {
   QFont::insertSubstitutions(
       QStringLiteral("MS Sans Serif"),
       {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  QApplication::setStyle(CreateProgramStyle());
+  // Qt's own texts and formats in Finnish, whatever the desktop's language.
+  QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
   static QTranslator translator;
   const bool loaded =
       translator.load(QStringLiteral("qtbase_fi"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   if (loaded) app.installTranslator(&translator);
   return loaded;
+}
+
+QFont WindowFont() {
+  QFont font(QStringLiteral("MS Sans Serif"), 8);
+  if (QFontInfo(font).family() != font.family()) font.setPointSizeF(7.5);
+  return font;
 }
 
 QString ProgramFolder() {

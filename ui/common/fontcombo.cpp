@@ -1,6 +1,7 @@
 #include "common/fontcombo.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -8,10 +9,17 @@
 
 namespace kl {
 
+QString PlainFamilyName(const QString& family) {
+  // Qt names a family that several foundries provide "Family [foundry]".
+  const qsizetype bracket = family.lastIndexOf(QStringLiteral(" ["));
+  if (bracket > 0 && family.endsWith(u']')) return family.left(bracket);
+  return family;
+}
+
 QStringList ScreenFontFamilies() {
   QStringList families;
   for (const QString& family : QFontDatabase::families()) {
-    if (!QFontDatabase::isPrivateFamily(family)) families.append(family);
+    if (!QFontDatabase::isPrivateFamily(family)) families.append(PlainFamilyName(family));
   }
   std::sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
     const int byCase = a.compare(b, Qt::CaseInsensitive);
@@ -61,12 +69,20 @@ void TFontComboBox::SetFontName(const QString& name) {
   given_ = name;
   picked_ = false;
   // MatchFixedString compares without regard to case.
-  setCurrentIndex(findText(name, Qt::MatchFixedString));
+  int index = findText(name, Qt::MatchFixedString);
+  standIn_ = false;
+  if (index < 0 && !name.isEmpty()) {
+    // Not a font of this screen: the one the window draws in its place.
+    index = findText(PlainFamilyName(QFontInfo(QFont(name)).family()), Qt::MatchFixedString);
+    standIn_ = index >= 0;
+  }
+  setCurrentIndex(index);
 }
 
 QString TFontComboBox::FontName() const {
-  if (currentIndex() >= 0) return currentText();
-  return picked_ ? QString() : given_;
+  if (picked_) return currentIndex() >= 0 ? currentText() : QString();
+  if (currentIndex() >= 0 && !standIn_) return currentText();
+  return given_;
 }
 
 }  // namespace kl

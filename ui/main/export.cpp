@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "common/ansi.h"
+#include "common/file_dialogs.h"
 #include "common/messages.h"
 
 namespace kl {
@@ -83,6 +84,10 @@ bool ChoosePrinterWithDialog(QWidget* parent, QPrinter& printer) {
   // Printer and copies; printing to a file is offered, page ranges and a
   // selection are not, because every job prints the whole list.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  // Qt's own dialog on this platform still offers its page range ("Sivulta ...
+  // sivulle") without the option: its group is switched off by name, which
+  // leaves "all pages" chosen.
+  if (auto* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange"))) range->setEnabled(false);
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -206,7 +211,7 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& last
   // Qt's own dialog: native ones differ in whether they add the default suffix
   // before asking about overwriting, and a name without "txt" could then
   // overwrite a file nobody was asked about.
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  UseFinnishFileDialog(*dialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   // The one file type lists every file, so that any file can be chosen to be

@@ -1,6 +1,8 @@
 #include "main/form_placement.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "settings/registry.h"
@@ -88,6 +90,44 @@ std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWid
       return std::nullopt;
   }
   return StoredPosition{(*rect)[0], (*rect)[1]};
+}
+
+StoredPosition OntoScreen(StoredPosition position, int frameWidth, int frameHeight,
+                          const std::vector<DesktopRect>& screens) {
+  if (screens.empty()) return position;
+  const int grip = std::min(frameWidth, kGripWidth);
+  auto overlap = [](int a, int aLength, int b, int bLength) {
+    return std::max(0, std::min(a + aLength, b + bLength) - std::max(a, b));
+  };
+  for (const DesktopRect& screen : screens) {
+    const bool titleHeightOn =
+        position.Top >= screen.Top && position.Top + kTitleBarHeight <= screen.Top + screen.Height;
+    if (titleHeightOn && overlap(position.Left, frameWidth, screen.Left, screen.Width) >= grip)
+      return position;
+  }
+  // The screen that shares the most with the frame, or else the one whose
+  // centre lies nearest to the frame's centre.
+  auto distance = [&](const DesktopRect& screen) {
+    const std::int64_t dx = (screen.Left + screen.Width / 2) - (position.Left + frameWidth / 2);
+    const std::int64_t dy = (screen.Top + screen.Height / 2) - (position.Top + frameHeight / 2);
+    return dx * dx + dy * dy;
+  };
+  const DesktopRect* best = &screens.front();
+  std::int64_t bestShared = -1;
+  for (const DesktopRect& screen : screens) {
+    const std::int64_t shared = std::int64_t{overlap(position.Left, frameWidth, screen.Left, screen.Width)} *
+                                overlap(position.Top, frameHeight, screen.Top, screen.Height);
+    if (shared > bestShared || (shared == bestShared && distance(screen) < distance(*best))) {
+      best = &screen;
+      bestShared = shared;
+    }
+  }
+  auto clampInto = [](int value, int length, int start, int room) {
+    // A frame larger than the screen keeps its top left corner on it.
+    return std::max(start, std::min(value, start + room - length));
+  };
+  return StoredPosition{clampInto(position.Left, frameWidth, best->Left, best->Width),
+                        clampInto(position.Top, frameHeight, best->Top, best->Height)};
 }
 
 }  // namespace kl

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kl {
 
@@ -32,6 +33,24 @@ struct StoredPosition {
   int Top = 0;
   friend bool operator==(const StoredPosition&, const StoredPosition&) = default;
 };
+
+/// A rectangle on the desktop: a screen's usable area, or the window's frame.
+struct DesktopRect {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+/// Where the window's frame goes: `position` as stored when its title bar can
+/// still be grabbed there (its top strip, `kTitleBarHeight` high and at least
+/// `kGripWidth` wide, lies on one screen's usable area), else moved onto the
+/// screen nearest to it, whole when it fits. A stored position can lie off
+/// every screen when a monitor has been unplugged or the resolution lowered.
+StoredPosition OntoScreen(StoredPosition position, int frameWidth, int frameHeight,
+                          const std::vector<DesktopRect>& screens);
+inline constexpr int kTitleBarHeight = 20;
+inline constexpr int kGripWidth = 100;
 
 /// "NormPos" + "(1024x768)".
 std::string ScreenSizedName(const std::string& name, int screenWidth, int screenHeight);

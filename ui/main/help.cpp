@@ -29,14 +29,16 @@ void Ohjeet(QWidget* parent, const QString& programFolder) {
     ShowPlainMessage(parent, QStringLiteral("Ohjetiedostoa ") + path + QStringLiteral(" ei löydy!"));
     return;
   }
-  // Whatever the desktop makes of the page is its own business: nothing is
-  // reported either way.
+  // What a handler makes of the page is its own business; only a page that
+  // reached no handler at all is reported.
   const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(path));
-  if (HelpOpener()) {
-    HelpOpener()(url);
-  } else {
-    QDesktopServices::openUrl(url);
-  }
+  const bool handed = HelpOpener() ? HelpOpener()(url) : QDesktopServices::openUrl(url);
+  if (!handed) ShowStandardError(parent, HelpNotOpenedText(path));
+}
+
+QString HelpNotOpenedText(const QString& path) {
+  return QStringLiteral("Ohjetiedostoa ") + path +
+         QStringLiteral(" ei voitu avata: työpöydällä ei ole ohjelmaa, joka avaa sen");
 }
 
 void SetHelpOpener(DesktopOpener opener) {

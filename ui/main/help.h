@@ -1,6 +1,8 @@
 #pragma once
 // The help command: opens ohjeet/index.html beside the program with the
-// desktop's default handler, or says that it is missing.
+// desktop's default handler, or says that it is missing. A desktop without a
+// handler for the page (no web browser) is said so too, naming the file,
+// since otherwise the command would do nothing at all.
 
 #include <QString>
 #include <functional>
@@ -17,9 +19,13 @@ QString HelpFilePath(const QString& programFolder);
 /// Opens the help page beside the program (`programFolder` ends in a separator).
 void Ohjeet(QWidget* parent, const QString& programFolder);
 
-/// Hands a file or an address to the desktop's default handler. Tests put a
-/// recorder in place, so that nothing is really opened (empty: the desktop).
-using DesktopOpener = std::function<void(const QUrl&)>;
+/// The failure's text when the desktop has no handler for the help page.
+QString HelpNotOpenedText(const QString& path);
+
+/// Hands a file or an address to the desktop's default handler; false when the
+/// desktop could not hand it to anything. Tests put a recorder in place, so
+/// that nothing is really opened (empty: the desktop).
+using DesktopOpener = std::function<bool(const QUrl&)>;
 void SetHelpOpener(DesktopOpener opener);
 
 }  // namespace kl

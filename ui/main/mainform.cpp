@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -19,6 +20,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -26,6 +29,7 @@
 #include "about/about.h"
 #include "common/ansi.h"
 #include "common/application.h"
+#include "common/cp1252_input.h"
 #include "common/hints.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
@@ -121,14 +125,34 @@ TMainForm::~TMainForm() {
   if (!placementSaved_) SaveWindowPlacement(true);
 }
 
+// The window as laid out: its frame and font, then each part in its place
+// (positions relative to the client area or the group box).
 void TMainForm::BuildLayout() {
   setWindowTitle(kAppTitle);
   setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(WindowFont());
 
-  // The menu bar.
+  BuildMenuBar();
+  // The client area: 475 x 420 below the menu bar, every control at its place.
+  ClientArea = Named(new QWidget(this), "ClientArea");
+  ClientArea->setFixedSize(475, 420);
+  setCentralWidget(ClientArea);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  BuildToolBar();
+  BuildGroupSaadot();
+  BuildResultList();
+  BuildGroupTilastoja();
+  BuildStatusBar();
+  SetFocusOrder();
+  hints_ = new HintsSwitch(this);
+  move(kLaidOutLeft, kLaidOutTop);
+}
+
+// The menu bar MainMenu1: no item has a keyboard shortcut.
+void TMainForm::BuildMenuBar() {
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
   setMenuBar(menu);
   QMenu* tiedosto = Named(menu->addMenu(QStringLiteral("&Tiedosto")), "Tiedosto1");
@@ -145,14 +169,10 @@ void TMainForm::BuildLayout() {
   Named(ohje->addSeparator(), "N2");
   TietojaKirjainlaarista1 =
       Named(ohje->addAction(QStringLiteral("Tietoja ohjelmasta")), "TietojaKirjainlaarista1");
+}
 
-  // The client area: 475 x 420 below the menu bar, every control at its place.
-  ClientArea = Named(new QWidget(this), "ClientArea");
-  ClientArea->setFixedSize(475, 420);
-  setCentralWidget(ClientArea);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  // The toolbar: one cool-bar band with its gripper, flat buttons, dividers.
+// Top: one cool-bar band with its gripper, flat buttons, gaps and dividers.
+void TMainForm::BuildToolBar() {
   CoolBar1 = Named(new QFrame(ClientArea), "CoolBar1");
   CoolBar1->setGeometry(0, 0, 475, 31);
   CoolBar1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -181,8 +201,10 @@ void TMainForm::BuildLayout() {
   Bevel5->setGeometry(408 + 13 - 2, 2, 2, 22);
   Bevel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
   SpeedButton5 = NewSpeedButton(ToolBar1, "SpeedButton5", 433, "ohjeet", "Ohjeet");
+}
 
-  // Left: the limits of a run.
+// Left: the group " Säädöt ", the source words and the limits of a run.
+void TMainForm::BuildGroupSaadot() {
   GroupBox1 = Named(new QGroupBox(QStringLiteral(" Säädöt "), ClientArea), "GroupBox1");
   GroupBox1->setGeometry(8, 40, 225, 241);
   Label1 = NewLabel(GroupBox1, "Label1", QStringLiteral("Sanat, joista anagrammeja luodaan"), 16, 24);
@@ -190,6 +212,7 @@ void TMainForm::BuildLayout() {
   edSanat->setGeometry(16, 42, 193, 21);
   edSanat->setMaxLength(std::numeric_limits<int>::max());
   edSanat->setToolTip(HintText("Sana tai sanat, joista haluat tehdä anagrammeja."));
+  RefuseOutsideCp1252(edSanat);
   Label5 = NewLabel(GroupBox1, "Label5", QStringLiteral("Sanan minimipituus"), 16, 72);
   Label6 = NewLabel(GroupBox1, "Label6", QStringLiteral("Sanan maksimipituus"), 114, 72);
   seWordMinLength = NewLimitEdit(GroupBox1, "seWordMinLength", 16, 88, 2,
@@ -212,8 +235,10 @@ void TMainForm::BuildLayout() {
   btOK->setAutoDefault(false);
   btOK->setDefault(false);
   btOK->setToolTip(HintText("Aloita anagrammien luominen"));
+}
 
-  // Right: the result list.
+// Right: the result list and its count.
+void TMainForm::BuildResultList() {
   Label2 = NewLabel(ClientArea, "Label2", QStringLiteral("Anagrammit"), 240, 40);
   lbKpl = Named(new QLabel(ClientArea), "lbKpl");
   lbKpl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -223,8 +248,10 @@ void TMainForm::BuildLayout() {
   sgAnagrammit->setGeometry(240, 56, 225, 337);
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
   sgAnagrammit->SetModel(resultModel_);
+}
 
-  // Left, below: the statistics.
+// Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
+void TMainForm::BuildGroupTilastoja() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Tilastoja "), ClientArea), "GroupBox2");
   GroupBox2->setGeometry(8, 296, 225, 97);
   Label3 = NewLabel(GroupBox2, "Label3", QStringLiteral("Ohjelman käynnistyksiä:"), 16, 24);
@@ -243,8 +270,10 @@ void TMainForm::BuildLayout() {
   lbLuodut->setObjectName(QStringLiteral("lbLuodut"));
   lbNopeus->setObjectName(QStringLiteral("lbNopeus"));
   lbVersio->setObjectName(QStringLiteral("lbVersio"));
+}
 
-  // Bottom: the status bar with its two panels.
+// Bottom: the status bar with its two panels.
+void TMainForm::BuildStatusBar() {
   StatusBar = Named(new QStatusBar(ClientArea), "StatusBar");
   StatusBar->setGeometry(0, 401, 475, 19);
   StatusBar->setSizeGripEnabled(false);
@@ -257,7 +286,11 @@ void TMainForm::BuildLayout() {
   }
   StatusBar->addWidget(StatusPanel0, 0);
   StatusBar->addWidget(StatusPanel1, 1);
+}
 
+// edSanat, the four limits, btOK, sgAnagrammit; labels, the progress bar and
+// the toolbar take no focus.
+void TMainForm::SetFocusOrder() {
   setTabOrder(edSanat, seWordMinLength);
   setTabOrder(seWordMinLength, seWordMaxLength);
   setTabOrder(seWordMaxLength, seMinWords);
@@ -266,9 +299,6 @@ void TMainForm::BuildLayout() {
   setTabOrder(btOK, sgAnagrammit);
   ProgressBar->setFocusPolicy(Qt::NoFocus);
   StatusBar->setFocusPolicy(Qt::NoFocus);
-
-  hints_ = new HintsSwitch(this);
-  move(140, 100);
 }
 
 void TMainForm::ConnectCommands() {
@@ -424,7 +454,10 @@ void TMainForm::SetProgressMax(std::int32_t maximum) {
     ProgressBar->setValue(*pendingProgress_);
     pendingProgress_.reset();
   }
-  ProgressBar->setRange(0, maximum);
+  // Qt draws a range of 0 to 0 as a busy indicator: a run without candidates
+  // would leave the idle window looking as if it were still working. Such a
+  // bar shows empty instead.
+  ProgressBar->setRange(0, std::max(maximum, 1));
 }
 
 void TMainForm::StepProgress() {
@@ -451,11 +484,18 @@ void TMainForm::SetTotalLabel(const std::string& text) {
   SetRightAligned(lbLuodut, FromAnsi(text), 209);
 }
 
+// A message shows over the window as the run has left it (the progress bar
+// back at 0 before "0 anagrammia ..."). A run ended by a close or by
+// "&Lopeta" shows none: the program is ending, and a box would hold it open.
 void TMainForm::ShowPlainMessage(const std::string& text) {
+  if (terminating_) return;
+  FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
+  if (terminating_) return;
+  FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
 }
 
@@ -572,6 +612,15 @@ bool TMainForm::CommitData() {
   return true;
 }
 
+void TMainForm::EndAsClosed() {
+  endWhenClosed_ = true;
+  // A modal window would hold the program open once the main window is gone.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && window->isModal()) window->close();
+  }
+  close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (quitRequested_ && !run_->IsRunning()) {
     event->accept();
@@ -592,24 +641,52 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   const bool canClose = FormCloseQuery();
   inCloseQuery_ = false;
   if (!canClose) {
+    endWhenClosed_ = false;
     event->ignore();
     return;
   }
   event->accept();
+  if (endWhenClosed_) QCoreApplication::exit(0);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
   if (!placementRestored_ && !event->spontaneous()) {
     placementRestored_ = true;
-    if (const QScreen* screen = this->screen()) {
-      const QSize size = screen->geometry().size();
-      const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-      if (auto position = RestorePlacement(*registry_, size.width(), size.height(), ppi)) {
-        move(position->Left, position->Top);
-      }
-    }
+    PlaceFrame();
   }
   QMainWindow::showEvent(event);
+}
+
+// The stored position, like the laid-out one, is that of the outer frame. The
+// window system is asked to put the frame there, since the frame's size is not
+// known before the window manager has framed the window: placing the inner
+// window instead would move the window up by its title bar at every start.
+void TMainForm::PlaceFrame() {
+  StoredPosition position{kLaidOutLeft, kLaidOutTop};
+  if (const QScreen* screen = this->screen()) {
+    const QSize size = screen->geometry().size();
+    const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+    if (auto stored = RestorePlacement(*registry_, size.width(), size.height(), ppi)) position = *stored;
+  }
+  std::vector<DesktopRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back(DesktopRect{area.left(), area.top(), area.width(), area.height()});
+  }
+  // Before the window manager has framed the window its frame is not known:
+  // room is left for a frame larger than most, so that a window brought back
+  // onto a screen lies on it whole.
+  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (margins.isNull()) margins = QMargins(8, 32, 8, 8);
+  const QSize frame = size().grownBy(margins);
+  position = OntoScreen(position, frame.width(), frame.height(), screens);
+  move(position.Left, position.Top);
+  if (QWindow* window = windowHandle()) {
+    // The window's own size first, so that showing it does not set its
+    // geometry again, which would place the inner window after all.
+    window->resize(size());
+    window->setFramePosition(QPoint(position.Left, position.Top));
+  }
 }
 
 void TMainForm::SaveWindowPlacement(bool visible) {

@@ -50,6 +50,9 @@ class TRxSpinEdit;
 inline const QString kVersion = QStringLiteral("1.11");
 /// The second status panel while no run is under way.
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
+/// The frame's place on the screen when none is remembered.
+inline constexpr int kLaidOutLeft = 140;
+inline constexpr int kLaidOutTop = 100;
 
 class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
   Q_OBJECT
@@ -105,6 +108,12 @@ public:
   /// cancelled and the program then carries on as it was.
   bool CommitData();
 
+  /// A request from outside to end the program as closing the window does
+  /// (SIGTERM, SIGINT): open dialogs and message boxes are closed, the close
+  /// query runs (during a run, once the run has stopped) and, once the close
+  /// is granted, the program ends. A refused save keeps it running.
+  void EndAsClosed();
+
   /// The About dialog, created hidden right after the window is shown.
   void CreateFormAbout();
 
@@ -127,10 +136,18 @@ private:
   class Limits;
 
   void BuildLayout();
+  void BuildMenuBar();
+  void BuildToolBar();
+  void BuildGroupSaadot();
+  void BuildResultList();
+  void BuildGroupTilastoja();
+  void BuildStatusBar();
+  void SetFocusOrder();
   void FormCreate();
   void ConnectCommands();
   QWidget* MessageParent();
   TRxSpinEdit* Spin(SpinEdit edit) const;
+  void PlaceFrame();
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
@@ -158,6 +175,7 @@ private:
   bool closeAfterRun_ = false;  // a close arrived during a run
   bool inCloseQuery_ = false;
   bool quitRequested_ = false;  // "&Lopeta"
+  bool endWhenClosed_ = false;  // EndAsClosed
   bool placementSaved_ = false;
   bool placementRestored_ = false;
 

@@ -179,14 +179,19 @@ int RowHeightFor(std::int32_t pointSize, int logicalDpi) {
   return static_cast<int>(3 - height);
 }
 
+std::int32_t DrawnPointSize(std::int32_t pointSize) {
+  return pointSize > 0 ? pointSize : kDefaultPointSize;
+}
+
 void ResultListView::ApplyFont(const QString& family, std::int32_t pointSize) {
   QFont grid = font();
   if (!family.isEmpty()) grid.setFamily(family);
-  // Qt has no font of size 0 or below: such a size leaves the font's size as
-  // it was, while the row height follows the rule (and is kept at least 1).
-  if (pointSize > 0) grid.setPointSize(pointSize);
+  // A size of 0 or below is kept in the settings as given, but would draw
+  // glyphs of a pixel or none: such a list is drawn at the default size.
+  const std::int32_t drawnSize = DrawnPointSize(pointSize);
+  grid.setPointSize(drawnSize);
   setFont(grid);
-  const int height = std::max(1, RowHeightFor(pointSize, logicalDpiY()));
+  const int height = RowHeightFor(drawnSize, logicalDpiY());
   if (model_) model_->SetRowHeight(height);
   verticalHeader()->setDefaultSectionSize(height);
 }

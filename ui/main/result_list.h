@@ -70,6 +70,7 @@ public:
 
   /// The font name (empty: unchanged) and point size, and the row height 3 - H,
   /// H being minus the font's pixel height for the size at this screen's DPI.
+  /// A size of 0 or below is drawn at the default size (DrawnPointSize).
   void ApplyFont(const QString& family, std::int32_t pointSize);
 
 private:
@@ -78,5 +79,11 @@ private:
 
 /// The row height for a point size at a DPI: 3 - H, H = -round(size * dpi / 72).
 int RowHeightFor(std::int32_t pointSize, int logicalDpi);
+
+/// The list's default size, "MS Sans Serif" 8 as at a first start.
+inline constexpr std::int32_t kDefaultPointSize = 8;
+/// The size the list is drawn at for a size of the settings: itself when
+/// positive, else the default size.
+std::int32_t DrawnPointSize(std::int32_t pointSize);
 
 }  // namespace kl

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a program under a virtual X display of its own (xvfb-run picks a free
+# display number) with the openbox window manager, which frames the windows as
+# a desktop does: window placement can be checked only with a frame.
+#
+#   tests/ui/under_window_manager.sh PROGRAM [ARGS...]
+set -euo pipefail
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
+  set -u
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  # Ready once openbox has announced itself on the root window.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
+  QT_QPA_PLATFORM=xcb "$@"
+  rc=$?
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
+  exit "$rc"
+' bash "$@"
