@@ -6,7 +6,14 @@
 // Exit status: 0 done (also when nothing was found), 1 request refused or
 // dictionary missing/unreadable, 2 bad command line, 3 output could not be written.
 
+#ifdef _WIN32
+#define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -27,6 +34,10 @@
 #include "run/generation_run.h"
 #include "run/headless_window.h"
 #include "settings/settings.h"
+
+#if defined(_WIN32) && !defined(STDOUT_FILENO)
+#define STDOUT_FILENO 1
+#endif
 
 namespace {
 
@@ -81,7 +92,11 @@ public:
   void Flush() {
     std::size_t done = 0;
     while (!failed_ && done < used_) {
+#ifdef _WIN32
+      const ssize_t n = ::_write(STDOUT_FILENO, buffer_.get() + done, static_cast<unsigned>(used_ - done));
+#else
       const ssize_t n = ::write(STDOUT_FILENO, buffer_.get() + done, used_ - done);
+#endif
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failed_ = true;
@@ -98,6 +113,14 @@ private:
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+  return ::_isatty(STDOUT_FILENO) != 0;
+#else
+  return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
 
 // The UTF-8 form of every code page 1252 byte, made once.
 struct Utf8Table {
@@ -117,7 +140,7 @@ struct Utf8Table {
 class CliWindow final : public kl::HeadlessWindow {
 public:
   CliWindow(Output& out, bool printRows)
-      : out_(out), printRows_(printRows), interactive_(::isatty(STDOUT_FILENO) == 1) {
+      : out_(out), printRows_(printRows), interactive_(StdoutIsTerminal()) {
     SetLogging(false);
   }
 
@@ -299,6 +322,35 @@ std::optional<UsageError> ParseArgs(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+#ifdef _WIN32
+// The folder of the tool, ending in '\', from the system, in the ANSI code
+// page as the C run time's file calls take it.
+std::string ProgramFolder(const char*) {
+  std::vector<char> buffer(MAX_PATH * 4);
+  const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  std::string path(buffer.data(), n < buffer.size() ? n : 0);
+  const auto slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".\\";
+  return path.substr(0, slash + 1);
+}
+
+// The command line as the system holds it, in UTF-16, converted to UTF-8:
+// the ANSI argv would have lost every letter outside the code page.
+std::vector<std::string> Utf8Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  for (int i = 0; wide != nullptr && i < count; ++i) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
+    utf8.resize(std::strlen(utf8.c_str()));
+    arguments.push_back(std::move(utf8));
+  }
+  ::LocalFree(wide);
+  return arguments;
+}
+#else
 // The folder of the tool, ending in '/': from /proc/self/exe, else from argv[0].
 std::string ProgramFolder(const char* argv0) {
   std::string path;
@@ -313,6 +365,7 @@ std::string ProgramFolder(const char* argv0) {
   if (slash == std::string::npos) return "./";
   return path.substr(0, slash + 1);
 }
+#endif
 
 std::string CodePointName(char32_t ch) {
   std::array<char, 16> hex{};
@@ -323,8 +376,26 @@ std::string CodePointName(char32_t ch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // UTF-8 bytes out as they are (no CR before LF), also on the console.
+  ::_setmode(STDOUT_FILENO, _O_BINARY);
+  ::_setmode(2, _O_BINARY);
+  const UINT consoleCodePage = ::GetConsoleOutputCP();
+  ::SetConsoleOutputCP(CP_UTF8);
+  struct RestoreCodePage {
+    UINT page;
+    ~RestoreCodePage() { ::SetConsoleOutputCP(page); }
+  } restore{consoleCodePage};
+  std::vector<std::string> utf8Arguments = Utf8Arguments();
+  std::vector<char*> utf8Argv;
+  for (auto& argument : utf8Arguments) utf8Argv.push_back(argument.data());
+  utf8Argv.push_back(nullptr);
+  argc = static_cast<int>(utf8Arguments.size());
+  argv = utf8Argv.data();
+#else
   // A closed pipe must show as a failed write, not kill the tool mid-row.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   Options options;
   if (const auto error = ParseArgs(argc, argv, options)) {
