@@ -34,6 +34,7 @@ fail() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kl-windows-XXXXXX")
 export WINEPREFIX="$work/prefix"
+mkdir -p "$WINEPREFIX"
 export WINEDEBUG=-all
 export WINEARCH=win64
 # No Mono and no Gecko: the tests need neither, and nobody is there to answer

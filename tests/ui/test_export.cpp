@@ -171,8 +171,11 @@ private slots:
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
 #ifdef Q_OS_WIN
-    // The system's own text for ERROR_PATH_NOT_FOUND, as Qt gives it.
-    QTest::newRow("folder is a file") << QStringLiteral("tiedosto/tulos.txt") << qt_error_string(3) + u'.';
+    // The system's own text for ERROR_PATH_NOT_FOUND, as Qt gives it, ending
+    // in a full stop.
+    QString pathNotFound = qt_error_string(3);
+    if (!pathNotFound.endsWith(u'.')) pathNotFound += u'.';
+    QTest::newRow("folder is a file") << QStringLiteral("tiedosto/tulos.txt") << pathNotFound;
 #else
     QTest::newRow("folder is a file")
         << QStringLiteral("tiedosto/tulos.txt") << QStringLiteral("Not a directory.");

@@ -68,9 +68,11 @@ public:
     return ok;
 #else
     QDir dir;
-    if (!refuse) return QFile::remove(KeyFolder()) && dir.rename(KeyFolder() + u".away", KeyFolder());
+    if (!refuse)
+      return QFile::remove(KeyFolder()) && dir.rename(KeyFolder() + QStringLiteral(".away"), KeyFolder());
     QFile blocker(KeyFolder());
-    return dir.rename(KeyFolder(), KeyFolder() + u".away") && blocker.open(QIODevice::WriteOnly);
+    return dir.rename(KeyFolder(), KeyFolder() + QStringLiteral(".away")) &&
+           blocker.open(QIODevice::WriteOnly);
 #endif
   }
 

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGenericPlugin>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -85,6 +87,12 @@ void ReportWindow(QWidget* window) {
   Report(QStringLiteral("style"), QApplication::style()->name());
   // Qt's own texts in Finnish, from translations/qtbase_fi.qm.
   Report(QStringLiteral("translation"), QCoreApplication::translate("QPlatformTheme", "Cancel"));
+  const QFontInfo font(window->font());
+  Report(QStringLiteral("font"), QStringLiteral("%1 %2 pt, %3 px high at %4 dpi")
+                                     .arg(font.family())
+                                     .arg(font.pointSize())
+                                     .arg(QFontMetrics(window->font()).height())
+                                     .arg(window->logicalDpiY()));
   Report(QStringLiteral("position"), QStringLiteral("%1,%2").arg(window->x()).arg(window->y()));
   int index = 0;
   for (QLabel* label : StatusPanels(window)) Report(QStringLiteral("status %1").arg(index++), label->text());
