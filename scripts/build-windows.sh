@@ -28,10 +28,12 @@ qt=$(bash "$root/scripts/build-qt-windows.sh" | tail -n1)
 # compilers; a build folder made with another toolchain (or another Qt) is
 # made afresh, because CMake reads the toolchain only once.
 toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
-if [[ -f $build/CMakeCache.txt ]] &&
-  ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
-  log "toolchain changed: making $build afresh"
-  rm -rf "$build"
+if [[ -f $build/CMakeCache.txt ]]; then
+  previous=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if [[ $previous != "$toolchain" ]]; then
+    log "toolchain changed (${previous:-none}): making $build afresh"
+    rm -rf "$build"
+  fi
 fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

@@ -66,6 +66,9 @@ winpath() {
 # again; the first start creates the prefix, which takes a while.
 "$wineserver" -p
 timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+# There is no window manager: Wine draws the windows' frames itself, in the
+# Windows look, and places them as Windows does.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null
 stage "wine prefix ready"
 
 # --- Build ---------------------------------------------------------------------------
