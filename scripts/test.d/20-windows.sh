@@ -101,6 +101,11 @@ build_winepath="$(winpath "$qt_bin");$(winpath "$(dirname "$gcc_dll")");$(winpat
 ctest --test-dir "$build/tests/settings" --output-on-failure -j"$jobs" --timeout 600
 stage "settings tests passed"
 
+# The first window program of a fresh prefix starts Wine's desktop process;
+# started by ctest's first test, it made every later test about 20 s slower
+# (seen with Wine 8), so one window program runs before, outside ctest.
+WINEPATH="$build_winepath" timeout 120 "$wine" "$build/bin/ui_test_window_logic.exe" >/dev/null 2>&1 || true
+
 # One at a time: they share the one registry of the prefix. The print test
 # reads its PDF with poppler's pdftotext, which Windows does not have.
 WINEPATH="$build_winepath" ctest --test-dir "$build/tests/ui" --output-on-failure -j1 --timeout 600 \
