@@ -98,7 +98,9 @@ gcc_dll=$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)
 pthread_dll=$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)
 build_winepath="$(winpath "$qt_bin");$(winpath "$(dirname "$gcc_dll")");$(winpath "$(dirname "$pthread_dll")")"
 
-ctest --test-dir "$build/tests/settings" --output-on-failure -j"$jobs" --timeout 600
+# One at a time, each a fraction of a second: once, one of fifteen started
+# together under Wine ended at once without a word.
+ctest --test-dir "$build/tests/settings" --output-on-failure -j1 --timeout 600
 stage "settings tests passed"
 
 # The first window program of a fresh prefix starts Wine's desktop process;
