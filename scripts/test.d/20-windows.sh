@@ -90,6 +90,21 @@ linux_cli="$linux_build/bin/kirjainlaari-cli"
 folder="$build/Kirjainlaari"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
+# Both programs carry their icon and version information; the ZIP holds the
+# program folder as it is.
+for exe in kirjainlaari kirjainlaari-cli; do
+  strings -el "$folder/$exe.exe" | grep -qx "$exe.exe" || fail "$exe.exe has no version information"
+  strings -el "$folder/$exe.exe" | grep -qx "$version" || fail "$exe.exe has no version $version"
+  x86_64-w64-mingw32-objdump -h "$folder/$exe.exe" | grep -q ' \.rsrc ' || fail "$exe.exe has no resources"
+done
+python3 - "$build/Kirjainlaari-$version-win64.zip" "$folder" <<'EOF_ZIP' || fail "the ZIP is not the program folder"
+import os, sys, zipfile
+names = {n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/")}
+base = os.path.dirname(sys.argv[2])
+files = {os.path.relpath(os.path.join(d, f), base) for d, _, fs in os.walk(sys.argv[2]) for f in fs}
+sys.exit(0 if names == files else 1)
+EOF_ZIP
+
 # --- Tests from the build tree ---------------------------------------------------
 
 # The tests find Qt's and the compiler's libraries through Wine's PATH.
