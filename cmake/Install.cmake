@@ -7,7 +7,7 @@
 # the programs (both programs find their folder through the resolved path of the
 # running executable, not through the name they were started by). On Windows the
 # program folder is the installation prefix itself, with the .exe files, the
-# dictionary, the help and the Qt libraries that windeployqt adds side by side.
+# dictionary, the help and the Qt libraries side by side (cmake/Windows.cmake).
 #
 # The project's own libraries are static and Qt comes from the system, so the
 # installed programs carry no RPATH (the build tree's is dropped at install).
@@ -59,21 +59,10 @@ if(NOT WIN32 AND NOT KL_INSTALL_APPDIR STREQUAL CMAKE_INSTALL_BINDIR)
   endforeach()
 endif()
 
-if(WIN32 AND TARGET kirjainlaari)
-  # The Qt libraries, plugins and Qt's Finnish translations, copied beside the
-  # installed .exe by Qt's windeployqt (see docs/windows.md); with MinGW it
-  # also brings the compiler's run-time libraries, which the command-line tool
-  # needs as well.
-  find_program(KL_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
-  if(KL_WINDEPLOYQT)
-    install(CODE "
-      execute_process(
-        COMMAND \"${KL_WINDEPLOYQT}\" --translations fi --no-system-d3d-compiler --no-opengl-sw
-                \"\${CMAKE_INSTALL_PREFIX}/${KL_INSTALL_APPDIR}/$<TARGET_FILE_NAME:kirjainlaari>\"
-        COMMAND_ERROR_IS_FATAL ANY)")
-  else()
-    message(WARNING "windeployqt not found: the installed program will lack the Qt libraries")
-  endif()
+if(WIN32)
+  # The icon and version resource of the programs, and the Qt libraries,
+  # plugins, translations and run-time libraries beside the installed .exe.
+  include(${CMAKE_CURRENT_LIST_DIR}/Windows.cmake)
 endif()
 
 # --- The dictionary, its licence and the help pages --------------------------

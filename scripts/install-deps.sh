@@ -22,6 +22,8 @@ packages=("$@")
   fonts-liberation2 imagemagick xdotool
   # the Windows cross-build of the settings store and its tests under Wine
   g++-mingw-w64-x86-64-posix wine64 googletest
+  # the Windows program: Qt built from Debian's source, the installer, the ZIP
+  xz-utils nsis zip
   # the Debian package and its checks: dpkg-shlibdeps, file, the validators
   dpkg-dev file desktop-file-utils appstream
   # fuzzing and sanitizer builds

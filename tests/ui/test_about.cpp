@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "about/about.h"
+#include "common/application.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ class TestAbout : public QObject {
   Q_OBJECT
 
 private slots:
+  // The program's fonts, as the program sets them up: the labels are sized to
+  // them (on Windows the bare "MS Sans Serif" is another font).
+  void initTestCase() { kl::SetUpApplication(*qApp); }
+
   void layout_data() {
     const auto S = [](const char* text) { return QString::fromUtf8(text); };
     QTest::addColumn<QString>("name");

@@ -1,7 +1,9 @@
 // Saving and copying the result list: the exact bytes, the guard, the save
 // dialog, replacing a file and failures that must leave the old file whole.
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -44,7 +46,7 @@ struct SaveFixture {
                                        }};
 };
 
-kl::ExportSource LongList(int rows) {
+[[maybe_unused]] kl::ExportSource LongList(int rows) {
   kl::ExportSource source{"kissa", rows, {}};
   for (int i = 0; i < rows; ++i) source.Rows.push_back("saki s " + std::to_string(i));
   return source;
@@ -168,8 +170,16 @@ private slots:
   void saveFails_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
+#ifdef Q_OS_WIN
+    // The system's own text for ERROR_PATH_NOT_FOUND, as Qt gives it, ending
+    // in a full stop.
+    QString pathNotFound = qt_error_string(3);
+    if (!pathNotFound.endsWith(u'.')) pathNotFound += u'.';
+    QTest::newRow("folder is a file") << QStringLiteral("tiedosto/tulos.txt") << pathNotFound;
+#else
     QTest::newRow("folder is a file")
         << QStringLiteral("tiedosto/tulos.txt") << QStringLiteral("Not a directory.");
+#endif
     QTest::newRow("name of a folder")
         << QStringLiteral("kansio") << QStringLiteral("Filename refers to a directory.");
     QTest::newRow("full device") << QStringLiteral("/dev/full") << QStringLiteral("No space left on device.");
@@ -196,6 +206,7 @@ private slots:
              (QStringList{QStringLiteral("kansio"), QStringLiteral("tiedosto")}));
   }
 
+#ifndef _WIN32
   // The disk fills up midway through the save (a file size limit stands in for
   // the full disk: root is bound by it too). The old file stays as it was.
   void saveFailsMidwayKeepsOldFile() {
@@ -222,6 +233,7 @@ private slots:
     QCOMPARE(ReadFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
   }
+#endif
 
   // The real dialog: a name without extension gets ".txt", an existing file is
   // replaced only after the confirmation, and the name is offered again.

@@ -62,8 +62,11 @@ private slots:
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Plain);
     QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
+    // The path as the system writes it (with backslashes on Windows).
     QCOMPARE(Messages()[0].text,
-             QStringLiteral("Ohjetiedostoa ") + dir.path() + QStringLiteral("/ohjeet/index.html ei löydy!"));
+             QStringLiteral("Ohjetiedostoa ") +
+                 QDir::toNativeSeparators(dir.path() + QStringLiteral("/ohjeet/index.html")) +
+                 QStringLiteral(" ei löydy!"));
   }
 
   // The page is handed to the desktop; only a desktop with no handler for it

@@ -57,12 +57,16 @@ private slots:
     QVERIFY(SetUpApplication(*qApp));  // Qt's Finnish translations found
     QCOMPARE(QCoreApplication::applicationName(), u"Kirjainlaari"_s);
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
-    QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath() + u'/');
+    QCOMPARE(ProgramFolder(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + u'/'));
     // Group titles on their frames, as the windows were laid out, and no
     // theme icons on dialog buttons.
     auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style);
+#ifdef Q_OS_WIN
+    QCOMPARE(style->baseStyle()->name(), u"windowsvista"_s);
+#else
     QCOMPARE(style->baseStyle()->name(), u"windows"_s);
+#endif
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
     QCOMPARE(QLocale().language(), QLocale::Finnish);
   }
@@ -185,12 +189,7 @@ private slots:
     const int words = form->WordEngine().WordCount();
     QVERIFY(words > 0);
     const Settings inMemory = form->CurrentSettings();
-    // The folder of the registry file becomes a plain file: every write is refused.
-    QDir dir;
-    QVERIFY(dir.rename(folder_->KeyFolder(), folder_->KeyFolder() + u".away"_s));
-    QFile blocker(folder_->KeyFolder());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(folder_->RefuseWrites(true));
 
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
@@ -207,8 +206,7 @@ private slots:
     test::Child<QLineEdit>(form.get(), "edSanat")->setText(u"kissa"_s);
     QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
     QVERIFY(form->CurrentExportSource().ResultCount > 0);
-    QVERIFY(QFile::remove(folder_->KeyFolder()));
-    QVERIFY(dir.rename(folder_->KeyFolder() + u".away"_s, folder_->KeyFolder()));
+    QVERIFY(folder_->RefuseWrites(false));
     QVERIFY(form->close());
     QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, inMemory.Kaynnistykset);
     QCOMPARE(test::SettingsFolder::Stored().Luodut, form->CurrentSettings().Luodut);

@@ -1,10 +1,18 @@
 #pragma once
 // What the window tests share: a throw-away settings folder (the registry file
-// lives under $XDG_CONFIG_HOME), the message boxes recorded instead of shown,
-// and the main window started as the program starts it, from build/bin.
+// lives under $XDG_CONFIG_HOME; on Windows the settings key of the real
+// registry, deleted first), the message boxes recorded instead of shown, and
+// the main window started as the program starts it, from build/bin.
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <sddl.h>
+#endif
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,11 +34,47 @@ class SettingsFolder {
 public:
   SettingsFolder() {
     qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+#ifdef _WIN32
+    RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+#endif
     SetMessageHook(&RecordMessage);
   }
-  QString Path() const { return dir_.path(); }
+  QString Path() const {
+    return dir_.path();
+  }
   /// The folder that holds the registry file.
-  QString KeyFolder() const { return dir_.path() + QStringLiteral("/KirjainLaari"); }
+  QString KeyFolder() const {
+    return dir_.path() + QStringLiteral("/KirjainLaari");
+  }
+
+  /// Makes every write to the settings fail (true), or work again (false): the
+  /// folder of the registry file becomes a plain file; on Windows the key
+  /// refuses new values to everyone.
+  bool RefuseWrites(bool refuse) const {
+#ifdef _WIN32
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, WRITE_DAC, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    // KEY_SET_VALUE | KEY_CREATE_SUB_KEY denied, or nothing.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    bool ok =
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            refuse ? L"D:(D;;0x6;;;WD)(A;;KA;;;WD)" : L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &sd, nullptr) &&
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    LocalFree(sd);
+    RegCloseKey(key);
+    return ok;
+#else
+    QDir dir;
+    if (!refuse)
+      return QFile::remove(KeyFolder()) && dir.rename(KeyFolder() + QStringLiteral(".away"), KeyFolder());
+    QFile blocker(KeyFolder());
+    return dir.rename(KeyFolder(), KeyFolder() + QStringLiteral(".away")) &&
+           blocker.open(QIODevice::WriteOnly);
+#endif
+  }
 
   static void Store(const Settings& settings) {
     auto registry = CreateUserRegistry();
@@ -51,6 +95,9 @@ public:
   }
 
 private:
+#ifdef _WIN32
+  static constexpr const wchar_t* kKey = L"Software\\KirjainLaari";
+#endif
   QTemporaryDir dir_;
 };
 

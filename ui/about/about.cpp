@@ -92,7 +92,7 @@ QString DefaultHandler(const QString& xdgMime, const QString& type) {
 bool DesktopOpensWebPages() {
 #if defined(Q_OS_WIN)
   // Both file types must name a file type whose "open" verb has a command.
-  for (const QString extension : {QStringLiteral(".html"), QStringLiteral(".htm")}) {
+  for (const QString& extension : {QStringLiteral(".html"), QStringLiteral(".htm")}) {
     const QSettings type(QStringLiteral("HKEY_CLASSES_ROOT\\") + extension, QSettings::NativeFormat);
     const QString typeName = type.value(QStringLiteral("Default")).toString();
     if (typeName.isEmpty()) return false;

@@ -6,9 +6,18 @@
 namespace kl {
 namespace {
 
+// On Windows the system's own look; elsewhere Qt's Windows style, whose group
+// titles sit on their frames as the windows were laid out.
+QStyle* BaseStyle() {
+#ifdef Q_OS_WIN
+  if (QStyle* vista = QStyleFactory::create(QStringLiteral("windowsvista"))) return vista;
+#endif
+  return QStyleFactory::create(QStringLiteral("Windows"));
+}
+
 class ProgramStyle final : public QProxyStyle {
 public:
-  ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+  ProgramStyle() : QProxyStyle(BaseStyle()) {}
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {

@@ -1,0 +1,226 @@
+// A probe that the Windows stage has Qt load into the real kirjainlaari.exe
+// under Wine, as a generic plugin (QT_QPA_GENERIC_PLUGINS=klprobe): Windows
+// has no LD_PRELOAD, and a plugin sees the program's own widgets. It acts as a
+// user would and writes what the window shows into a report file, one line
+// each: once the main window is up and its status bar shows the dictionary's
+// word count, it reports the status panels and the start count, runs the
+// source text given to it through the start button and reports the rows of
+// the result list, takes a screenshot, moves the window if asked to, and
+// closes the window as the user does, so that the close query saves the
+// settings. Message boxes on the way are reported and closed.
+//
+// Environment: KL_PROBE_REPORT the report file; KL_PROBE_SOURCE the text to
+// run (none: no run); KL_PROBE_MOVE "x,y" where to move the window before the
+// close; KL_PROBE_SCREENSHOT a PNG file for the screen after the run.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGenericPlugin>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kTickMs = 100;
+// A main window that has no word count after this long has none.
+constexpr qint64 kStartGraceMs = 60000;
+constexpr qint64 kRunGraceMs = 120000;
+constexpr qint64 kQuitGraceMs = 20000;
+
+QFile& ReportFile() {
+  static QFile file(qEnvironmentVariable("KL_PROBE_REPORT"));
+  if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Append)) std::_Exit(4);
+  return file;
+}
+
+void Report(const QString& what, const QString& text) {
+  QFile& file = ReportFile();
+  file.write((QStringLiteral("KL-PROBE ") + what + QStringLiteral(": ") + text + u'\n').toUtf8());
+  file.flush();
+}
+
+void CloseMessageBoxes() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr || !box->isVisible()) continue;
+    Report(QStringLiteral("message"), box->text());
+    box->done(QMessageBox::Ok);
+  }
+}
+
+QWidget* VisibleMainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->findChild<QStatusBar*>() != nullptr) return widget;
+  }
+  return nullptr;
+}
+
+QList<QLabel*> StatusPanels(QWidget* window) {
+  QList<QLabel*> panels;
+  for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+    panels += bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  return panels;
+}
+
+bool ShowsWordCount(QWidget* window) {
+  for (QLabel* label : StatusPanels(window)) {
+    if (label->text().endsWith(QStringLiteral(" sanaa muistissa"))) return true;
+  }
+  return false;
+}
+
+void ReportWindow(QWidget* window) {
+  Report(QStringLiteral("window"), window->windowTitle());
+  Report(QStringLiteral("style"), QApplication::style()->name());
+  // Qt's own texts in Finnish, from translations/qtbase_fi.qm.
+  Report(QStringLiteral("translation"), QCoreApplication::translate("QPlatformTheme", "Cancel"));
+  const QFontInfo font(window->font());
+  Report(QStringLiteral("font"), QStringLiteral("%1 %2 pt, %3 px high at %4 dpi")
+                                     .arg(font.family())
+                                     .arg(font.pointSize())
+                                     .arg(QFontMetrics(window->font()).height())
+                                     .arg(window->logicalDpiY()));
+  Report(QStringLiteral("position"), QStringLiteral("%1,%2").arg(window->x()).arg(window->y()));
+  int index = 0;
+  for (QLabel* label : StatusPanels(window)) Report(QStringLiteral("status %1").arg(index++), label->text());
+  if (auto* starts = window->findChild<QLabel*>(QStringLiteral("lbKaynnistykset"))) {
+    Report(QStringLiteral("starts"), starts->text());
+  }
+}
+
+void ReportRows(QWidget* window) {
+  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("sgAnagrammit"));
+  if (view == nullptr || view->model() == nullptr) {
+    Report(QStringLiteral("error"), QStringLiteral("no result list"));
+    return;
+  }
+  const QAbstractItemModel* model = view->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QString text = model->index(row, 0).data().toString();
+    if (!text.isEmpty()) Report(QStringLiteral("row"), text);
+  }
+}
+
+void Screenshot(QWidget* window, const QString& path) {
+  QScreen* screen = window->screen();
+  const QRect frame = window->frameGeometry();
+  const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  Report(QStringLiteral("screenshot"), shot.save(path, "PNG") ? path : QStringLiteral("failed"));
+}
+
+// The steps, one per tick; the run itself goes on inside the start button's
+// click, during which the ticks see the state Running and wait.
+class Probe final : public QObject {
+public:
+  explicit Probe(QObject* parent) : QObject(parent) {
+    clock_.start();
+    auto* timer = new QTimer(this);
+    timer->setInterval(kTickMs);
+    connect(timer, &QTimer::timeout, this, &Probe::Tick);
+    timer->start();
+  }
+
+private:
+  enum class State { WaitForWindow, Running, RunDone, Closing };
+
+  void Tick() {
+    CloseMessageBoxes();
+    const qint64 now = clock_.elapsed();
+    switch (state_) {
+      case State::WaitForWindow: {
+        QWidget* window = VisibleMainWindow();
+        if (window == nullptr || !ShowsWordCount(window)) {
+          if (now < kStartGraceMs) return;
+          Report(QStringLiteral("error"), QStringLiteral("no main window with a word count on screen"));
+          std::_Exit(3);
+        }
+        window_ = window;
+        ReportWindow(window);
+        const QString source = qEnvironmentVariable("KL_PROBE_SOURCE");
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("edSanat"));
+        auto* start = window->findChild<QPushButton*>(QStringLiteral("btOK"));
+        if (source.isEmpty()) {
+          Close();
+          return;
+        }
+        if (edit == nullptr || start == nullptr) {
+          Report(QStringLiteral("error"), QStringLiteral("no edSanat or btOK"));
+          std::_Exit(3);
+        }
+        edit->setText(source);
+        state_ = State::Running;
+        runStarted_ = now;
+        start->click();  // returns when the run has ended
+        state_ = State::RunDone;
+        return;
+      }
+      case State::Running:
+        if (now - runStarted_ > kRunGraceMs) {
+          Report(QStringLiteral("error"), QStringLiteral("the run does not end"));
+          std::_Exit(3);
+        }
+        return;
+      case State::RunDone: {
+        Report(QStringLiteral("status after run"), StatusPanels(window_).value(1)->text());
+        ReportRows(window_);
+        const QString shot = qEnvironmentVariable("KL_PROBE_SCREENSHOT");
+        if (!shot.isEmpty()) Screenshot(window_, shot);
+        Close();
+        return;
+      }
+      case State::Closing:
+        if (now - closeAsked_ > kQuitGraceMs) {
+          Report(QStringLiteral("error"), QStringLiteral("the program does not quit"));
+          std::_Exit(3);
+        }
+        return;
+    }
+  }
+
+  void Close() {
+    const QStringList to = qEnvironmentVariable("KL_PROBE_MOVE").split(u',');
+    if (to.size() == 2) window_->move(to[0].toInt(), to[1].toInt());
+    Report(QStringLiteral("closing"), QStringLiteral("%1,%2").arg(window_->x()).arg(window_->y()));
+    state_ = State::Closing;
+    closeAsked_ = clock_.elapsed();
+    window_->close();
+  }
+
+  QElapsedTimer clock_;
+  State state_ = State::WaitForWindow;
+  QWidget* window_ = nullptr;
+  qint64 runStarted_ = 0;
+  qint64 closeAsked_ = 0;
+};
+
+}  // namespace
+
+class KlProbePlugin final : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
+public:
+  // Made inside the application's constructor: the probe starts with the
+  // first event that the loop delivers.
+  QObject* create(const QString& key, const QString&) override {
+    if (key.compare(QStringLiteral("klprobe"), Qt::CaseInsensitive) != 0) return nullptr;
+    auto* holder = new QObject;
+    QMetaObject::invokeMethod(
+        holder, [holder] { new Probe(holder); }, Qt::QueuedConnection);
+    return holder;
+  }
+};
+
+#include "probe.moc"
