@@ -94,10 +94,10 @@ private slots:
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
     QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(
-        Messages()[0].text,
-        QStringLiteral("Ohjetiedostoa ") + dir.path() +
-            QStringLiteral("/ohjeet/index.html ei voitu avata: työpöydällä ei ole ohjelmaa, joka avaa sen."));
+    QCOMPARE(Messages()[0].text,
+             QStringLiteral("Ohjetiedostoa ") +
+                 QDir::toNativeSeparators(dir.path() + QStringLiteral("/ohjeet/index.html")) +
+                 QStringLiteral(" ei voitu avata: työpöydällä ei ole ohjelmaa, joka avaa sen."));
   }
 
   // The desktop's own handler, with no program on the search path that could
@@ -116,7 +116,8 @@ private slots:
     qputenv("PATH", path);
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
-    QVERIFY(Messages()[0].text.contains(dir.path() + QStringLiteral("/ohjeet/index.html")));
+    QVERIFY(Messages()[0].text.contains(
+        QDir::toNativeSeparators(dir.path() + QStringLiteral("/ohjeet/index.html"))));
   }
 
   // The pages that ship with the program: UTF-8 as they declare, and every

@@ -4,11 +4,13 @@
 // settings file, a settings lock held elsewhere, closing during a run, the
 // log-off query and, last, "&Lopeta".
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractProxyModel>
@@ -213,6 +215,9 @@ private slots:
   }
 
   void damagedSettingsFileIsToldOnceAtStart() {
+#ifdef _WIN32
+    QSKIP("the settings live in the registry, not in a file");
+#else
     const Settings stored = test::SettingsFolder::Stored();
     const QString file = folder_->KeyFolder() + u"/registry.reg"_s;
     QByteArray text = test::ReadFile(file);
@@ -235,9 +240,13 @@ private slots:
     auto again = test::StartProgram();
     QVERIFY(test::Messages().empty());
     QVERIFY(again->close());
+#endif
   }
 
   void settingsLockHeldElsewhereKeepsTheWindowOpen() {
+#ifdef _WIN32
+    QSKIP("the registry has no lock file");
+#else
     auto form = test::StartProgram();
     const QByteArray lock = QFile::encodeName(folder_->KeyFolder() + u"/registry.reg.lock"_s);
     int ready[2];
@@ -269,6 +278,7 @@ private slots:
     ::close(ready[0]);
     ::close(ready[1]);
     QVERIFY(form->close());
+#endif
   }
 
   // The close is held until the run has stopped, so that the run's anagrams

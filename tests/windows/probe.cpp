@@ -24,6 +24,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -84,7 +85,10 @@ bool ShowsWordCount(QWidget* window) {
 
 void ReportWindow(QWidget* window) {
   Report(QStringLiteral("window"), window->windowTitle());
-  Report(QStringLiteral("style"), QApplication::style()->name());
+  // The program's style wraps the system's own look in a proxy.
+  const QStyle* style = QApplication::style();
+  if (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+  Report(QStringLiteral("style"), style->name());
   // Qt's own texts in Finnish, from translations/qtbase_fi.qm.
   Report(QStringLiteral("translation"), QCoreApplication::translate("QPlatformTheme", "Cancel"));
   const QFontInfo font(window->font());
