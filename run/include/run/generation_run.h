@@ -161,6 +161,9 @@ public:
   /// default kDefaultVisitBound.
   static constexpr std::int64_t kDefaultVisitBound = 100'000'000;
   void SetVisitBound(std::int64_t bound);
+  /// Best: whether the first rows show as found during the run (the window:
+  /// yes, the default; the command-line tool, which writes rows once: no).
+  void SetLiveRows(bool live);
   /// Anagrams the last run's search went through: for the found order the same
   /// as AnagramCount.
   std::int64_t VisitedCount() const;

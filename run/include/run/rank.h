@@ -52,9 +52,36 @@ private:
 /// The path of the commonness table of the dictionary at `dictionaryPath`.
 std::string CommonnessPath(const std::string& dictionaryPath);
 
-/// The score of an anagram line (words separated by single spaces) for the
-/// source text it was made from: higher is better. `table` may be null or not
-/// loaded: the line's shape alone counts then.
+/// What one word brings to a line's score.
+struct WordScore {
+  std::int32_t Value = 0;  ///< commonness and the word's own marks (see rank.cpp)
+  std::int32_t Place = 0;  ///< where the word goes in a line's fixed order: lower first
+};
+
+/// The scoring of the lines of one source text over one commonness table
+/// (null or not loaded: the line's shape alone). Cheap to ask once made; the
+/// table must outlive it.
+class LineScorer {
+public:
+  LineScorer(std::string_view sourceText, const CommonnessTable* table);
+  /// One word (code page 1252, lower case as in the dictionary).
+  WordScore Word(std::string_view word) const;
+  /// A line of words separated by single spaces.
+  std::int32_t Line(std::string_view line) const;
+  /// The score of a line whose words have these scores.
+  static std::int32_t Combine(const WordScore* words, std::size_t count);
+
+private:
+  const CommonnessTable* table_;
+  std::vector<std::string> sourceWords_;  // the source's words, lower case
+  std::string sourceLetters_;             // the source without its spaces, lower case
+};
+
+/// LineScorer(sourceText, table).Line(line): higher is better.
 std::int32_t ScoreLine(std::string_view line, std::string_view sourceText, const CommonnessTable* table);
+
+/// Puts the words of `line` into the fixed order of a word set (by Place,
+/// ties kept as they are), the first `keep` words left in front as they are.
+std::string OrderWords(std::string_view line, const LineScorer& scorer, std::size_t keep = 0);
 
 }  // namespace kl
