@@ -281,13 +281,18 @@ WordScore LineScorer::Word(std::string_view word) const {
 }
 
 std::int32_t LineScorer::Combine(const WordScore* words, std::size_t count) {
-  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
+  if (count == 0) return Combine(0, 0, 0);
   std::int64_t sum = 0;
   std::int32_t weakest = words[0].Value;
   for (std::size_t i = 0; i < count; ++i) {
     sum += words[i].Value;
     weakest = std::min(weakest, words[i].Value);
   }
+  return Combine(weakest, sum, count);
+}
+
+std::int32_t LineScorer::Combine(std::int32_t weakest, std::int64_t sum, std::size_t count) {
+  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
   const auto n = static_cast<std::int64_t>(count);
   // The mean rounded down, also below zero.
   const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);

@@ -3,6 +3,9 @@
 
 #include "steering_sink.h"
 
+#include <cstring>
+#include <limits>
+
 #include "run/window_operations.h"
 
 namespace kl {
@@ -12,6 +15,15 @@ void CandidateScores::Add(std::string_view word, WordScore score) {
 }
 
 void CandidateScores::Seal() {
+  // A word not among the candidates (none is) is scored on its own; the
+  // bound then must still hold for it, so the largest value any word can get.
+  maxValue_ = 10 * 12;
+  maxByLength_.clear();
+  for (const Slot& p : pending_) {
+    if (p.Word.size() >= maxByLength_.size())
+      maxByLength_.resize(p.Word.size() + 1, std::numeric_limits<std::int32_t>::min() / 4);
+    maxByLength_[p.Word.size()] = std::max(maxByLength_[p.Word.size()], p.Score.Value);
+  }
   std::size_t size = 16;
   while (size < 2 * pending_.size()) size *= 2;
   slots_.assign(size, Slot{});
@@ -38,6 +50,11 @@ SteeringSink::SteeringSink(SearchSink& inner, WindowOperations& window, const St
     prefix_ += ' ';
     if (scorer_ != nullptr) words_.push_back(scorer_->Word(w));
   }
+  for (const WordScore& w : words_) {
+    pinnedWeakest_ = std::min(pinnedWeakest_, w.Value);
+    pinnedSum_ += w.Value;
+  }
+  words_.resize(options_.Pinned.size());
 }
 
 bool SteeringSink::OnFirstLevelCandidate(std::int64_t) {
@@ -75,42 +92,82 @@ bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
 
   // The search walks a tree: a row mostly begins with the words of the row
   // before it, whose scores are kept; only the words after the first
-  // difference are looked up. words_ and parts_ hold the pinned words first.
+  // difference are read again. words_ holds the pinned words first.
   const std::size_t pinned = options_.Pinned.size();
   std::size_t same = 0;
   const std::size_t shorter = std::min(text.size(), previous_.size());
-  while (same < shorter && text[same] == previous_[same]) ++same;
-  std::size_t kept = 0;  // the previous row's words kept, and the position after them
-  std::size_t pos = 0;
-  while (kept < previousEnds_.size() && previousEnds_[kept] < same) {
-    pos = previousEnds_[kept] + 1;
-    ++kept;
+  while (same + 8 <= shorter) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, text.data() + same, 8);
+    std::memcpy(&b, previous_.data() + same, 8);
+    if (a != b) break;
+    same += 8;
   }
-  words_.resize(pinned + kept);
-  previousEnds_.resize(kept);
+  while (same < shorter && text[same] == previous_[same]) ++same;
+  std::size_t count = 0;  // the previous row's words kept, then all of this row's
+  std::size_t pos = 0;
+  while (count < searched_ && ends_[count] < same) {
+    pos = ends_[count] + 1;
+    ++count;
+  }
   while (pos < text.size()) {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != ' ') ++end;
-    const std::string_view word = text.substr(pos, end - pos);
-    const WordScore* known = candidateScores_->Find(word);
-    words_.push_back(known != nullptr ? *known : scorer_->Word(word));
-    previousEnds_.push_back(end);
+    const void* space = std::memchr(text.data() + pos, ' ', text.size() - pos);
+    const std::size_t end = space != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(space) - text.data())
+                                : text.size();
+    if (count == ends_.size()) {
+      ends_.resize(2 * count + 8);
+      words_.resize(pinned + ends_.size());
+      known_.resize(ends_.size());
+    }
+    ends_[count] = end;
+    known_[count] = 0;
+    ++count;
     pos = end + 1;
   }
-  previous_.assign(text.data(), text.size());
-  const std::int32_t score = LineScorer::Combine(words_.data(), words_.size());
+  searched_ = count;
+  previous_.resize(text.size());
+  if (text.size() > same) std::memcpy(previous_.data() + same, text.data() + same, text.size() - same);
+
+  const auto startOf = [this](std::size_t i) { return i == 0 ? std::size_t{0} : ends_[i - 1] + 1; };
+  // Once the keeper is full, most rows cannot enter even with the best word
+  // of its length in every place not yet looked up: they cost no look-up.
+  std::int32_t weakest = std::numeric_limits<std::int32_t>::max();
+  std::int64_t sum = pinnedSum_;
+  bool allKnown = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t v = 0;
+    if (known_[i] != 0) {
+      v = words_[pinned + i].Value;
+    } else {
+      v = candidateScores_->MaxValue(ends_[i] - startOf(i));
+      allKnown = false;
+    }
+    weakest = std::min(weakest, v);
+    sum += v;
+  }
+  const std::size_t total = pinned + count;
+  if (!allKnown && !best_->WouldKeep(LineScorer::Combine(std::min(weakest, pinnedWeakest_), sum, total))) {
+    if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
+    return !window_.IsTerminating();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (known_[i] != 0) continue;
+    const std::string_view word = text.substr(startOf(i), ends_[i] - startOf(i));
+    const WordScore* found = candidateScores_->Find(word);
+    words_[pinned + i] = found != nullptr ? *found : scorer_->Word(word);
+    known_[i] = 1;
+  }
+  const std::int32_t score = LineScorer::Combine(words_.data(), total);
   if (best_->WouldKeep(score)) {
     parts_.assign(options_.Pinned.begin(), options_.Pinned.end());
-    std::size_t start = 0;
-    for (std::size_t end : previousEnds_) {
-      parts_.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    for (std::size_t i = 0; i < count; ++i) parts_.push_back(text.substr(startOf(i), ends_[i] - startOf(i)));
     if (options_.OrderWordSets) {
       // The words after the pinned ones into their fixed order (a stable
       // insertion sort: a handful of words, mostly in order already).
       // words_ keeps the search's order: it is the next row's start.
-      order_.assign(words_.begin(), words_.end());
+      order_.assign(words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(total));
       for (std::size_t i = pinned + 1; i < parts_.size(); ++i) {
         for (std::size_t j = i; j > pinned && order_[j].Place < order_[j - 1].Place; --j) {
           std::swap(order_[j], order_[j - 1]);

@@ -7,6 +7,7 @@
 // order the result limit ends only the live rows, and the visit bound the search.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,6 +28,10 @@ public:
   void Add(std::string_view word, WordScore score);
   /// After the last Add.
   void Seal();
+  /// The highest value of a candidate of `length` bytes (of any, past the longest).
+  std::int32_t MaxValue(std::size_t length) const {
+    return length < maxByLength_.size() ? maxByLength_[length] : maxValue_;
+  }
   const WordScore* Find(std::string_view word) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = Hash(word) & mask_;; i = (i + 1) & mask_) {
@@ -49,6 +54,8 @@ private:
   std::vector<Slot> pending_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  std::int32_t maxValue_ = 0;
+  std::vector<std::int32_t> maxByLength_;
 };
 
 struct SteeringOptions {
@@ -82,12 +89,16 @@ private:
   const LineScorer* scorer_;
   const CandidateScores* candidateScores_;
   BestRows* best_;
-  std::string prefix_;                     // the pinned words and a space, or ""
-  std::vector<WordScore> words_;           // the scores of the row at hand, the pinned words' first
-  std::vector<WordScore> order_;           // the same put into the fixed order
-  std::string previous_;                   // the search's text of the row before
-  std::vector<std::size_t> previousEnds_;  // where its words end
-  std::vector<std::string_view> parts_;    // and its words
+  std::string prefix_;               // the pinned words and a space, or ""
+  std::vector<WordScore> words_;     // the scores of the row at hand, the pinned words' first
+  std::vector<WordScore> order_;     // the same put into the fixed order
+  std::string previous_;             // the search's text of the row before
+  std::vector<std::size_t> ends_;    // where its words end
+  std::vector<std::uint8_t> known_;  // whether the score of each was looked up
+  std::size_t searched_ = 0;         // how many words it had
+  std::int32_t pinnedWeakest_ = std::numeric_limits<std::int32_t>::max();
+  std::int64_t pinnedSum_ = 0;
+  std::vector<std::string_view> parts_;  // the words of a row kept
   std::string line_;
   std::int64_t visited_ = 0;
 };
