@@ -8,7 +8,7 @@
 namespace kl {
 
 BestRows::BestRows(std::size_t capacity) : capacity_(capacity) {
-  if (capacity_ > 0) rows_.reserve(std::min<std::size_t>(capacity_, std::size_t{1} << 16));
+  if (capacity_ > 0) rows_.reserve(std::min<std::size_t>(2 * capacity_, std::size_t{1} << 17));
 }
 
 void BestRows::Add(std::int32_t score, std::int64_t found, const std::string_view* parts, std::size_t count) {
@@ -19,18 +19,19 @@ void BestRows::Add(std::int32_t score, std::int64_t found, const std::string_vie
   }
   const Record record{score, static_cast<std::uint32_t>(texts_.size() - offset), found, offset};
   liveBytes_ += record.Length;
-  if (capacity_ == 0 || rows_.size() < capacity_) {
-    rows_.push_back(record);
-    if (capacity_ > 0 && rows_.size() == capacity_) {
-      std::make_heap(rows_.begin(), rows_.end(), Better);
-      heap_ = true;
-    }
-    return;
-  }
-  std::pop_heap(rows_.begin(), rows_.end(), Better);
-  liveBytes_ -= rows_.back().Length;
-  rows_.back() = record;
-  std::push_heap(rows_.begin(), rows_.end(), Better);
+  rows_.push_back(record);
+  if (capacity_ > 0 && rows_.size() >= 2 * capacity_) Select();
+}
+
+void BestRows::Select() {
+  // The best N to the front, by score and then the found order.
+  std::nth_element(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(capacity_ - 1), rows_.end(),
+                   Better);
+  for (auto it = rows_.begin() + static_cast<std::ptrdiff_t>(capacity_); it != rows_.end(); ++it)
+    liveBytes_ -= it->Length;
+  rows_.resize(capacity_);
+  threshold_ = rows_[capacity_ - 1].Score;
+  selected_ = true;
   // The texts of dropped rows stay in the buffer until they are most of it.
   if (texts_.size() > 4 * liveBytes_ + (std::size_t{1} << 20)) Compact();
 }
@@ -47,9 +48,9 @@ void BestRows::Compact() {
 }
 
 void BestRows::Finish() {
-  if (heap_) {
-    std::sort_heap(rows_.begin(), rows_.end(), Better);
-    heap_ = false;
+  if (capacity_ > 0) {
+    if (rows_.size() > capacity_) Select();
+    std::sort(rows_.begin(), rows_.end(), Better);
     return;
   }
   if (rows_.empty()) return;

@@ -1,11 +1,12 @@
 #pragma once
 // The best rows of a best-first run: records of (score, found number, where
-// the text is) over one buffer of texts. With a bound, a heap whose top is
-// the worst row kept, so that a row is passed over in one comparison and a
-// kept one costs a logarithmic step; the buffer is compacted when replaced
-// texts fill it. Without a bound, every row is appended and sorted by a
-// counting sort on the score at the end. Either way the rows come out best
-// first, ties in the found order.
+// the text is) over one buffer of texts. With a bound N, the rows above the
+// threshold gather up to 2N, then the best N are selected (nth_element) and
+// the worst of them becomes the threshold: a row is passed over in one
+// comparison and a kept one costs a constant step on average; the texts are
+// compacted when dropped ones fill the buffer. Without a bound, every row is
+// appended and sorted by a counting sort on the score at the end. Either way
+// the rows come out best first, ties in the found order.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,11 @@ public:
   explicit BestRows(std::size_t capacity);
 
   /// True when a row of `score`, found after every row so far, would be kept.
-  bool WouldKeep(std::int32_t score) const {
-    return capacity_ == 0 || rows_.size() < capacity_ || score > rows_.front().Score;
-  }
+  bool WouldKeep(std::int32_t score) const { return KeepsAny() || score > threshold_; }
+  /// Whether every row is kept (0 capacity or not full); else a row enters
+  /// only with a score above Threshold().
+  bool KeepsAny() const { return !selected_; }
+  std::int32_t Threshold() const { return threshold_; }
   /// Adds the row found as number `found` (numbers rising), dropping the worst
   /// when full; call only when WouldKeep(score). The text is given in parts
   /// joined by single spaces.
@@ -53,10 +56,12 @@ private:
   void Compact();
 
   std::size_t capacity_;
-  std::vector<Record> rows_;  // a heap by Better when full: the worst on top
+  void Select();
+  std::vector<Record> rows_;  // the best N first once selected, then those above the threshold since
   std::string texts_;
   std::size_t liveBytes_ = 0;
-  bool heap_ = false;
+  bool selected_ = false;  // the best N were selected once: the threshold holds
+  std::int32_t threshold_ = 0;
 };
 
 }  // namespace kl

@@ -148,7 +148,12 @@ bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
     sum += v;
   }
   const std::size_t total = pinned + count;
-  if (!allKnown && !best_->WouldKeep(LineScorer::Combine(std::min(weakest, pinnedWeakest_), sum, total))) {
+  // The bound's score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the
+  // threshold T exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
+  const auto n = static_cast<std::int64_t>(total);
+  if (!allKnown && !best_->KeepsAny() &&
+      sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{std::min(weakest, pinnedWeakest_)} +
+                 30 * (n - 1) + 1)) {
     if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
     return !window_.IsTerminating();
   }
