@@ -165,8 +165,12 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   window.SetSpinValue(SpinEdit::seMaxWords, options.maxWords);
 
   Engine engine;
+  // The commonness table is read only for the best-first order, which alone
+  // uses it: the found order's start stays as quick as before.
   CommonnessTable commonness;
-  if (const auto readError = LoadDictionary(engine, folder, sanasto, window, commonness)) {
+  const auto readError = options.bestFirst ? LoadDictionary(engine, folder, sanasto, window, commonness)
+                                           : LoadDictionary(engine, folder, sanasto, window);
+  if (readError) {
     if (readError->OutOfMemory) {
       PrintErr("kirjainlaari-cli: " + PathForMessage(path) + ": " + Cp1252ToUtf8(readError->Text) + "\n");
     } else {
