@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include "main/form_placement.h"
 #include "main/help.h"
 #include "main/result_list.h"
+#include "main/row_find.h"
 #include "settings/registry.h"
 #include "splash/splash.h"
 
@@ -121,6 +124,8 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
 }
 
 TMainForm::~TMainForm() {
+  // The find dialog shows every row as it closes: it goes while the list is whole.
+  delete formEtsi_;
   // Ended without a granted close ("&Lopeta"): the position is stored now.
   if (!placementSaved_) SaveWindowPlacement(true);
 }
@@ -151,12 +156,15 @@ void TMainForm::BuildLayout() {
   move(kLaidOutLeft, kLaidOutTop);
 }
 
-// The menu bar MainMenu1: no item has a keyboard shortcut.
+// The menu bar MainMenu1. The items of the laid-out window have no keyboard
+// shortcut; finding has the usual ones.
 void TMainForm::BuildMenuBar() {
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
   setMenuBar(menu);
   QMenu* tiedosto = Named(menu->addMenu(QStringLiteral("&Tiedosto")), "Tiedosto1");
   Tallenna1 = Named(tiedosto->addAction(QStringLiteral("&Tallenna")), "Tallenna1");
+  TallennaValitut1 =
+      Named(tiedosto->addAction(QStringLiteral("Tallenna &valitut\u2026")), "TallennaValitut1");
   Tulosta1 = Named(tiedosto->addAction(QStringLiteral("Tul&osta")), "Tulosta1");
   Named(tiedosto->addSeparator(), "N3");
   Asetukset1 = Named(tiedosto->addAction(QStringLiteral("&Asetukset")), "Asetukset1");
@@ -164,6 +172,12 @@ void TMainForm::BuildMenuBar() {
   Lopeta1 = Named(tiedosto->addAction(QStringLiteral("&Lopeta")), "Lopeta1");
   QMenu* muokkaa = Named(menu->addMenu(QStringLiteral("&Muokkaa")), "Muokkaa1");
   Kopioi1 = Named(muokkaa->addAction(QStringLiteral("&Kopioi")), "Kopioi1");
+  KopioiValitut1 = Named(muokkaa->addAction(QStringLiteral("Kopioi &valitut")), "KopioiValitut1");
+  Named(muokkaa->addSeparator(), "N4");
+  Etsi1 = Named(muokkaa->addAction(QStringLiteral("&Etsi\u2026")), "Etsi1");
+  Etsi1->setShortcut(QKeySequence::Find);
+  EtsiSeuraava1 = Named(muokkaa->addAction(QStringLiteral("Etsi &seuraava")), "EtsiSeuraava1");
+  EtsiSeuraava1->setShortcut(QKeySequence::FindNext);
   QMenu* ohje = Named(menu->addMenu(QStringLiteral("&Ohje")), "Ohje1");
   Ohjeet1 = Named(ohje->addAction(QStringLiteral("&Ohjeet")), "Ohjeet1");
   Named(ohje->addSeparator(), "N2");
@@ -248,6 +262,7 @@ void TMainForm::BuildResultList() {
   sgAnagrammit->setGeometry(240, 56, 225, 337);
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
   sgAnagrammit->SetModel(resultModel_);
+  sgAnagrammit->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 // Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
@@ -314,6 +329,11 @@ void TMainForm::ConnectCommands() {
   connect(Asetukset1, &QAction::triggered, this, &TMainForm::Asetukset1Click);
   connect(Lopeta1, &QAction::triggered, this, &TMainForm::Lopeta1Click);
   connect(Kopioi1, &QAction::triggered, this, &TMainForm::Kopioi);
+  connect(TallennaValitut1, &QAction::triggered, this, &TMainForm::TallennaValitut);
+  connect(KopioiValitut1, &QAction::triggered, this, &TMainForm::KopioiValitut);
+  connect(Etsi1, &QAction::triggered, this, &TMainForm::Etsi1Click);
+  connect(EtsiSeuraava1, &QAction::triggered, this, &TMainForm::EtsiSeuraava1Click);
+  connect(sgAnagrammit, &QWidget::customContextMenuRequested, this, &TMainForm::ShowResultMenu);
   connect(Ohjeet1, &QAction::triggered, this, &TMainForm::Ohjeet);
   connect(TietojaKirjainlaarista1, &QAction::triggered, this, &TMainForm::TietojaKirjainlaarista1Click);
   // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange.
@@ -412,6 +432,12 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   Tallenna1->setEnabled(enabled);
   Kopioi1->setEnabled(enabled);
   Asetukset1->setEnabled(enabled);
+  // The list changes under a run: its selection and its finding wait for the end.
+  TallennaValitut1->setEnabled(enabled);
+  KopioiValitut1->setEnabled(enabled);
+  Etsi1->setEnabled(enabled);
+  EtsiSeuraava1->setEnabled(enabled);
+  if (formEtsi_) formEtsi_->setEnabled(enabled);
 }
 
 // The search moves the progress bar and the count label once per first-level
@@ -523,12 +549,40 @@ bool TMainForm::IsRunning() const {
   return run_->IsRunning();
 }
 
+// ---- finding in the list ----
+
+std::int32_t TMainForm::ShowRowsWith(const std::string& text) {
+  FlushDisplay(true);
+  return resultModel_->SetFilter(RowMatcher(text));
+}
+
+void TMainForm::ShowAllRows() {
+  resultModel_->ClearFilter();
+}
+
+std::int32_t TMainForm::CountRowsWith(const std::string& text) {
+  FlushDisplay(true);
+  return resultModel_->CountMatches(RowMatcher(text));
+}
+
+bool TMainForm::SelectNextRowWith(const std::string& text) {
+  FlushDisplay(true);
+  const int next = resultModel_->NextMatch(sgAnagrammit->currentIndex().row(), RowMatcher(text));
+  if (next < 0) return false;
+  const QModelIndex index = resultModel_->index(next);
+  sgAnagrammit->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sgAnagrammit->scrollTo(index);
+  return true;
+}
+
 // ---- commands ----
 
 void TMainForm::btOKClick() {
   run_->btOKClick();
   FlushDisplay(true);
   StatusPanel1->setText(kIdleStatusText);
+  AfterRun();
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
     // run has added its anagrams to the total, so the close goes on now.
@@ -538,6 +592,11 @@ void TMainForm::btOKClick() {
   }
 }
 
+// The list as the run left it: the find dialog's filter and count follow it.
+void TMainForm::AfterRun() {
+  if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
+}
+
 void TMainForm::btCancelClick() {
   run_->btCancelClick();
 }
@@ -545,6 +604,78 @@ void TMainForm::btCancelClick() {
 ExportSource TMainForm::CurrentExportSource() {
   FlushDisplay(true);
   return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
+}
+
+ExportSource TMainForm::SelectedExportSource() {
+  FlushDisplay(true);
+  ExportSource source{run_->SourceText(), 0, {}};
+  for (std::int32_t row : sgAnagrammit->SelectedRows()) source.Rows.emplace_back(resultModel_->Row(row));
+  source.ResultCount = static_cast<std::int32_t>(source.Rows.size());
+  return source;
+}
+
+void TMainForm::KopioiValitut() {
+  ExportSource source = SelectedExportSource();
+  if (source.Rows.empty()) {
+    kl::ShowPlainMessage(this, QStringLiteral("Valitse ensin kopioitavat rivit!"));
+    return;
+  }
+  export_->Kopioi(source);
+}
+
+void TMainForm::TallennaValitut() {
+  ExportSource source = SelectedExportSource();
+  // The guard of the whole list's save comes first, as there is nothing to
+  // choose from before a run.
+  if (!source.SourceText.empty() && source.Rows.empty()) {
+    kl::ShowPlainMessage(this, QStringLiteral("Valitse ensin tallennettavat rivit!"));
+    return;
+  }
+  export_->Tallenna(source);
+}
+
+void TMainForm::Etsi1Click() {
+  if (!formEtsi_) formEtsi_ = new TFormEtsi(this, *this);
+  formEtsi_->show();
+  formEtsi_->raise();
+  formEtsi_->activateWindow();
+}
+
+void TMainForm::EtsiSeuraava1Click() {
+  if (!formEtsi_ || formEtsi_->Text().empty()) {
+    Etsi1Click();
+    return;
+  }
+  formEtsi_->FindNext();
+}
+
+QMenu* TMainForm::ResultMenuAt(QPoint /*pos*/) {
+  auto* menu = Named(new QMenu(this), "sgAnagrammitMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool idle = !run_->IsRunning();
+  const bool anySelected = !sgAnagrammit->SelectedRows().empty();
+  QAction* copy = Named(menu->addAction(QStringLiteral("Kopioi valitut")), "KopioiValitut2");
+  copy->setEnabled(idle && anySelected);
+  connect(copy, &QAction::triggered, this, &TMainForm::KopioiValitut);
+  QAction* save = Named(menu->addAction(QStringLiteral("Tallenna valitut\u2026")), "TallennaValitut2");
+  save->setEnabled(idle && anySelected);
+  connect(save, &QAction::triggered, this, &TMainForm::TallennaValitut);
+  menu->addSeparator();
+  QAction* find = Named(menu->addAction(QStringLiteral("Etsi\u2026")), "Etsi2");
+  find->setEnabled(idle);
+  connect(find, &QAction::triggered, this, &TMainForm::Etsi1Click);
+  return menu;
+}
+
+void TMainForm::ShowResultMenu(QPoint pos) {
+  // A right click on a row outside the selection selects that row, as the
+  // desktop's lists do, so that the menu acts on what was clicked.
+  const QModelIndex clicked = sgAnagrammit->indexAt(pos);
+  if (clicked.isValid() && !sgAnagrammit->selectionModel()->isRowSelected(clicked.row())) {
+    sgAnagrammit->selectionModel()->setCurrentIndex(
+        clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  ResultMenuAt(pos)->popup(sgAnagrammit->viewport()->mapToGlobal(pos));
 }
 
 void TMainForm::Tallenna() {

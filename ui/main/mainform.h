@@ -18,6 +18,7 @@
 
 #include "asetukset/asetukset.h"
 #include "engine/engine.h"
+#include "etsi/etsi.h"
 #include "main/event_pump.h"
 #include "main/export.h"
 #include "main/limit_coupling.h"
@@ -54,7 +55,10 @@ inline const QString kIdleStatusText = QStringLiteral("Valmis");
 inline constexpr int kLaidOutLeft = 140;
 inline constexpr int kLaidOutTop = 100;
 
-class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
+class TMainForm final : public QMainWindow,
+                        public WindowOperations,
+                        public ScreenSettingsTarget,
+                        public FindTarget {
   Q_OBJECT
 public:
   /// Creates the window and runs its start-up (FormCreate): the start-up
@@ -87,12 +91,24 @@ public:
   void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
   void SetHintsShown(bool shown) override;
 
+  // What the find dialog asks of the result list.
+  std::int32_t ShowRowsWith(const std::string& text) override;
+  void ShowAllRows() override;
+  std::int32_t CountRowsWith(const std::string& text) override;
+  bool SelectNextRowWith(const std::string& text) override;
+
   // Commands.
   void btOKClick();
   void btCancelClick();
   void Tallenna();
   void Kopioi();
   void Tulosta();
+  /// The selected rows only, with the same header (its count the rows exported).
+  void KopioiValitut();
+  void TallennaValitut();
+  /// The find dialog; "Etsi seuraava" finds the dialog's text again.
+  void Etsi1Click();
+  void EtsiSeuraava1Click();
   void Ohjeet();
   void SpeedButton4Click();
   void Asetukset1Click();
@@ -119,6 +135,12 @@ public:
 
   // For the export commands and for tests.
   ExportSource CurrentExportSource();
+  /// The export of the selected rows; its count is theirs.
+  ExportSource SelectedExportSource();
+  TFormEtsi* FormEtsi() const { return formEtsi_; }
+  /// The result list's context menu for a point of its viewport, as a right
+  /// click opens it (the menu's owner deletes it).
+  QMenu* ResultMenuAt(QPoint pos);
   const Settings& CurrentSettings() const { return settings_; }
   Settings& MutableSettings() { return settings_; }
   const Engine& WordEngine() const { return engine_; }
@@ -150,6 +172,8 @@ private:
   void PlaceFrame();
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
+  void ShowResultMenu(QPoint pos);
+  void AfterRun();
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
   std::unique_ptr<Registry> registry_;
@@ -165,6 +189,7 @@ private:
   TFormSplash* formSplash_ = nullptr;
   TFormAsetukset* formAsetukset_ = nullptr;
   QPointer<TFormAbout> formAbout_;
+  QPointer<TFormEtsi> formEtsi_;
   HintsSwitch* hints_ = nullptr;
 
   std::optional<std::int32_t> pendingProgress_;
@@ -224,7 +249,11 @@ private:
   QAction* Tulosta1 = nullptr;
   QAction* Asetukset1 = nullptr;
   QAction* Lopeta1 = nullptr;
+  QAction* TallennaValitut1 = nullptr;
   QAction* Kopioi1 = nullptr;
+  QAction* KopioiValitut1 = nullptr;
+  QAction* Etsi1 = nullptr;
+  QAction* EtsiSeuraava1 = nullptr;
   QAction* Ohjeet1 = nullptr;
   QAction* TietojaKirjainlaarista1 = nullptr;
 };
