@@ -9,11 +9,20 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "best_rows.h"
+#include "count_all.h"
 #include "engine/cp1252.h"
 #include "engine/engine.h"
+#include "engine/letters.h"
+#include "run/rank.h"
 #include "run/window_operations.h"
 #include "settings/settings.h"
+#include "steering_sink.h"
 
 namespace kl {
 
@@ -106,12 +115,114 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   return std::nullopt;
 }
 
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window,
+                                                  CommonnessTable& commonness) {
+  commonness.Clear();
+  auto error = LoadDictionary(engine, programFolder, sanasto, window);
+  // A dictionary of the user's own usually has no table: its lines rank by their shape.
+  if (!error && engine.WordCount() > 0) {
+    try {
+      commonness.Load(CommonnessPath(DictionaryPath(programFolder, sanasto)));
+    } catch (const std::bad_alloc&) {
+      commonness.Clear();
+    }
+  }
+  return error;
+}
+
 // ---------------------------------------------------------------------------
 // Helpers of the run.
 
 std::string NoResultMessage(const std::string& sourceText) {
   return "0 anagrammia sanoille '" + sourceText + "'.";
 }
+
+std::string PinnedWordRefusal(const std::string& word, bool afterOtherPinned) {
+  // "Pidettävän", "tekstissä", "eivät", "riitä", "jälkeen" in code page 1252.
+  if (afterOtherPinned)
+    return "Pidett\xE4v\xE4n sanan '" + word +
+           "' kirjaimet eiv\xE4t riit\xE4 muiden pidett\xE4vien sanojen j\xE4lkeen!";
+  return "Pidett\xE4v\xE4n sanan '" + word + "' kirjaimia ei ole annetussa tekstiss\xE4!";
+}
+
+std::string SteeringHeaderLine(const std::vector<std::string>& pinned,
+                               const std::vector<std::string>& excluded) {
+  const auto list = [](const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) {
+      if (!out.empty()) out += ", ";
+      out += w;
+    }
+    return out;
+  };
+  std::string line;
+  if (!pinned.empty()) line = "Pidetyt sanat: " + list(pinned) + ".";
+  if (!excluded.empty())
+    line += (line.empty() ? "" : " ") + std::string("Pois j\xE4tetyt sanat: ") + list(excluded) + ".";
+  return line;
+}
+
+ResultOrder ResultOrderFromSetting(std::int32_t jarjestys) {
+  return jarjestys == 1 ? ResultOrder::Best : ResultOrder::Found;
+}
+
+std::int32_t SettingFromResultOrder(ResultOrder order) {
+  return order == ResultOrder::Best ? 1 : 0;
+}
+
+std::string TotalCountText(const AnagramTotalCount& total) {
+  return (total.Saturated ? ">=" : "") + std::to_string(total.Count);
+}
+
+namespace {
+
+// The words of a pinned or excluded list as the run uses them: lower case, an
+// entry with spaces parted into its words, empty entries dropped.
+std::vector<std::string> RunWords(const std::vector<std::string>& entries) {
+  std::vector<std::string> words;
+  for (const std::string& entry : entries) {
+    const std::string lower = LowerCaseAnsi(entry);
+    std::size_t pos = 0;
+    while (pos <= lower.size()) {
+      std::size_t end = lower.find(' ', pos);
+      if (end == std::string::npos) end = lower.size();
+      if (end > pos) words.push_back(lower.substr(pos, end - pos));
+      pos = end + 1;
+    }
+  }
+  return words;
+}
+
+// The letters of `source` with those of `pinned` taken out, one each, the
+// rest in their order. Without a value the index of the first pinned word
+// whose letters are not left.
+struct Remainder {
+  std::string Letters;
+  std::optional<std::size_t> Missing;
+};
+
+Remainder TakeOutPinned(std::string_view source, const std::vector<std::string>& pinned) {
+  std::array<std::int32_t, 256> counts{};
+  for (char c : source) ++counts[static_cast<unsigned char>(c)];
+  for (std::size_t i = 0; i < pinned.size(); ++i) {
+    for (char c : pinned[i]) {
+      if (--counts[static_cast<unsigned char>(c)] < 0) return {{}, i};
+    }
+  }
+  Remainder r;
+  for (char c : source) {
+    std::int32_t& left = counts[static_cast<unsigned char>(c)];
+    // The letters taken out are counted off the first ones of a kind.
+    if (left > 0) {
+      r.Letters += c;
+      --left;
+    }
+  }
+  return r;
+}
+
+}  // namespace
 
 std::string StripSpaces(std::string_view text) {
   std::string out;
@@ -237,7 +348,21 @@ struct GenerationRun::State {
   std::int64_t ElapsedMicroseconds = 0;
   std::int32_t ResultLimit = kResultLimit;
 
+  ResultOrder Order = ResultOrder::Found;
+  std::int64_t VisitBound = GenerationRun::kDefaultVisitBound;
+  std::int64_t VisitedCount = 0;
+  bool LiveRows = true;
+  const CommonnessTable* Commonness = nullptr;
+  std::vector<std::string> Pinned, Excluded;        // as set
+  std::vector<std::string> RunPinned, RunExcluded;  // of the last accepted run, as RunWords makes them
+  bool CountAll = false;
+  std::optional<AnagramTotalCount> Total;
+  // The best rows of a best-first run, kept here so that a run that runs out
+  // of memory can still show them.
+  std::unique_ptr<BestRows> Best;
+
   void ReadLimits();
+  void ShowBestRows();
   RunEnd GenerateAnagrams();
   void FinishRun();
   void FinishAfterMemoryRanOut();
@@ -311,26 +436,105 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   window.SetCommandsEnabled(false);
   window.SetResultRowCount(1);
   window.SetResultCell(0, {});
-  CandidateCount = engine.SelectCandidates(SourceLetters, MinWordLength, MaxWordLength);
+  // The pinned words' letters are taken out first; the search makes the rest.
+  // A source edited during the pump so that they no longer fit gives no anagrams.
+  const Remainder remainder = TakeOutPinned(SourceLetters, RunPinned);
+  const auto pinnedCount = static_cast<std::int32_t>(std::min<std::size_t>(RunPinned.size(), 1000));
+  CandidateCount = engine.SelectCandidates(remainder.Letters, MinWordLength, MaxWordLength);
   window.SetProgressMax(CandidateCount);
   window.SetStatusText(kStatusPanelPhase, texts::kSearching);
   window.PumpEvents();
 
   SearchLimits limits;
-  limits.MinWords = MinWords;
-  limits.MaxWords = MaxWords;
+  limits.MinWords = std::max(MinWords - pinnedCount, 1);
+  limits.MaxWords = MaxWords - pinnedCount;
   limits.MinWordLength = MinWordLength;
   limits.Toista = settings.Toista;
-  WindowSink sink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
-  AnagramCount = engine.Search(limits, sink);
+  // What the search is asked: nothing, the pinned words alone, or the rest.
+  const bool pinnedAlone = !remainder.Missing && !RunPinned.empty() && remainder.Letters.empty();
+  const bool nothing = remainder.Missing ||
+                       (pinnedAlone && (pinnedCount < MinWords || pinnedCount > MaxWords)) ||
+                       (!pinnedAlone && limits.MaxWords < 1);
+
+  // Excluded words matter only when they are among the candidates.
+  std::unordered_set<std::string_view> excludedCandidates;
+  if (!RunExcluded.empty()) {
+    const std::unordered_set<std::string_view> excluded(RunExcluded.begin(), RunExcluded.end());
+    for (std::int32_t i = 0; i < CandidateCount; ++i) {
+      const auto it = excluded.find(engine.CandidateWord(i));
+      if (it != excluded.end()) excludedCandidates.insert(*it);
+    }
+  }
+
+  WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
+  const bool best = Order == ResultOrder::Best;
+  if (!best && RunPinned.empty() && excludedCandidates.empty()) {
+    // The plain run: the window's sink alone, at the search's own speed.
+    AnagramCount = engine.Search(limits, windowSink);
+    VisitedCount = AnagramCount;
+  } else {
+    SteeringOptions options;
+    options.Pinned = RunPinned;
+    options.Excluded = excludedCandidates;
+    options.Best = best;
+    options.OrderWordSets = best && !settings.Toista;
+    options.LiveRows = LiveRows;
+    options.ResultLimit = ResultLimit;
+    options.VisitBound = VisitBound;
+    std::optional<LineScorer> scorer;
+    std::unordered_map<std::string_view, WordScore> candidateScores;
+    if (best) {
+      scorer.emplace(SourceText, Commonness);
+      candidateScores.reserve(static_cast<std::size_t>(CandidateCount));
+      for (std::int32_t i = 0; i < CandidateCount; ++i) {
+        const std::string_view w = engine.CandidateWord(i);
+        candidateScores.emplace(w, scorer->Word(w));
+      }
+      Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));
+    }
+    SteeringSink sink(windowSink, window, options, scorer ? &*scorer : nullptr, &candidateScores, Best.get());
+    if (pinnedAlone) {
+      if (!nothing && sink.OnFirstLevelCandidate(0)) sink.OnAnagram(1, {});
+    } else if (!nothing) {
+      engine.Search(limits, sink);
+    }
+    VisitedCount = sink.Visited();
+    AnagramCount = VisitedCount;
+    if (best) ShowBestRows();
+  }
   ResultCount = Saturate(AnagramCount);
   // Read before the end steps, which pump no events.
   const RunEnd end =
       window.IsTerminating() ? RunEnd::Quit : (CancelRequested ? RunEnd::Cancelled : RunEnd::Done);
 
+  if (CountAll && end == RunEnd::Done) {
+    if (nothing) {
+      Total = AnagramTotalCount{};
+    } else if (pinnedAlone) {
+      Total = AnagramTotalCount{1, false};
+    } else {
+      Total = CountAllAnagrams(engine, limits, excludedCandidates, [this] {
+        window.PumpEvents();
+        return !window.IsTerminating() && !CancelRequested;
+      });
+    }
+  }
+
   FinishRun();
   if (AnagramCount == 0) window.ShowPlainMessage(NoResultMessage(SourceText));
   return end;
+}
+
+void GenerationRun::State::ShowBestRows() {
+  if (!Best) return;
+  const std::vector<std::string> rows = Best->TakeBestFirst();
+  Best.reset();
+  AnagramCount = static_cast<std::int64_t>(rows.size());
+  ResultCount = Saturate(AnagramCount);
+  // No rows: the list keeps its one empty row, as in the found order.
+  if (rows.empty()) return;
+  window.SetResultRowCount(ResultCount);
+  for (std::size_t i = 0; i < rows.size(); ++i) window.SetResultCell(static_cast<std::int32_t>(i), rows[i]);
 }
 
 void GenerationRun::State::FinishRun() {
@@ -350,8 +554,17 @@ void GenerationRun::State::FinishAfterMemoryRanOut() {
   // The search's own structures went with the unwinding; the run's lists go
   // first, so that the steps below have memory to work with.
   engine.ReleaseRunLists();
-  // The rows the window was given are the anagrams found so far.
+  // The rows the window was given are the anagrams found so far; a
+  // best-first run shows the best of them.
   AnagramCount = std::max<std::int64_t>(AnagramCount, ResultCount);
+  VisitedCount = AnagramCount;
+  if (Best) {
+    try {
+      ShowBestRows();
+    } catch (const std::bad_alloc&) {
+      Best.reset();
+    }
+  }
   FinishRun();
   window.ShowErrorMessage(texts::kOutOfMemory);
 }
@@ -367,7 +580,7 @@ RunOutcome GenerationRun::btOKClick() {
   // from inside one of its pumps must not start a second run on the same state.
   if (s.Running) return {RunEnd::Ignored, {}};
 
-  const auto refuse = [&s](RunEnd end, const char* message) {
+  const auto refuse = [&s](RunEnd end, const std::string& message) {
     s.window.ShowErrorMessage(message);
     return RunOutcome{end, message};
   };
@@ -378,6 +591,17 @@ RunOutcome GenerationRun::btOKClick() {
   // One byte is one character in code page 1252; spaces count.
   if (static_cast<std::int64_t>(text.size()) < std::int64_t{s.MinWords} * s.MinWordLength)
     return refuse(RunEnd::Refused, texts::kTooShort);
+  // Each pinned word must find its letters in the source, after those before it took theirs.
+  std::vector<std::string> pinned = RunWords(s.Pinned);
+  const std::string letters = LowerCaseAnsi(StripSpaces(text));
+  if (const auto missing = TakeOutPinned(letters, pinned).Missing) {
+    const std::string& word = pinned[*missing];
+    return refuse(RunEnd::Refused, PinnedWordRefusal(word, FitsInLetters(letters, word)));
+  }
+  s.RunPinned = std::move(pinned);
+  s.RunExcluded = RunWords(s.Excluded);
+  s.Total.reset();
+  s.Best.reset();
 
   struct RunningFlag {
     bool& flag;
@@ -421,6 +645,52 @@ std::int32_t GenerationRun::CandidateCount() const {
 std::int64_t GenerationRun::ElapsedMicroseconds() const {
   return state_->ElapsedMicroseconds;
 }
+void GenerationRun::SetResultOrder(ResultOrder order) {
+  state_->Order = order;
+}
+ResultOrder GenerationRun::Order() const {
+  return state_->Order;
+}
+void GenerationRun::SetVisitBound(std::int64_t bound) {
+  state_->VisitBound = std::max<std::int64_t>(bound, 0);
+}
+std::int64_t GenerationRun::VisitedCount() const {
+  return state_->VisitedCount;
+}
+void GenerationRun::SetLiveRows(bool live) {
+  state_->LiveRows = live;
+}
+void GenerationRun::SetCommonness(const CommonnessTable* table) {
+  state_->Commonness = table;
+}
+std::int32_t GenerationRun::Score(std::string_view row) const {
+  return ScoreLine(row, state_->SourceText, state_->Commonness);
+}
+std::string GenerationRun::ScoreText(std::string_view row) const {
+  return "Pisteet: " + std::to_string(Score(row));
+}
+void GenerationRun::SetPinnedWords(std::vector<std::string> words) {
+  state_->Pinned = std::move(words);
+}
+const std::vector<std::string>& GenerationRun::PinnedWords() const {
+  return state_->Pinned;
+}
+void GenerationRun::SetExcludedWords(std::vector<std::string> words) {
+  state_->Excluded = std::move(words);
+}
+const std::vector<std::string>& GenerationRun::ExcludedWords() const {
+  return state_->Excluded;
+}
+std::string GenerationRun::SteeringHeaderLine() const {
+  return kl::SteeringHeaderLine(state_->RunPinned, state_->RunExcluded);
+}
+void GenerationRun::SetCountAll(bool countAll) {
+  state_->CountAll = countAll;
+}
+std::optional<AnagramTotalCount> GenerationRun::Total() const {
+  return state_->Total;
+}
+
 void GenerationRun::SetResultLimit(std::int32_t limit) {
   state_->ResultLimit = std::max(limit, 0);
 }

@@ -66,6 +66,8 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   flag("Vihjeet", s.Vihjeet);
   // Missing texts read as empty: without any number there is no store to take them from.
   if (!anyNumber) s = DefaultSettings();
+  // The result order came after the nine: missing, or a value it never had, is the found order.
+  if (auto v = registry.ReadInteger("Jarjestys")) s.Jarjestys = *v == 1 ? 1 : 0;
   SettingsLoad load{{s.Luodut, s.Kaynnistykset}, registry.ReadProblem()};
   registry.CloseKey();
   settings = s;
@@ -102,6 +104,7 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry
   integer("PrintFontSize", s.PrintFontSize);
   flag("Toista", s.Toista);
   flag("Vihjeet", s.Vihjeet);
+  integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
   if (!error && options.Alongside) options.Alongside(r);
   r.CloseKey();
   if (error) {

@@ -27,7 +27,7 @@ RegistryValue Dword(std::uint32_t n) {
            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)}};
 }
 
-// The nine values as the store writes them for `s`.
+// The nine values and the result order as the store writes them for `s`.
 Values Stored(const Settings& s) {
   return {{"Sanasto", Text(s.Sanasto)},
           {"Luodut", Dword(static_cast<std::uint32_t>(s.Luodut))},
@@ -37,7 +37,8 @@ Values Stored(const Settings& s) {
           {"PrintFont", Text(s.PrintFont)},
           {"PrintFontSize", Dword(static_cast<std::uint32_t>(s.PrintFontSize))},
           {"Toista", Dword(s.Toista ? 1 : 0)},
-          {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
+          {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)},
+          {"Jarjestys", Dword(static_cast<std::uint32_t>(s.Jarjestys))}};
 }
 
 Settings Full() {
@@ -137,6 +138,12 @@ std::vector<StoreCase> Cases() {
       {"SanastoEndsAtFirstZeroByte", true, false,
        With(kFull, "Sanasto", RegistryValue{kRegSz, {'a', '.', 'd', 0, 'x', 0}}),
        FullWith([](Settings& s) { s.Sanasto = "a.d"; })},
+      // The result order, stored after the nine: a store of an older version has none.
+      {"JarjestysBestReadBack", true, false, With(kFull, "Jarjestys", Dword(1)),
+       FullWith([](Settings& s) { s.Jarjestys = 1; })},
+      {"JarjestysMissingReadsFound", true, false, With(kFull, "Jarjestys", std::nullopt), Full()},
+      {"JarjestysUnknownValueReadsFound", true, false, With(kFull, "Jarjestys", Dword(2)), Full()},
+      {"JarjestysAsTextReadsFound", true, false, With(kFull, "Jarjestys", Text("1")), Full()},
       {"KeyCannotBeOpened", false, true, {}, kDefaults},
   };
 }

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kl {
 
+class CommonnessTable;
 class Engine;
 class WindowOperations;
 struct Settings;
@@ -36,6 +38,12 @@ std::string DictionaryPath(const std::string& programFolder, const std::string& 
 /// program can go on) and the error says so.
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window);
+/// The same, and reads the dictionary's commonness table (its path with
+/// ".freq" added) into `commonness` when the dictionary loaded; a dictionary
+/// without one leaves `commonness` empty (lines then rank by their shape).
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window,
+                                                  CommonnessTable& commonness);
 
 /// The texts of a run and of dictionary loading (code page 1252).
 namespace texts {
@@ -49,6 +57,34 @@ inline constexpr const char* kOutOfMemory =
     "Muisti loppui kesken. Haku pys\xE4ytettiin; jo l\xF6ytyneet anagrammit s\xE4ilyv\xE4t.";
 inline constexpr const char* kOutOfMemoryLoading = "Muisti loppui kesken sanastoa luettaessa.";
 }  // namespace texts
+
+/// The refusal of a run with a pinned word whose letters are not in the
+/// source text (after the pinned words before it took theirs), naming it.
+std::string PinnedWordRefusal(const std::string& word, bool afterOtherPinned);
+
+/// The export's extra header line for the pinned and excluded words, e.g.
+/// "Pidetyt sanat: kissa, koira. Pois j\xE4tetyt sanat: ja." (code page 1252);
+/// "" when neither is set, and then the export has no extra line.
+std::string SteeringHeaderLine(const std::vector<std::string>& pinned,
+                               const std::vector<std::string>& excluded);
+
+/// The order in which a run's rows end up.
+enum class ResultOrder {
+  Found,  ///< the search's order, as the rows are found (the default)
+  Best,   ///< the best rows first by ScoreLine, ties in the found order
+};
+/// The order's settings value (`Jarjestys`): 0 found, 1 best; any other value
+/// reads as found.
+ResultOrder ResultOrderFromSetting(std::int32_t jarjestys);
+std::int32_t SettingFromResultOrder(ResultOrder order);
+
+/// The exact number of anagrams of a request, counted without listing them.
+struct AnagramTotalCount {
+  std::uint64_t Count = 0;
+  bool Saturated = false;  ///< more than Count: the count stopped at the largest 64-bit number
+};
+/// "4115189", or ">=18446744073709551615" when saturated.
+std::string TotalCountText(const AnagramTotalCount& total);
 
 /// The not-found message of dictionary loading, quoting the `Sanasto` setting.
 std::string DictionaryNotFoundMessage(const std::string& sanasto);
@@ -68,8 +104,8 @@ enum class RunEnd {
 
 struct RunOutcome {
   RunEnd End = RunEnd::Done;
-  /// The message shown for Refused, NoDictionary and OutOfMemory (code page
-  /// 1252); empty otherwise.
+  /// The message shown for Refused (also a pinned word's PinnedWordRefusal), NoDictionary and OutOfMemory
+  /// (code page 1252); empty otherwise.
   std::string Message;
 };
 
@@ -109,6 +145,58 @@ public:
   /// limit. The window keeps the default, 32766; the command-line tool may change it.
   void SetResultLimit(std::int32_t limit);
   std::int32_t ResultLimit() const;
+
+  /// The order of the rows at the end of a run. Best: the search goes on past
+  /// the result limit (to VisitBound anagrams), keeping the best ResultLimit
+  /// rows (all with no limit); during the run the rows show as found, as in
+  /// the found order (at most ResultLimit of them), and at its end, or when it
+  /// is cancelled or runs out of memory, the list is rewritten with the best
+  /// rows found, best first (ties in the found order). With the orderings
+  /// dropped (Toista false) each row's words are put in one fixed order (see
+  /// rank.cpp). ResultCount is then the rows shown; AnagramCount too, and
+  /// VisitedCount the anagrams the search went through.
+  void SetResultOrder(ResultOrder order);
+  ResultOrder Order() const;
+  /// The most anagrams a best-first run goes through (0: no bound); by
+  /// default kDefaultVisitBound.
+  static constexpr std::int64_t kDefaultVisitBound = 100'000'000;
+  void SetVisitBound(std::int64_t bound);
+  /// Best: whether the first rows show as found during the run (the window:
+  /// yes, the default; the command-line tool, which writes rows once: no).
+  void SetLiveRows(bool live);
+  /// Anagrams the last run's search went through: for the found order the same
+  /// as AnagramCount.
+  std::int64_t VisitedCount() const;
+
+  /// The commonness table the score uses (null or empty: the line's shape
+  /// alone). Not owned; must outlive the runs.
+  void SetCommonness(const CommonnessTable* table);
+  /// The score of a row of the last run (its source text), higher better,
+  /// e.g. for a tooltip; see ScoreLine.
+  std::int32_t Score(std::string_view row) const;
+  /// A tooltip's text for a row: "Pisteet: 812".
+  std::string ScoreText(std::string_view row) const;
+
+  /// Words every anagram must contain (code page 1252; case does not matter;
+  /// an entry with spaces is several words; empty entries are ignored). Their
+  /// letters are taken out of the source first; a run with one whose letters
+  /// are not there is refused with PinnedWordRefusal. The pinned words count
+  /// in the word limits but not in the word length limits; each row begins
+  /// with them in the found order.
+  void SetPinnedWords(std::vector<std::string> words);
+  const std::vector<std::string>& PinnedWords() const;
+  /// Words no anagram contains (code page 1252, as above).
+  void SetExcludedWords(std::vector<std::string> words);
+  const std::vector<std::string>& ExcludedWords() const;
+  /// SteeringHeaderLine for the words of the last accepted run.
+  std::string SteeringHeaderLine() const;
+
+  /// With true, every run also counts all anagrams of its request
+  /// (Engine::CountAll on the run's candidates), unless it was cancelled,
+  /// quit or ran out of memory; Total gives the count.
+  void SetCountAll(bool countAll);
+  /// The last run's count of all anagrams, when it made one.
+  std::optional<AnagramTotalCount> Total() const;
 
 private:
   struct State;

@@ -1,0 +1,87 @@
+#pragma once
+// The ranking of anagram lines: how common each word is (the commonness table
+// beside a dictionary, `suomi.dic.freq`), and the score of a whole line, by
+// which the best-first order sorts. Standard C++ only. How the score is made
+// is described at LineScorer in rank.cpp and in the help (tulokset.html).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kl {
+
+/// One word's line of a commonness table: WORD TAB F TAB L TAB K.
+struct WordCommonness {
+  std::uint8_t Form = 0;  ///< F: 0 (in no list) to 15 (the commonest form)
+  std::uint8_t Base = 0;  ///< L: the same for its base word
+  char Class = 'n';       ///< K: the word class letter (n, a, v, s, p, u, c, k, r, h, e, q, x, f, g)
+};
+
+/// The commonness table of one dictionary, read from the file named after it
+/// with ".freq" added. A word without a line is a rare ordinary word.
+class CommonnessTable {
+public:
+  CommonnessTable();
+  ~CommonnessTable();
+  CommonnessTable(CommonnessTable&&) noexcept;
+  CommonnessTable& operator=(CommonnessTable&&) noexcept;
+
+  /// Reads the table at `path`, replacing what was held. Lines that are not
+  /// understood are skipped. Returns false (and holds nothing) when there is
+  /// no such file or it cannot be read.
+  bool Load(const std::string& path);
+  /// Reads a table from bytes already in memory (tests).
+  void LoadFromBytes(std::string_view bytes);
+  void Clear();
+  /// True when a table was read: without one, lines rank by their shape alone.
+  bool Loaded() const;
+  /// Number of words with a line.
+  std::size_t Size() const;
+  /// The word's line (code page 1252, as in the dictionary), or a rare
+  /// ordinary word's when it has none.
+  WordCommonness Find(std::string_view word) const;
+
+private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+/// The path of the commonness table of the dictionary at `dictionaryPath`.
+std::string CommonnessPath(const std::string& dictionaryPath);
+
+/// What one word brings to a line's score.
+struct WordScore {
+  std::int32_t Value = 0;  ///< commonness and the word's own marks (see rank.cpp)
+  std::int32_t Place = 0;  ///< where the word goes in a line's fixed order: lower first
+};
+
+/// The scoring of the lines of one source text over one commonness table
+/// (null or not loaded: the line's shape alone). Cheap to ask once made; the
+/// table must outlive it.
+class LineScorer {
+public:
+  LineScorer(std::string_view sourceText, const CommonnessTable* table);
+  /// One word (code page 1252, lower case as in the dictionary).
+  WordScore Word(std::string_view word) const;
+  /// A line of words separated by single spaces.
+  std::int32_t Line(std::string_view line) const;
+  /// The score of a line whose words have these scores.
+  static std::int32_t Combine(const WordScore* words, std::size_t count);
+
+private:
+  const CommonnessTable* table_;
+  std::vector<std::string> sourceWords_;  // the source's words, lower case
+  std::string sourceLetters_;             // the source without its spaces, lower case
+};
+
+/// LineScorer(sourceText, table).Line(line): higher is better.
+std::int32_t ScoreLine(std::string_view line, std::string_view sourceText, const CommonnessTable* table);
+
+/// Puts the words of `line` into the fixed order of a word set (by Place,
+/// ties kept as they are), the first `keep` words left in front as they are.
+std::string OrderWords(std::string_view line, const LineScorer& scorer, std::size_t keep = 0);
+
+}  // namespace kl

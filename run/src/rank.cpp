@@ -1,0 +1,325 @@
+// The ranking of anagram lines: the commonness table read beside a dictionary
+// and the score of a line made from it. The score is an integer, so that equal
+// lines tie exactly and the best-first order keeps ties in the found order.
+//
+// The score of a line
+// -------------------
+// Each word gets a value:
+//   - commonness: 10 × max(F, L − 3), where F is how common the form itself is
+//     and L how common its base word is (0 to 15 each, every step about twice
+//     as common; see docs/dictionary.md). A rare form of a common base word
+//     (autollemme) counts, but less than the form people actually use;
+//   - a word of the table in no frequency list at all (F 0, L 0): −10;
+//   - a word unknown to the spell checker (class x: foreign words, lower-cased
+//     names): −25; a proper name only (class e): −10;
+//   - the shape, with or without a table: a word without a vowel (an
+//     abbreviation such as "kr", in a user's own dictionary) −60, a single
+//     letter −40, a word of two letters that is not among the most common
+//     (F below 10: "ja" and "on" are, "aa" is not) −10, a hyphened word −5;
+//   - the source reused: a word that is a word of the source text −150, a word
+//     of four letters or more that stands as it is inside the source's letters
+//     (kirjain and laari in kirjainlaari) −10 per letter. A person does not
+//     take such a line for an anagram.
+// The line's score is 2 × its weakest word's value + the mean of its words'
+// values (rounded down) − 30 for every word after the first: one rare or odd
+// word spoils a line, and fewer words are better.
+//
+// The fixed order of a word set, when the orderings of the same words are
+// dropped: pronouns, adjectives and numerals, first names, nouns and other
+// names, verbs, the rest (adverbs, adpositions, conjunctions); within each the
+// search's order. So "iso talo", "matti virtanen", "kissa juoksee".
+
+#include "run/rank.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "engine/cp1252.h"
+
+namespace kl {
+
+// ---------------------------------------------------------------------------
+// The table: the file's bytes kept as they are, and for each understood line
+// where its word is and its three fields, in the order of the words' bytes.
+
+namespace {
+
+struct Entry {
+  std::uint32_t Offset = 0;
+  std::uint16_t Length = 0;
+  WordCommonness Info;
+};
+
+}  // namespace
+
+struct CommonnessTable::Data {
+  std::string Bytes;
+  std::vector<Entry> Entries;
+  bool Loaded = false;
+
+  std::string_view WordOf(const Entry& e) const { return std::string_view(Bytes).substr(e.Offset, e.Length); }
+};
+
+CommonnessTable::CommonnessTable() : data_(std::make_unique<Data>()) {}
+CommonnessTable::~CommonnessTable() = default;
+CommonnessTable::CommonnessTable(CommonnessTable&&) noexcept = default;
+CommonnessTable& CommonnessTable::operator=(CommonnessTable&&) noexcept = default;
+
+namespace {
+
+// A field of 0 to 15 in decimal.
+bool ReadLevel(std::string_view field, std::uint8_t& out) {
+  if (field.empty() || field.size() > 2) return false;
+  int value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 15) return false;
+  out = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+}  // namespace
+
+void CommonnessTable::LoadFromBytes(std::string_view bytes) {
+  Data data;
+  data.Bytes.assign(bytes.begin(), bytes.end());
+  data.Loaded = true;
+  const std::string_view all = data.Bytes;
+  // Offsets are 32-bit: a table of 4 GiB is not a commonness table.
+  if (all.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    *data_ = Data{};
+    data_->Loaded = true;
+    return;
+  }
+  std::size_t pos = 0;
+  bool sorted = true;
+  while (pos < all.size()) {
+    std::size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(pos, end - pos);
+    const std::size_t start = pos;
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t t1 = line.find('\t');
+    if (t1 == std::string_view::npos || t1 == 0 || t1 > 128) continue;
+    const std::size_t t2 = line.find('\t', t1 + 1);
+    if (t2 == std::string_view::npos) continue;
+    const std::size_t t3 = line.find('\t', t2 + 1);
+    if (t3 == std::string_view::npos || line.size() != t3 + 2) continue;
+    Entry e;
+    if (!ReadLevel(line.substr(t1 + 1, t2 - t1 - 1), e.Info.Form)) continue;
+    if (!ReadLevel(line.substr(t2 + 1, t3 - t2 - 1), e.Info.Base)) continue;
+    e.Info.Class = line[t3 + 1];
+    e.Offset = static_cast<std::uint32_t>(start);
+    e.Length = static_cast<std::uint16_t>(t1);
+    if (!data.Entries.empty() && !(data.WordOf(data.Entries.back()) < data.WordOf(e))) sorted = false;
+    data.Entries.push_back(e);
+  }
+  if (!sorted) {
+    // A table written by hand: sorted here, the first line of a word kept.
+    std::stable_sort(data.Entries.begin(), data.Entries.end(),
+                     [&data](const Entry& a, const Entry& b) { return data.WordOf(a) < data.WordOf(b); });
+    data.Entries.erase(
+        std::unique(data.Entries.begin(), data.Entries.end(),
+                    [&data](const Entry& a, const Entry& b) { return data.WordOf(a) == data.WordOf(b); }),
+        data.Entries.end());
+  }
+  data.Entries.shrink_to_fit();
+  *data_ = std::move(data);
+}
+
+bool CommonnessTable::Load(const std::string& path) {
+  Clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  LoadFromBytes(bytes);
+  return true;
+}
+
+void CommonnessTable::Clear() {
+  *data_ = Data{};
+}
+
+bool CommonnessTable::Loaded() const {
+  return data_->Loaded;
+}
+
+std::size_t CommonnessTable::Size() const {
+  return data_->Entries.size();
+}
+
+WordCommonness CommonnessTable::Find(std::string_view word) const {
+  const Data& d = *data_;
+  const auto it = std::lower_bound(d.Entries.begin(), d.Entries.end(), word,
+                                   [&d](const Entry& e, std::string_view w) { return d.WordOf(e) < w; });
+  if (it != d.Entries.end() && d.WordOf(*it) == word) return it->Info;
+  return {};
+}
+
+std::string CommonnessPath(const std::string& dictionaryPath) {
+  return dictionaryPath + ".freq";
+}
+
+// ---------------------------------------------------------------------------
+// The score.
+
+namespace {
+
+bool IsVowel(unsigned char c) {
+  switch (c) {
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'y':
+    case 0xE4:  // ä
+    case 0xF6:  // ö
+    case 0xE5:  // å
+    case 0xE0:  // à
+    case 0xE1:  // á
+    case 0xE2:  // â
+    case 0xE8:  // è
+    case 0xE9:  // é
+    case 0xEA:  // ê
+    case 0xEB:  // ë
+    case 0xED:  // í
+    case 0xEE:  // î
+    case 0xEF:  // ï
+    case 0xF3:  // ó
+    case 0xF4:  // ô
+    case 0xF5:  // õ
+    case 0xF8:  // ø
+    case 0xFA:  // ú
+    case 0xFB:  // û
+    case 0xFC:  // ü
+    case 0xFD:  // ý
+    case 0xFF:  // ÿ
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int32_t PlaceOf(char wordClass) {
+  switch (wordClass) {
+    case 'p':
+      return 0;
+    case 'a':
+    case 'u':
+      return 1;
+    case 'f':
+      return 2;
+    case 'v':
+    case 'k':
+      return 4;
+    case 's':
+    case 'r':
+    case 'c':
+      return 5;
+    default:  // nouns, names, colloquial, unknown, interjections
+      return 3;
+  }
+}
+
+template <typename F>
+void ForEachWord(std::string_view line, F&& f) {
+  std::size_t pos = 0;
+  while (pos <= line.size()) {
+    std::size_t end = line.find(' ', pos);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > pos) f(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+}
+
+}  // namespace
+
+LineScorer::LineScorer(std::string_view sourceText, const CommonnessTable* table)
+    : table_(table != nullptr && table->Loaded() ? table : nullptr) {
+  const std::string lower = LowerCaseAnsi(sourceText);
+  ForEachWord(lower, [this](std::string_view w) { sourceWords_.emplace_back(w); });
+  for (char c : lower) {
+    if (c != ' ') sourceLetters_ += c;
+  }
+}
+
+WordScore LineScorer::Word(std::string_view word) const {
+  WordScore score;
+  WordCommonness info;
+  if (table_ != nullptr) {
+    info = table_->Find(word);
+    const int common = std::max<int>(info.Form, info.Base - 3);
+    score.Value += 10 * std::max(common, 0);
+    if (info.Form == 0 && info.Base == 0) score.Value -= 10;
+    if (info.Class == 'x') score.Value -= 25;
+    if (info.Class == 'e') score.Value -= 10;
+  }
+  score.Place = PlaceOf(info.Class);
+
+  if (std::none_of(word.begin(), word.end(), [](char c) { return IsVowel(static_cast<unsigned char>(c)); }))
+    score.Value -= 60;
+  if (word.size() == 1) score.Value -= 40;
+  if (word.size() == 2 && info.Form < 10) score.Value -= 10;
+  if (word.find('-') != std::string_view::npos) score.Value -= 5;
+
+  if (std::find(sourceWords_.begin(), sourceWords_.end(), word) != sourceWords_.end()) {
+    score.Value -= 150;
+  } else if (word.size() >= 4 && sourceLetters_.find(word) != std::string::npos) {
+    score.Value -= 10 * static_cast<std::int32_t>(word.size());
+  }
+  return score;
+}
+
+std::int32_t LineScorer::Combine(const WordScore* words, std::size_t count) {
+  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
+  std::int64_t sum = 0;
+  std::int32_t weakest = words[0].Value;
+  for (std::size_t i = 0; i < count; ++i) {
+    sum += words[i].Value;
+    weakest = std::min(weakest, words[i].Value);
+  }
+  const auto n = static_cast<std::int64_t>(count);
+  // The mean rounded down, also below zero.
+  const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);
+  const std::int64_t score = 2 * std::int64_t{weakest} + mean - 30 * (n - 1);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      score, std::numeric_limits<std::int32_t>::min() / 2, std::numeric_limits<std::int32_t>::max() / 2));
+}
+
+std::int32_t LineScorer::Line(std::string_view line) const {
+  std::vector<WordScore> words;
+  ForEachWord(line, [&](std::string_view w) { words.push_back(Word(w)); });
+  return Combine(words.data(), words.size());
+}
+
+std::int32_t ScoreLine(std::string_view line, std::string_view sourceText, const CommonnessTable* table) {
+  return LineScorer(sourceText, table).Line(line);
+}
+
+std::string OrderWords(std::string_view line, const LineScorer& scorer, std::size_t keep) {
+  std::vector<std::string_view> words;
+  ForEachWord(line, [&](std::string_view w) { words.push_back(w); });
+  if (keep < words.size()) {
+    std::stable_sort(words.begin() + static_cast<std::ptrdiff_t>(keep), words.end(),
+                     [&scorer](std::string_view a, std::string_view b) {
+                       return scorer.Word(a).Place < scorer.Word(b).Place;
+                     });
+  }
+  std::string out;
+  out.reserve(line.size());
+  for (std::string_view w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+}  // namespace kl
