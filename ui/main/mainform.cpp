@@ -1,6 +1,7 @@
 #include "main/mainform.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -35,10 +36,12 @@
 #include "common/hints.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
+#include "engine/cp1252.h"
 #include "main/form_placement.h"
 #include "main/help.h"
 #include "main/result_list.h"
 #include "main/row_find.h"
+#include "sanat/sanat.h"
 #include "settings/registry.h"
 #include "splash/splash.h"
 
@@ -101,12 +104,24 @@ TRxSpinEdit* NewLimitEdit(QWidget* parent, const char* name, int left, int top, 
   return edit;
 }
 
+// Groups of three digits, separated by blanks.
+QString Grouped(std::uint64_t value) {
+  QString digits = QString::number(value);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
+  return digits;
+}
+
 std::int32_t PlusOne(std::int32_t value) {
   // The counter wraps as a 32-bit register does rather than overflow.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
 }  // namespace
+
+QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total) {
+  const QString all = total.Saturated ? QStringLiteral("yli 18 triljoonaa") : Grouped(total.Count);
+  return QStringLiteral("(%1 / %2 kpl)").arg(shown).arg(all);
+}
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
@@ -178,6 +193,20 @@ void TMainForm::BuildMenuBar() {
   Etsi1->setShortcut(QKeySequence::Find);
   EtsiSeuraava1 = Named(muokkaa->addAction(QStringLiteral("Etsi &seuraava")), "EtsiSeuraava1");
   EtsiSeuraava1->setShortcut(QKeySequence::FindNext);
+  Named(muokkaa->addSeparator(), "N5");
+  Sanat1 = Named(muokkaa->addAction(QStringLiteral("Pidettävät ja pois jätettävät &sanat\u2026")), "Sanat1");
+  QMenu* nayta = Named(menu->addMenu(QStringLiteral("&Näytä")), "Nayta1");
+  auto* order = Named(new QActionGroup(this), "Jarjestys1");
+  Loytojarjestys1 = Named(nayta->addAction(QStringLiteral("&Löytöjärjestys")), "Loytojarjestys1");
+  ParhaatEnsin1 = Named(nayta->addAction(QStringLiteral("&Parhaat ensin")), "ParhaatEnsin1");
+  for (QAction* item : {Loytojarjestys1, ParhaatEnsin1}) {
+    item->setCheckable(true);
+    order->addAction(item);
+  }
+  Loytojarjestys1->setChecked(true);
+  Named(nayta->addSeparator(), "N6");
+  LaskeKaikki1 = Named(nayta->addAction(QStringLiteral("Laske &kaikki")), "LaskeKaikki1");
+  LaskeKaikki1->setCheckable(true);
   QMenu* ohje = Named(menu->addMenu(QStringLiteral("&Ohje")), "Ohje1");
   Ohjeet1 = Named(ohje->addAction(QStringLiteral("&Ohjeet")), "Ohjeet1");
   Named(ohje->addSeparator(), "N2");
@@ -256,8 +285,9 @@ void TMainForm::BuildResultList() {
   Label2 = NewLabel(ClientArea, "Label2", QStringLiteral("Anagrammit"), 240, 40);
   lbKpl = Named(new QLabel(ClientArea), "lbKpl");
   lbKpl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SetRightAligned(lbKpl, QStringLiteral("(0 kpl)"), 465);
-  lbKpl->move(lbKpl->x(), 40);
+  lbKpl->setText(QStringLiteral("(0 kpl)"));
+  // Wide enough for the count of all beside the run's own; the right edge at 465.
+  lbKpl->setGeometry(465 - 168, 40, 168, 13);
   sgAnagrammit = Named(new ResultListView(ClientArea), "sgAnagrammit");
   sgAnagrammit->setGeometry(240, 56, 225, 337);
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
@@ -334,6 +364,10 @@ void TMainForm::ConnectCommands() {
   connect(Etsi1, &QAction::triggered, this, &TMainForm::Etsi1Click);
   connect(EtsiSeuraava1, &QAction::triggered, this, &TMainForm::EtsiSeuraava1Click);
   connect(sgAnagrammit, &QWidget::customContextMenuRequested, this, &TMainForm::ShowResultMenu);
+  connect(Sanat1, &QAction::triggered, this, &TMainForm::Sanat1Click);
+  connect(Loytojarjestys1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Found); });
+  connect(ParhaatEnsin1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Best); });
+  connect(LaskeKaikki1, &QAction::triggered, this, &TMainForm::LaskeKaikki1Click);
   connect(Ohjeet1, &QAction::triggered, this, &TMainForm::Ohjeet);
   connect(TietojaKirjainlaarista1, &QAction::triggered, this, &TMainForm::TietojaKirjainlaarista1Click);
   // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange.
@@ -349,8 +383,11 @@ void TMainForm::FormCreate() {
   const SettingsLoad load = LoadSettings(settings_, *registry_);
   storedCounters_ = load.Counters;
   if (!load.Problem.empty()) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
+  (settings_.Jarjestys == SettingFromResultOrder(ResultOrder::Best) ? ParhaatEnsin1 : Loytojarjestys1)
+      ->setChecked(true);
+  run_->SetCommonness(&commonness_);
   if (auto error = LoadDictionary(engine_, QFile::encodeName(programFolder_).toStdString(), settings_.Sanasto,
-                                  *this)) {
+                                  *this, commonness_)) {
     // The words read before the failure stay, and start-up goes on with them.
     QString text = FromAnsi(error->Text);
     if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
@@ -437,6 +474,7 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   KopioiValitut1->setEnabled(enabled);
   Etsi1->setEnabled(enabled);
   EtsiSeuraava1->setEnabled(enabled);
+  LaskeKaikki1->setEnabled(enabled);
   if (formEtsi_) formEtsi_->setEnabled(enabled);
 }
 
@@ -579,6 +617,7 @@ bool TMainForm::SelectNextRowWith(const std::string& text) {
 // ---- commands ----
 
 void TMainForm::btOKClick() {
+  BeforeRun();
   run_->btOKClick();
   FlushDisplay(true);
   StatusPanel1->setText(kIdleStatusText);
@@ -592,8 +631,24 @@ void TMainForm::btOKClick() {
   }
 }
 
-// The list as the run left it: the find dialog's filter and count follow it.
+// What the menus chose reaches the run as it starts; changing them during a
+// run changes the next one.
+void TMainForm::BeforeRun() {
+  if (run_->IsRunning()) return;
+  run_->SetResultOrder(ChosenResultOrder());
+  run_->SetCountAll(LaskeKaikki1->isChecked());
+  resultModel_->SetToolTipText({});
+}
+
+// The list as the run left it: the scores of a best-first list as the rows'
+// tool tips, the count of all beside the count, and the find dialog's filter
+// and count.
 void TMainForm::AfterRun() {
+  if (run_->IsRunning()) return;
+  if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
+    resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
+  if (const std::optional<AnagramTotalCount> total = run_->Total())
+    lbKpl->setText(CountLabelWithTotal(run_->ResultCount(), *total));
   if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
 }
 
@@ -603,12 +658,13 @@ void TMainForm::btCancelClick() {
 
 ExportSource TMainForm::CurrentExportSource() {
   FlushDisplay(true);
-  return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
+  return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows(),
+                      run_->SteeringHeaderLine()};
 }
 
 ExportSource TMainForm::SelectedExportSource() {
   FlushDisplay(true);
-  ExportSource source{run_->SourceText(), 0, {}};
+  ExportSource source{run_->SourceText(), 0, {}, run_->SteeringHeaderLine()};
   for (std::int32_t row : sgAnagrammit->SelectedRows()) source.Rows.emplace_back(resultModel_->Row(row));
   source.ResultCount = static_cast<std::int32_t>(source.Rows.size());
   return source;
@@ -649,7 +705,7 @@ void TMainForm::EtsiSeuraava1Click() {
   formEtsi_->FindNext();
 }
 
-QMenu* TMainForm::ResultMenuAt(QPoint /*pos*/) {
+QMenu* TMainForm::ResultMenuAt(QPoint pos) {
   auto* menu = Named(new QMenu(this), "sgAnagrammitMenu");
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const bool idle = !run_->IsRunning();
@@ -664,7 +720,78 @@ QMenu* TMainForm::ResultMenuAt(QPoint /*pos*/) {
   QAction* find = Named(menu->addAction(QStringLiteral("Etsi\u2026")), "Etsi2");
   find->setEnabled(idle);
   connect(find, &QAction::triggered, this, &TMainForm::Etsi1Click);
+
+  // The word under the pointer, named above what can be done with it.
+  menu->addSeparator();
+  const std::string word = sgAnagrammit->WordAt(pos).Word;
+  QAction* name = Named(menu->addAction(word.empty() ? QString() : FromAnsi("'" + word + "'")), "Sana2");
+  name->setEnabled(false);
+  name->setVisible(!word.empty());
+  const auto has = [](const std::vector<std::string>& words, const std::string& w) {
+    const std::string folded = LowerCaseAnsi(w);
+    return std::any_of(words.begin(), words.end(),
+                       [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
+  };
+  QAction* pin = Named(menu->addAction(QStringLiteral("Pidä sana")), "PidaSana2");
+  pin->setEnabled(idle && !word.empty() && !has(run_->PinnedWords(), word));
+  connect(pin, &QAction::triggered, this, [this, word] { PidaSana(word); });
+  QAction* drop = Named(menu->addAction(QStringLiteral("Jätä sana pois")), "JataSanaPois2");
+  drop->setEnabled(idle && !word.empty() && !has(run_->ExcludedWords(), word));
+  connect(drop, &QAction::triggered, this, [this, word] { JataSanaPois(word); });
   return menu;
+}
+
+namespace {
+
+// The list without the word, whatever its case.
+std::vector<std::string> Without(std::vector<std::string> words, const std::string& word) {
+  const std::string folded = LowerCaseAnsi(word);
+  std::erase_if(words, [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
+  return words;
+}
+
+}  // namespace
+
+// A word is pinned or excluded, never both: the later choice wins.
+void TMainForm::PidaSana(const std::string& word) {
+  std::vector<std::string> pinned = Without(run_->PinnedWords(), word);
+  pinned.push_back(word);
+  run_->SetPinnedWords(std::move(pinned));
+  run_->SetExcludedWords(Without(run_->ExcludedWords(), word));
+  btOKClick();
+}
+
+void TMainForm::JataSanaPois(const std::string& word) {
+  std::vector<std::string> excluded = Without(run_->ExcludedWords(), word);
+  excluded.push_back(word);
+  run_->SetExcludedWords(std::move(excluded));
+  run_->SetPinnedWords(Without(run_->PinnedWords(), word));
+  btOKClick();
+}
+
+void TMainForm::Sanat1Click() {
+  TFormSanat dialog(this);
+  dialog.SetWords(run_->PinnedWords(), run_->ExcludedWords());
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::vector<std::string> excluded = dialog.Excluded();
+  const std::vector<std::string> pinned = dialog.Pinned();
+  for (const std::string& word : pinned) excluded = Without(std::move(excluded), word);
+  run_->SetPinnedWords(pinned);
+  run_->SetExcludedWords(std::move(excluded));
+}
+
+void TMainForm::SetResultOrder(ResultOrder order) {
+  settings_.Jarjestys = SettingFromResultOrder(order);
+  (order == ResultOrder::Best ? ParhaatEnsin1 : Loytojarjestys1)->setChecked(true);
+}
+
+ResultOrder TMainForm::ChosenResultOrder() const {
+  return ResultOrderFromSetting(settings_.Jarjestys);
+}
+
+void TMainForm::LaskeKaikki1Click(bool on) {
+  LaskeKaikki1->setChecked(on);
+  if (on && !run_->IsRunning() && !run_->SourceText().empty()) btOKClick();
 }
 
 void TMainForm::ShowResultMenu(QPoint pos) {

@@ -23,6 +23,7 @@
 #include "main/export.h"
 #include "main/limit_coupling.h"
 #include "run/generation_run.h"
+#include "run/rank.h"
 #include "run/window_operations.h"
 #include "settings/settings.h"
 
@@ -51,6 +52,11 @@ class TRxSpinEdit;
 inline const QString kVersion = QStringLiteral("1.11");
 /// The second status panel while no run is under way.
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
+/// The count label after a run that counted all anagrams of its request:
+/// "(32766 / 4 115 189 kpl)"; a count that reached the largest 64-bit number
+/// reads "yli 18 triljoonaa".
+QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total);
+
 /// The frame's place on the screen when none is remembered.
 inline constexpr int kLaidOutLeft = 140;
 inline constexpr int kLaidOutTop = 100;
@@ -109,6 +115,20 @@ public:
   /// The find dialog; "Etsi seuraava" finds the dialog's text again.
   void Etsi1Click();
   void EtsiSeuraava1Click();
+  /// "&Näytä": the order of the next runs' rows, kept in the settings
+  /// (`Jarjestys`).
+  void SetResultOrder(ResultOrder order);
+  ResultOrder ChosenResultOrder() const;
+  /// "Laske kaikki": the runs count all anagrams of their request as well and
+  /// show the count beside their own; switched on after a run, it runs the
+  /// request again at once.
+  void LaskeKaikki1Click(bool on);
+  /// The dialog of the pinned and excluded words; they steer the next run.
+  void Sanat1Click();
+  /// The context menu's "Pidä sana" and "Jätä sana pois": the word (code page
+  /// 1252) pinned or excluded, and a new run at once.
+  void PidaSana(const std::string& word);
+  void JataSanaPois(const std::string& word);
   void Ohjeet();
   void SpeedButton4Click();
   void Asetukset1Click();
@@ -173,6 +193,7 @@ private:
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
   void ShowResultMenu(QPoint pos);
+  void BeforeRun();
   void AfterRun();
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
@@ -181,6 +202,7 @@ private:
   Settings settings_;
   StoredCounters storedCounters_;  // the counters as last loaded or saved
   Engine engine_;
+  CommonnessTable commonness_;  // the dictionary's, for the best-first order and the scores
   std::unique_ptr<GenerationRun> run_;
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;
@@ -254,6 +276,10 @@ private:
   QAction* KopioiValitut1 = nullptr;
   QAction* Etsi1 = nullptr;
   QAction* EtsiSeuraava1 = nullptr;
+  QAction* Sanat1 = nullptr;
+  QAction* Loytojarjestys1 = nullptr;
+  QAction* ParhaatEnsin1 = nullptr;
+  QAction* LaskeKaikki1 = nullptr;
   QAction* Ohjeet1 = nullptr;
   QAction* TietojaKirjainlaarista1 = nullptr;
 };
