@@ -1,6 +1,8 @@
 // The result list after a run, driven as a user drives it: finding a text
 // (only the rows that hold it, or the next such row), copying and saving the
-// selected rows through the real clipboard and a real file.
+// selected rows through the real clipboard and a real file, a row's word
+// pinned or excluded from the context menu and the header line that names
+// them, the scores of a best-first list, and the count of all.
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +23,8 @@
 #include "main/export.h"
 #include "main/result_list.h"
 #include "main/row_find.h"
+#include "run/rank.h"
+#include "sanat/sanat.h"
 #include "window_fixture.h"
 
 using namespace kl;
@@ -75,8 +80,38 @@ class TestResultList : public QObject {
       if (row.contains(text, Qt::CaseInsensitive)) rows << row;
     return rows;
   }
+  // The point over word `word` of view row `row`.
+  QPoint OverWord(int row, int word) {
+    const QModelIndex index = List()->model()->index(row, 0);
+    const QString text = index.data().toString();
+    const QStringList words = text.split(u' ');
+    const QString before = words.mid(0, word).join(u' ') + (word > 0 ? u" "_s : QString());
+    const QFontMetrics metrics(List()->font());
+    const int x = metrics.horizontalAdvance(before) + metrics.horizontalAdvance(words[word]) / 2;
+    return QPoint(List()->visualRect(index).left() + 2 + x, List()->visualRect(index).center().y());
+  }
+  void TriggerInMenu(QPoint pos, const char* item) {
+    QMenu* menu = form_->ResultMenuAt(pos);
+    QAction* action = test::Child<QAction>(menu, item);
+    QVERIFY(action && action->isEnabled());
+    action->trigger();
+    delete menu;
+  }
+  void SetSteering(const std::vector<std::string>& pinned, const std::vector<std::string>& excluded) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TFormSanat*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      dialog->SetWords(pinned, excluded);
+      dialog->accept();
+    });
+    C<QAction>("Sanat1")->trigger();
+  }
+  void RunAgain() {
+    form_->btOKClick();
+    all_ = FromAnsiRows(form_->CurrentExportSource().Rows);
+  }
   static QByteArray Expected(const QStringList& rows) {
-    ExportSource source{"kirjainlaari", static_cast<std::int32_t>(rows.size()), {}};
+    ExportSource source{"kirjainlaari", static_cast<std::int32_t>(rows.size()), {}, {}};
     for (const QString& row : rows) source.Rows.push_back(ToAnsi(row));
     return QByteArray::fromStdString(ExportText(source));
   }
@@ -245,6 +280,176 @@ private slots:
     }
     QVERIFY(test::Messages().empty());
     QCOMPARE(test::ReadFile(path), Expected({all_[2], all_[3], all_[30]}));
+  }
+
+  // A right click on a row's word: "Pidä sana" runs again at once with the
+  // word in every row, first; "Jätä sana pois" with the word in none. Either
+  // undoes the other for that word, and the dialog shows the words.
+  void steerFromContextMenu_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("pin");
+    QTest::newRow("pin a first word") << 0 << 0 << true;
+    QTest::newRow("pin a second word") << 3 << 1 << true;
+    QTest::newRow("exclude a first word") << 5 << 0 << false;
+    QTest::newRow("exclude a second word") << 0 << 1 << false;
+  }
+  void steerFromContextMenu() {
+    QFETCH(int, row);
+    QFETCH(int, word);
+    QFETCH(bool, pin);
+    SetSteering({}, {});
+    RunAgain();
+    const QStringList before = all_;
+    const QString chosen = before[row].split(u' ')[word];
+    const QPoint point = OverWord(row, word);
+    QCOMPARE(List()->WordAt(point).Word, ToAnsi(chosen));
+    TriggerInMenu(point, pin ? "PidaSana2" : "JataSanaPois2");
+    QVERIFY(test::Messages().empty());
+    all_ = FromAnsiRows(form_->CurrentExportSource().Rows);
+    QVERIFY(!all_.isEmpty());
+    QStringList expected;
+    for (const QString& line : before) {
+      const bool has = line.split(u' ').contains(chosen);
+      if (has == pin) expected << line;
+    }
+    if (pin) {
+      for (const QString& line : all_) QCOMPARE(line.split(u' ').first(), chosen);
+      QCOMPARE(all_.size(), expected.size());
+    } else {
+      QCOMPARE(all_, expected);
+    }
+    QCOMPARE(form_->CurrentExportSource().SteeringLine,
+             SteeringHeaderLine(pin ? std::vector{ToAnsi(chosen)} : std::vector<std::string>{},
+                                pin ? std::vector<std::string>{} : std::vector{ToAnsi(chosen)}));
+    // The other item for the same word: the word moves from one list to the other.
+    const int again = all_.indexOf(QRegularExpression(u"\\b"_s + chosen + u"\\b"_s));
+    if (again >= 0) {
+      TriggerInMenu(OverWord(again, all_[again].split(u' ').indexOf(chosen)), "JataSanaPois2");
+      QCOMPARE(form_->CurrentExportSource().SteeringLine, SteeringHeaderLine({}, {ToAnsi(chosen)}));
+    }
+    SetSteering({}, {});
+    RunAgain();
+  }
+
+  // The header names the words of the run, one line after the count, in the
+  // copy and the save alike; a run without them has the header as always.
+  void steeringLineInExport_data() {
+    QTest::addColumn<QStringList>("pinned");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<QByteArray>("line");  // "" no line
+    QTest::newRow("none") << QStringList{} << QStringList{} << QByteArray();
+    QTest::newRow("pinned") << QStringList{u"kirja"_s} << QStringList{}
+                            << QByteArray("Pidetyt sanat: kirja.");
+    QTest::newRow("excluded") << QStringList{} << QStringList{u"jaarli"_s, u"nirri"_s}
+                              << QByteArray("Pois j\xE4tetyt sanat: jaarli, nirri.");
+    QTest::newRow("both") << QStringList{u"kirja"_s} << QStringList{u"laari"_s}
+                          << QByteArray("Pidetyt sanat: kirja. Pois j\xE4tetyt sanat: laari.");
+  }
+  void steeringLineInExport() {
+    QFETCH(QStringList, pinned);
+    QFETCH(QStringList, excluded);
+    QFETCH(QByteArray, line);
+    std::vector<std::string> p, e;
+    for (const QString& w : pinned) p.push_back(ToAnsi(w));
+    for (const QString& w : excluded) e.push_back(ToAnsi(w));
+    SetSteering(p, e);
+    RunAgain();
+    QVERIFY(test::Messages().empty());
+    QByteArray expected = "Kirjainlaari v1.11\r\nAnagrammeja sanoista 'kirjainlaari'.\r\nYhteens\xE4 " +
+                          QByteArray::number(all_.size()) + " kpl.\r\n";
+    if (!line.isEmpty()) expected += line + "\r\n";
+    expected += "\r\n";
+    for (const QString& row : all_) expected += QByteArray::fromStdString(ToAnsi(row)) + "\r\n";
+    C<QAction>("Kopioi1")->trigger();
+    QCOMPARE(QByteArray::fromStdString(ToAnsi(QApplication::clipboard()->text())), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"lista.txt"_s);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(path);
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    });
+    C<QAction>("Tallenna1")->trigger();
+    QCOMPARE(test::ReadFile(path), expected);
+    SetSteering({}, {});
+    RunAgain();
+  }
+
+  // Best first: each row's tool tip is its score, the list sorted by it; in
+  // the found order there is none.
+  void scoresWhenBestFirst() {
+    C<QAction>("ParhaatEnsin1")->trigger();
+    RunAgain();
+    C<QAction>("Loytojarjestys1")->trigger();
+    const CommonnessTable* none = nullptr;
+    CommonnessTable table;
+    table.Load(ToAnsi(ProgramFolder()) + "suomi.dic.freq");
+    const QAbstractItemModel* model = List()->model();
+    std::int32_t previous = std::numeric_limits<std::int32_t>::max();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const std::int32_t score = ScoreLine(ToAnsi(all_[row]), "kirjainlaari", table.Loaded() ? &table : none);
+      QCOMPARE(model->index(row, 0).data(Qt::ToolTipRole).toString(), u"Pisteet: %1"_s.arg(score));
+      QVERIFY(score <= previous);
+      previous = score;
+    }
+    RunAgain();
+    QVERIFY(!List()->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+  }
+
+  // "Laske kaikki" runs the request again at once and puts the count of all
+  // anagrams beside the rows' count; switched off, the label is as before.
+  void countAll() {
+    C<QAction>("LaskeKaikki1")->trigger();
+    QVERIFY(C<QAction>("LaskeKaikki1")->isChecked());
+    const QString label = C<QLabel>("lbKpl")->text();
+    const auto match = QRegularExpression(u"^\\((\\d+) / ([\\d ]+) kpl\\)$"_s).match(label);
+    QVERIFY2(match.hasMatch(), qPrintable(label));
+    QCOMPARE(match.captured(1).toInt(), all_.size());
+    QVERIFY(match.captured(2).remove(u' ').toLongLong() >= all_.size());
+    C<QAction>("LaskeKaikki1")->trigger();
+    RunAgain();
+    QCOMPARE(C<QLabel>("lbKpl")->text(), u"(%1 kpl)"_s.arg(all_.size()));
+  }
+
+  void countLabel_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<qulonglong>("count");
+    QTest::addColumn<bool>("saturated");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("small") << 3 << 3ull << false << u"(3 / 3 kpl)"_s;
+    QTest::newRow("groups of three") << 32766 << 4115189ull << false << u"(32766 / 4 115 189 kpl)"_s;
+    QTest::newRow("exactly a thousand") << 0 << 1000ull << false << u"(0 / 1 000 kpl)"_s;
+    QTest::newRow("saturated") << 32766 << 18446744073709551615ull << true
+                               << u"(32766 / yli 18 triljoonaa kpl)"_s;
+  }
+  void countLabel() {
+    QFETCH(int, shown);
+    QFETCH(qulonglong, count);
+    QFETCH(bool, saturated);
+    QFETCH(QString, label);
+    QCOMPARE(CountLabelWithTotal(shown, AnagramTotalCount{count, saturated}), label);
+  }
+
+  // Which word a right click lands on: a blank belongs to the word before it.
+  void wordIndexAt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("upTo");  // the point lies just past this much of the text
+    QTest::addColumn<int>("word");
+    QTest::newRow("first letter") << u"kirja laari"_s << u""_s << 0;
+    QTest::newRow("on the blank") << u"kirja laari"_s << u"kirja"_s << 0;
+    QTest::newRow("second word") << u"kirja laari"_s << u"kirja "_s << 1;
+    QTest::newRow("last letter") << u"kirja laari"_s << u"kirja laar"_s << 1;
+    QTest::newRow("past the end") << u"kirja laari"_s << u"kirja laari"_s << -1;
+    QTest::newRow("empty row") << u""_s << u""_s << -1;
+  }
+  void wordIndexAt() {
+    QFETCH(QString, text);
+    QFETCH(QString, upTo);
+    QFETCH(int, word);
+    const QFontMetrics metrics(List()->font());
+    QCOMPARE(WordIndexAt(text, metrics.horizontalAdvance(upTo) + 1, metrics), word);
   }
 };
 
