@@ -332,6 +332,35 @@ private slots:
     RunAgain();
   }
 
+  // A pinned word whose letters are not in the text refuses the run with the
+  // error box naming it; the list stays as the last run left it.
+  void pinnedWordRefused() {
+    SetSteering({"kissa"}, {});
+    const QStringList before = all_;
+    form_->btOKClick();
+    QCOMPARE(test::Messages().size(), 1u);
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Error);
+    QCOMPARE(test::Messages()[0].text, FromAnsi(PinnedWordRefusal("kissa", false)));
+    QCOMPARE(FromAnsiRows(form_->CurrentExportSource().Rows), before);
+    SetSteering({}, {});
+  }
+
+  // The dialog's boxes: words apart at blanks and commas, each once whatever
+  // its case, in the order typed.
+  void wordsOfText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("empty") << u""_s << QStringList{};
+    QTest::newRow("blanks and commas")
+        << u" kissa,koira  ja, "_s << QStringList{u"kissa"_s, u"koira"_s, u"ja"_s};
+    QTest::newRow("once whatever the case") << u"Äiti äiti ÄITI isä"_s << QStringList{u"Äiti"_s, u"isä"_s};
+  }
+  void wordsOfText() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    QCOMPARE(FromAnsiRows(WordsOfText(ToAnsi(text))), words);
+  }
+
   // The header names the words of the run, one line after the count, in the
   // copy and the save alike; a run without them has the header as always.
   void steeringLineInExport_data() {
