@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "run/generation_run.h"
+#include "run/rank.h"
 #include "settings/settings.h"
 
 namespace kl::cli {
@@ -69,9 +71,27 @@ std::string Summary(const GenerationRun& run) {
   const std::int64_t us = run.ElapsedMicroseconds();
   std::array<char, 8> fraction{};
   std::snprintf(fraction.data(), fraction.size(), "%03d", static_cast<int>(us % 1000));
+  // With --count-all the count of all anagrams, before the time.
+  const std::string total = run.Total() ? " total=" + TotalCountText(*run.Total()) : std::string();
   return "candidates=" + std::to_string(run.CandidateCount()) +
-         " results=" + std::to_string(run.AnagramCount()) + " ms=" + std::to_string(us / 1000) + "." +
+         " results=" + std::to_string(run.AnagramCount()) + total + " ms=" + std::to_string(us / 1000) + "." +
          fraction.data() + "\n";
+}
+
+// The words of --include or --exclude in code page 1252; the message for the
+// first that has a character outside it.
+std::optional<std::string> ToCp1252Words(const std::vector<std::string>& given, const char* option,
+                                         std::vector<std::string>& words) {
+  for (const std::string& w : given) {
+    const Cp1252Conversion c = Utf8ToCp1252(w);
+    if (!c.Ok) {
+      return std::string(option) + (c.InvalidUtf8
+                                        ? ": sana ei ole kelvollista UTF-8:aa"
+                                        : ": sanassa on merkki, jota ei ole merkistössä Windows-1252: " + w);
+    }
+    words.push_back(c.Text);
+  }
+  return std::nullopt;
 }
 
 int Main(const std::vector<std::string>& args, const char* argv0) {
@@ -126,9 +146,18 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     return kExitRefused;
   }
 
+  std::vector<std::string> include, exclude;
+  for (const auto& problem : {ToCp1252Words(options.include, "--include", include),
+                              ToCp1252Words(options.exclude, "--exclude", exclude)}) {
+    if (problem) {
+      PrintErr("kirjainlaari-cli: " + *problem + "\n");
+      return kExitUsage;
+    }
+  }
+
   Output out;
   ProgressLine progress(IsTerminal(Stream::Err));
-  CliWindow window(out, progress, !options.count, IsTerminal(Stream::Out));
+  CliWindow window(out, progress, !options.count && !options.countAll, IsTerminal(Stream::Out));
   window.SetSourceText(source.Text);
   window.SetSpinValue(SpinEdit::seWordMinLength, options.minLen);
   window.SetSpinValue(SpinEdit::seWordMaxLength, options.maxLen);
@@ -136,7 +165,8 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   window.SetSpinValue(SpinEdit::seMaxWords, options.maxWords);
 
   Engine engine;
-  if (const auto readError = LoadDictionary(engine, folder, sanasto, window)) {
+  CommonnessTable commonness;
+  if (const auto readError = LoadDictionary(engine, folder, sanasto, window, commonness)) {
     if (readError->OutOfMemory) {
       PrintErr("kirjainlaari-cli: " + PathForMessage(path) + ": " + Cp1252ToUtf8(readError->Text) + "\n");
     } else {
@@ -156,6 +186,13 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   settings.Toista = options.keepOrderings;
   GenerationRun run(engine, settings, window);
   if (options.limit) run.SetResultLimit(*options.limit);
+  run.SetCommonness(&commonness);
+  run.SetResultOrder(options.bestFirst ? ResultOrder::Best : ResultOrder::Found);
+  // The tool writes each row once: best first, only the best rows, at the end.
+  run.SetLiveRows(false);
+  run.SetPinnedWords(include);
+  run.SetExcludedWords(exclude);
+  run.SetCountAll(options.countAll);
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
   CatchInterrupt();

@@ -21,9 +21,14 @@ const char* const kUsage =
     "  --keep-orderings   samojen sanojen kaikki järjestykset\n"
     "  --limit N          enintään N anagrammia, 0–2147483647 (oletus 32766, 0 = ei rajaa)\n"
     "  --count            ei anagrammeja, vain yhteenveto\n"
+    "  --order found|best järjestys: löytöjärjestys (oletus) tai parhaat ensin\n"
+    "  --include SANA     jokaisessa anagrammissa on SANA (voi toistaa)\n"
+    "  --exclude SANA     SANAa ei käytetä (voi toistaa)\n"
+    "  --count-all        laskee kaikki anagrammit; ei anagrammeja, yhteenvetoon total=N\n"
     "  --help             tämä ohje\n"
     "\n"
     "Viimeinen rivi virhetulosteessa: candidates=C results=N ms=T\n"
+    "(--count-all: candidates=C results=N total=K ms=T, K:n sijaan >=K, jos luku ylittää 64 bittiä)\n"
     "Päätteeseen virhetuloste näyttää haun edistymisen; Ctrl-C keskeyttää haun.\n"
     "Paluuarvo: 0 valmis, 1 pyyntö hylätty, sanasto puuttuu tai muisti loppui,\n"
     "2 virheellinen komentorivi, 3 tulostus epäonnistui, 130 keskeytetty (Ctrl-C).\n";
@@ -119,6 +124,25 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
       error = flag(options.keepOrderings);
     } else if (name == "--count") {
       error = flag(options.count);
+    } else if (name == "--order") {
+      const auto v = value();
+      if (!v) {
+        error = UsageError{"--order tarvitsee arvon"};
+      } else if (*v == "found" || *v == "best") {
+        options.bestFirst = *v == "best";
+      } else {
+        error =
+            UsageError{"--order: arvon pitää olla found tai best (annettu: " + std::string(*v) + ")", false};
+      }
+    } else if (name == "--include" || name == "--exclude") {
+      const auto v = value();
+      if (!v || v->empty()) {
+        error = UsageError{std::string(name) + " tarvitsee sanan"};
+      } else {
+        (name == "--include" ? options.include : options.exclude).emplace_back(*v);
+      }
+    } else if (name == "--count-all") {
+      error = flag(options.countAll);
     } else {
       error = UsageError{"tuntematon valitsin: " + std::string(arg)};
     }

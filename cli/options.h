@@ -19,6 +19,11 @@ struct Options {
   bool keepOrderings = false;
   std::optional<std::int32_t> limit;  // unset: the run's own default
   bool count = false;
+  // The order, the words that steer the search and the count of all.
+  bool bestFirst = false;            // --order best
+  std::vector<std::string> include;  // UTF-8, as given
+  std::vector<std::string> exclude;
+  bool countAll = false;
   bool help = false;
   std::vector<std::string> text;
 };

@@ -3,51 +3,73 @@
 #include "best_rows.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kl {
 
 BestRows::BestRows(std::size_t capacity) : capacity_(capacity) {
-  // The window's 32,766 rows are taken at once: a run that keeps them all
-  // then allocates nothing more than their texts.
-  if (capacity_ > 0) rows_.reserve(std::min<std::size_t>(capacity_, std::size_t{1} << 16));
+  if (capacity_ > 0) rows_.reserve(std::min<std::size_t>(2 * capacity_, std::size_t{1} << 17));
 }
 
-bool BestRows::WouldKeep(std::int32_t score) const {
-  if (capacity_ == 0 || rows_.size() < capacity_) return true;
-  // A later row of the same score comes after the kept one: only a better score enters.
-  return score > rows_.front().Score;
+void BestRows::Add(std::int32_t score, std::int64_t found, const std::string_view* parts, std::size_t count) {
+  const std::size_t offset = texts_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) texts_ += ' ';
+    texts_.append(parts[i].data(), parts[i].size());
+  }
+  const Record record{score, static_cast<std::uint32_t>(texts_.size() - offset), found, offset};
+  liveBytes_ += record.Length;
+  rows_.push_back(record);
+  if (capacity_ > 0 && rows_.size() >= 2 * capacity_) Select();
 }
 
-void BestRows::Add(std::int32_t score, std::int64_t found, std::string_view text) {
-  if (capacity_ == 0 || rows_.size() < capacity_) {
-    rows_.push_back(Row{score, found, std::string(text)});
-    if (capacity_ > 0 && rows_.size() == capacity_) {
-      std::make_heap(rows_.begin(), rows_.end(), Better);
-      heap_ = true;
-    }
+void BestRows::Select() {
+  // The best N to the front, by score and then the found order.
+  std::nth_element(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(capacity_ - 1), rows_.end(),
+                   Better);
+  for (auto it = rows_.begin() + static_cast<std::ptrdiff_t>(capacity_); it != rows_.end(); ++it)
+    liveBytes_ -= it->Length;
+  rows_.resize(capacity_);
+  threshold_ = rows_[capacity_ - 1].Score;
+  selected_ = true;
+  // The texts of dropped rows stay in the buffer until they are most of it.
+  if (texts_.size() > 4 * liveBytes_ + (std::size_t{1} << 20)) Compact();
+}
+
+void BestRows::Compact() {
+  std::string kept;
+  kept.reserve(2 * liveBytes_);
+  for (Record& r : rows_) {
+    const std::size_t offset = kept.size();
+    kept.append(texts_, r.Offset, r.Length);
+    r.Offset = offset;
+  }
+  texts_.swap(kept);
+}
+
+void BestRows::Finish() {
+  if (capacity_ > 0) {
+    if (rows_.size() > capacity_) Select();
+    std::sort(rows_.begin(), rows_.end(), Better);
     return;
   }
-  // Replace the worst in its place, its text's buffer reused.
-  std::pop_heap(rows_.begin(), rows_.end(), Better);
-  Row& last = rows_.back();
-  last.Score = score;
-  last.Found = found;
-  last.Text.assign(text.data(), text.size());
-  std::push_heap(rows_.begin(), rows_.end(), Better);
-}
-
-std::vector<std::string> BestRows::TakeBestFirst() {
-  if (heap_) {
-    std::sort_heap(rows_.begin(), rows_.end(), Better);
-  } else {
-    std::sort(rows_.begin(), rows_.end(), Better);
+  if (rows_.empty()) return;
+  // The rows are in the found order: a stable sort by score alone is the order.
+  const auto [low, high] = std::minmax_element(
+      rows_.begin(), rows_.end(), [](const Record& a, const Record& b) { return a.Score < b.Score; });
+  const std::int64_t range = std::int64_t{high->Score} - low->Score + 1;
+  if (range > std::int64_t{1} << 22) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const Record& a, const Record& b) { return a.Score > b.Score; });
+    return;
   }
-  std::vector<std::string> texts;
-  texts.reserve(rows_.size());
-  for (Row& r : rows_) texts.push_back(std::move(r.Text));
-  rows_.clear();
-  heap_ = false;
-  return texts;
+  const std::int32_t top = high->Score;
+  std::vector<std::size_t> start(static_cast<std::size_t>(range) + 1, 0);
+  for (const Record& r : rows_) ++start[static_cast<std::size_t>(top - r.Score) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<Record> sorted(rows_.size());
+  for (const Record& r : rows_) sorted[start[static_cast<std::size_t>(top - r.Score)]++] = r;
+  rows_.swap(sorted);
 }
 
 }  // namespace kl

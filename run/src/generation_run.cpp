@@ -482,14 +482,14 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     options.ResultLimit = ResultLimit;
     options.VisitBound = VisitBound;
     std::optional<LineScorer> scorer;
-    std::unordered_map<std::string_view, WordScore> candidateScores;
+    CandidateScores candidateScores;
     if (best) {
       scorer.emplace(SourceText, Commonness);
-      candidateScores.reserve(static_cast<std::size_t>(CandidateCount));
       for (std::int32_t i = 0; i < CandidateCount; ++i) {
         const std::string_view w = engine.CandidateWord(i);
-        candidateScores.emplace(w, scorer->Word(w));
+        candidateScores.Add(w, scorer->Word(w));
       }
+      candidateScores.Seal();
       Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));
     }
     SteeringSink sink(windowSink, window, options, scorer ? &*scorer : nullptr, &candidateScores, Best.get());
@@ -527,14 +527,16 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
 
 void GenerationRun::State::ShowBestRows() {
   if (!Best) return;
-  const std::vector<std::string> rows = Best->TakeBestFirst();
-  Best.reset();
-  AnagramCount = static_cast<std::int64_t>(rows.size());
+  Best->Finish();
+  AnagramCount = static_cast<std::int64_t>(Best->Size());
   ResultCount = Saturate(AnagramCount);
   // No rows: the list keeps its one empty row, as in the found order.
-  if (rows.empty()) return;
-  window.SetResultRowCount(ResultCount);
-  for (std::size_t i = 0; i < rows.size(); ++i) window.SetResultCell(static_cast<std::int32_t>(i), rows[i]);
+  if (Best->Size() > 0) {
+    window.SetResultRowCount(ResultCount);
+    for (std::size_t i = 0; i < Best->Size(); ++i)
+      window.SetResultCell(static_cast<std::int32_t>(i), Best->Row(i));
+  }
+  Best.reset();
 }
 
 void GenerationRun::State::FinishRun() {
@@ -562,6 +564,7 @@ void GenerationRun::State::FinishAfterMemoryRanOut() {
     try {
       ShowBestRows();
     } catch (const std::bad_alloc&) {
+      // The sort's buffer did not fit: the rows found as shown stay.
       Best.reset();
     }
   }

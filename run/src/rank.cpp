@@ -5,10 +5,11 @@
 // The score of a line
 // -------------------
 // Each word gets a value:
-//   - commonness: 10 × max(F, L − 3), where F is how common the form itself is
+//   - commonness: 10 × max(F, L − 3), at most 120, where F is how common the form itself is
 //     and L how common its base word is (0 to 15 each, every step about twice
 //     as common; see docs/dictionary.md). A rare form of a common base word
-//     (autollemme) counts, but less than the form people actually use;
+//     (autollemme) counts, but less than the form people actually use; the
+//     eight commonest words (ja, on, se ...) count no more than the next ones;
 //   - a word of the table in no frequency list at all (F 0, L 0): −10;
 //   - a word unknown to the spell checker (class x: foreign words, lower-cased
 //     names): −25; a proper name only (class e): −10;
@@ -256,7 +257,8 @@ WordScore LineScorer::Word(std::string_view word) const {
   WordCommonness info;
   if (table_ != nullptr) {
     info = table_->Find(word);
-    const int common = std::max<int>(info.Form, info.Base - 3);
+    // The few commonest forms (ja, on, se ...) count as much as the next ones.
+    const int common = std::min(std::max<int>(info.Form, info.Base - 3), 12);
     score.Value += 10 * std::max(common, 0);
     if (info.Form == 0 && info.Base == 0) score.Value -= 10;
     if (info.Class == 'x') score.Value -= 25;
@@ -279,13 +281,18 @@ WordScore LineScorer::Word(std::string_view word) const {
 }
 
 std::int32_t LineScorer::Combine(const WordScore* words, std::size_t count) {
-  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
+  if (count == 0) return Combine(0, 0, 0);
   std::int64_t sum = 0;
   std::int32_t weakest = words[0].Value;
   for (std::size_t i = 0; i < count; ++i) {
     sum += words[i].Value;
     weakest = std::min(weakest, words[i].Value);
   }
+  return Combine(weakest, sum, count);
+}
+
+std::int32_t LineScorer::Combine(std::int32_t weakest, std::int64_t sum, std::size_t count) {
+  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
   const auto n = static_cast<std::int64_t>(count);
   // The mean rounded down, also below zero.
   const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);

@@ -264,8 +264,93 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--dict", "@dict", "--limit", "99999999999999999999", "kissa"},
                     2,
                     "--limit: arvo on liian suuri"},
+        FailureCase{"HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"},
+        // The order and the words that steer the search.
+        FailureCase{"UnknownOrder",
+                    {"--dict", "@dict", "--order", "worst", "kissa"},
+                    2,
+                    "--order: arvon pitää olla found tai best (annettu: worst)"},
         FailureCase{
-            "HugeLimit", {"--dict", "@dict", "--limit", "99999999999999", "kissa"}, 2, "liian suuri"}),
+            "OrderWithoutValue", {"--dict", "@dict", "kissa", "--order"}, 2, "--order tarvitsee arvon"},
+        FailureCase{
+            "IncludeWithoutWord", {"--dict", "@dict", "kissa", "--include"}, 2, "--include tarvitsee sanan"},
+        FailureCase{
+            "ExcludeEmpty", {"--dict", "@dict", "--exclude=", "kissa"}, 2, "--exclude tarvitsee sanan"},
+        FailureCase{
+            "IncludeUnmappable", {"--dict", "@dict", "--include", "łoś", "kissa"}, 2, "--include: sanassa"},
+        FailureCase{"CountAllTakesNoValue",
+                    {"--dict", "@dict", "--count-all=1", "kissa"},
+                    2,
+                    "--count-all ei ota arvoa"},
+        FailureCase{"PinnedWordNotInTheText",
+                    {"--dict", "@dict", "--include", "Äiti", "kissa"},
+                    1,
+                    "Pidettävän sanan 'äiti' kirjaimia ei ole annetussa tekstissä!\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --order, --include, --exclude and --count-all: the rows on stdout and the
+// summary. test.dic has no commonness table, so lines rank by their shape:
+// a word of two letters before two words of one, and a word of the source last.
+struct SteeringCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* out;
+  const char* summary;  // a regular expression for the last line of stderr
+};
+void PrintTo(const SteeringCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliSteeringTest : public CliTest, public ::testing::WithParamInterface<SteeringCase> {};
+
+TEST_P(CliSteeringTest, PrintsTheRowsAndTheSummary) {
+  const SteeringCase& c = GetParam();
+  std::vector<std::string> args = {"--min-len", "1", "--max-words", "3"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Outcome r = RunOnDict(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex(c.summary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSteeringTest,
+    ::testing::Values(
+        SteeringCase{"FoundIsTheDefault",
+                     {"--order", "found", "ba"},
+                     "ab\nba\na b\n",
+                     "candidates=4 results=3 ms=[0-9.]+"},
+        SteeringCase{"BestFirstTiesInFoundOrder",
+                     {"--order=best", "--keep-orderings", "ab"},
+                     "ba\na b\nb a\nab\n",
+                     "candidates=4 results=4 ms=[0-9.]+"},
+        SteeringCase{"BestFirstPutsTheBetterFirst",
+                     {"--order", "best", "saika", "s"},
+                     "sika sa\na kissa\n",
+                     "candidates=[0-9]+ results=2 ms=[0-9.]+"},
+        SteeringCase{"FoundOrderOfTheSame",
+                     {"saika", "s"},
+                     "a kissa\nsika sa\n",
+                     "candidates=[0-9]+ results=2 ms=[0-9.]+"},
+        SteeringCase{"BestFirstKeepsTheLimitsBest",
+                     {"--order", "best", "--limit", "1", "--keep-orderings", "b", "a"},
+                     "ab\n",
+                     "candidates=4 results=1 ms=[0-9.]+"},
+        SteeringCase{"Include", {"--include", "B", "ab"}, "b a\n", "candidates=1 results=1 ms=[0-9.]+"},
+        SteeringCase{
+            "IncludeEveryLetter", {"--include", "ab", "ab"}, "ab\n", "candidates=0 results=1 ms=[0-9.]+"},
+        SteeringCase{"ExcludeRepeated",
+                     {"--exclude", "ab", "--exclude", "BA", "ab"},
+                     "a b\n",
+                     "candidates=4 results=1 ms=[0-9.]+"},
+        SteeringCase{"CountAll",
+                     {"--count-all", "--limit", "1", "--keep-orderings", "ab"},
+                     "",
+                     "candidates=4 results=1 total=4 ms=[0-9.]+"},
+        SteeringCase{"CountAllWithExcluded",
+                     {"--count-all", "--exclude", "a", "--keep-orderings", "ab"},
+                     "",
+                     "candidates=4 results=2 total=2 ms=[0-9.]+"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Memory running short, under an address-space limit as a user's `ulimit -v`

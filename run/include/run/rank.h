@@ -70,6 +70,8 @@ public:
   std::int32_t Line(std::string_view line) const;
   /// The score of a line whose words have these scores.
   static std::int32_t Combine(const WordScore* words, std::size_t count);
+  /// The same from the weakest value, the sum and the number of words.
+  static std::int32_t Combine(std::int32_t weakest, std::int64_t sum, std::size_t count);
 
 private:
   const CommonnessTable* table_;

@@ -1,0 +1,363 @@
+// The run's ranking and steering: the score of a line, the best-first order
+// against the found order, pinned and excluded words, their refusal and
+// header line, and the count of all anagrams.
+
+#include "run/rank.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "headless_window.h"
+#include "run/generation_run.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace kl {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+
+// A small commonness table in the side file's format.
+const char* const kTable =
+    "aari\t0\t0\tn\r\n"
+    "arki\t9\t9\tn\r\n"
+    "ja\t15\t15\tc\r\n"
+    "kala\t8\t8\tn\r\n"
+    "kr\t0\t0\tx\r\n"
+    "laji\t9\t9\tn\r\n"
+    "lajiin\t3\t9\tn\r\n"
+    "talo\t10\t10\tn\r\n"
+    "vanha\t9\t9\ta\r\n";
+
+class ScoreTest : public ::testing::Test {
+protected:
+  void SetUp() override { table.LoadFromBytes(kTable); }
+  std::int32_t Score(std::string_view line, std::string_view source = "abcdefgh") const {
+    return ScoreLine(line, source, &table);
+  }
+  CommonnessTable table;
+};
+
+TEST_F(ScoreTest, TableReadsItsLinesAndTakesOtherWordsAsRare) {
+  EXPECT_TRUE(table.Loaded());
+  EXPECT_EQ(table.Size(), 9u);
+  const WordCommonness lajiin = table.Find("lajiin");
+  EXPECT_EQ(lajiin.Form, 3);
+  EXPECT_EQ(lajiin.Base, 9);
+  EXPECT_EQ(lajiin.Class, 'n');
+  const WordCommonness missing = table.Find("lajii");
+  EXPECT_EQ(missing.Form, 0);
+  EXPECT_EQ(missing.Base, 0);
+
+  // Lines it does not understand are passed over; a table out of order still finds its words.
+  CommonnessTable odd;
+  odd.LoadFromBytes("talo\t10\t10\tn\nkissa\t99\t1\tn\r\nkoira\t4\tn\r\n\r\nauto\t5\t6\tn\n");
+  EXPECT_EQ(odd.Size(), 2u);
+  EXPECT_EQ(odd.Find("auto").Base, 6);
+  EXPECT_EQ(odd.Find("talo").Form, 10);
+  EXPECT_EQ(odd.Find("kissa").Form, 0);
+  EXPECT_FALSE(CommonnessTable().Loaded());
+}
+
+struct Preference {
+  const char* why;
+  const char* better;
+  const char* worse;
+  const char* source;
+};
+void PrintTo(const Preference& p, std::ostream* os) {
+  *os << p.why << ": " << p.better << " > " << p.worse;
+}
+
+class PreferenceTest : public ScoreTest, public ::testing::WithParamInterface<Preference> {};
+
+TEST_P(PreferenceTest, RanksTheBetterLineHigher) {
+  const Preference& p = GetParam();
+  EXPECT_GT(Score(p.better, p.source), Score(p.worse, p.source));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PreferenceTest,
+    ::testing::Values(Preference{"commoner words", "vanha talo", "vanha aari", ""},
+                      Preference{"one rare word spoils a line", "arki laji", "talo aari", ""},
+                      Preference{"fewer words", "laji", "arki laji", ""},
+                      Preference{"no abbreviation", "arki lajiin", "aari kr lajiin", ""},
+                      Preference{"the source reused", "arki lajiin", "kirjain laari", "kirjainlaari"},
+                      Preference{"a word of the source", "arki lajiin", "kirjain laari", "kirjain laari"},
+                      Preference{"a base word's form counts", "lajiin", "aari", ""}),
+    [](const auto& info) { return "Rule" + std::to_string(info.index); });
+
+TEST(ScoreWithoutTable, RanksByTheLinesShapeAlone) {
+  // A dictionary of the user's own: no commonness at all.
+  EXPECT_GT(ScoreLine("talo", "", nullptr), ScoreLine("ta lo", "", nullptr));
+  EXPECT_GT(ScoreLine("ta lo", "", nullptr), ScoreLine("tl oa", "", nullptr));
+  EXPECT_GT(ScoreLine("alot", "talo", nullptr), ScoreLine("talo", "talo", nullptr));
+  EXPECT_EQ(ScoreLine("talo", "", nullptr), ScoreLine("olat", "", nullptr));
+}
+
+// --- the run ------------------------------------------------------------------
+
+class SteeringTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Every row of "abcd" in one to four words.
+    engine.LoadDictionaryFromBytes(
+        test::DictionaryBytes({"a", "ab", "abc", "abcd", "b", "ba", "bad", "c", "cd", "d", "da", "dc"}));
+    window.SetSourceText("abcd");
+    Limits(1, 4, 1, 4);
+  }
+  void Limits(double minLength, double maxLength, double minWords, double maxWords) {
+    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
+    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
+    window.SetSpinValue(SpinEdit::seMinWords, minWords);
+    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+  }
+  std::vector<std::string> Rows() {
+    EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+    if (run.ResultCount() == 0) return {};
+    return window.Rows();
+  }
+
+  Engine engine;
+  Settings settings;
+  HeadlessWindow window;
+  GenerationRun run{engine, settings, window};
+};
+
+struct SteeringCase {
+  const char* name;
+  std::vector<std::string> pinned;
+  std::vector<std::string> excluded;
+  int maxWords;
+  int minWords;
+  std::vector<std::string> rows;  // in any order
+};
+void PrintTo(const SteeringCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SteeringCases : public SteeringTest, public ::testing::WithParamInterface<SteeringCase> {};
+
+TEST_P(SteeringCases, RowsHoldThePinnedWordsAndNoExcludedOne) {
+  const SteeringCase& c = GetParam();
+  Limits(1, 3, c.minWords, c.maxWords);  // "abcd" itself is too long a word here
+  run.SetPinnedWords(c.pinned);
+  run.SetExcludedWords(c.excluded);
+  EXPECT_THAT(Rows(), UnorderedElementsAreArray(c.rows));
+  EXPECT_EQ(run.AnagramCount(), static_cast<std::int64_t>(c.rows.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SteeringCases,
+    ::testing::Values(
+        SteeringCase{"Plain", {}, {}, 2, 1, {"ab cd", "ab dc", "abc d", "ba cd", "ba dc", "bad c"}},
+        SteeringCase{"PinnedFirst", {"cd"}, {}, 3, 1, {"cd ab", "cd ba", "cd a b"}},
+        SteeringCase{"PinnedCountsInTheWordLimit", {"cd"}, {}, 2, 1, {"cd ab", "cd ba"}},
+        SteeringCase{"PinnedNeedNotBeInTheDictionary", {"db"}, {}, 2, 1, {}},
+        SteeringCase{"PinnedFoldedAndParted", {"C D"}, {}, 4, 1, {"c d ab", "c d ba", "c d a b"}},
+        SteeringCase{"PinnedTakingEveryLetter", {"bad", "c"}, {}, 2, 1, {"bad c"}},
+        SteeringCase{"PinnedTakingEveryLetterBelowMinWords", {"bad", "c"}, {}, 4, 3, {}},
+        SteeringCase{"PinnedOverTheMaxWords", {"a", "b", "c"}, {}, 2, 1, {}},
+        SteeringCase{"Excluded", {}, {"dc", "BA"}, 2, 1, {"ab cd", "abc d", "bad c"}},
+        SteeringCase{"ExcludedNotACandidate",
+                     {},
+                     {"zz"},
+                     2,
+                     1,
+                     {"ab cd", "ab dc", "abc d", "ba cd", "ba dc", "bad c"}},
+        SteeringCase{"PinnedAndExcluded", {"cd"}, {"ba", ""}, 3, 1, {"cd ab", "cd a b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SteeringTest, PinnedWordWithoutItsLettersIsRefusedByName) {
+  struct Case {
+    std::vector<std::string> pinned;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"abe"}, "Pidett\xE4v\xE4n sanan 'abe' kirjaimia ei ole annetussa tekstiss\xE4!"},
+      {{"ab", "Ba"},
+       "Pidett\xE4v\xE4n sanan 'ba' kirjaimet eiv\xE4t riit\xE4 muiden pidett\xE4vien sanojen j\xE4lkeen!"},
+  };
+  for (const Case& c : cases) {
+    window.ClearLog();
+    run.SetPinnedWords(c.pinned);
+    const RunOutcome outcome = run.btOKClick();
+    EXPECT_EQ(outcome.End, RunEnd::Refused);
+    EXPECT_EQ(outcome.Message, c.message);
+    ASSERT_FALSE(window.Messages().empty());
+    EXPECT_EQ(window.Messages().back().Text, c.message);
+    EXPECT_EQ(window.Messages().back().Kind, HeadlessWindow::MessageKind::Error);
+    EXPECT_EQ(run.CandidateCount(), 0) << "nothing ran";
+  }
+  EXPECT_EQ(PinnedWordRefusal("\xE4iti", false),
+            "Pidett\xE4v\xE4n sanan '\xE4iti' kirjaimia ei ole annetussa tekstiss\xE4!");
+}
+
+TEST_F(SteeringTest, HeaderLineNamesTheWordsOnlyWhenSet) {
+  EXPECT_EQ(SteeringHeaderLine({}, {}), "");
+  EXPECT_EQ(SteeringHeaderLine({"kissa", "koira"}, {}), "Pidetyt sanat: kissa, koira.");
+  EXPECT_EQ(SteeringHeaderLine({}, {"ja"}), "Pois j\xE4tetyt sanat: ja.");
+  EXPECT_EQ(SteeringHeaderLine({"\xE4iti"}, {"ja", "on"}),
+            "Pidetyt sanat: \xE4iti. Pois j\xE4tetyt sanat: ja, on.");
+
+  // The run's own: the words of the last accepted run, as it used them.
+  EXPECT_EQ(run.SteeringHeaderLine(), "");
+  run.SetPinnedWords({"C D"});
+  run.SetExcludedWords({"BA"});
+  Rows();
+  EXPECT_EQ(run.SteeringHeaderLine(), "Pidetyt sanat: c, d. Pois j\xE4tetyt sanat: ba.");
+  run.SetPinnedWords({"zz"});  // refused: the header keeps the rows' words
+  run.btOKClick();
+  EXPECT_EQ(run.SteeringHeaderLine(), "Pidetyt sanat: c, d. Pois j\xE4tetyt sanat: ba.");
+}
+
+// The best-first rows are the found rows sorted by score, ties in the found
+// order, cut at the limit; with the orderings dropped each row's words are
+// in the fixed order.
+struct OrderCase {
+  const char* name;
+  bool toista;
+  bool table;
+  std::int32_t limit;
+};
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BestFirstTest : public SteeringTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(BestFirstTest, IsTheFoundOrderSortedByScore) {
+  const OrderCase& c = GetParam();
+  // Every word of one or two of the letters a, i, k, l; some of them in the table.
+  std::string words;
+  const std::string letters = "aikl";
+  for (char x : letters) {
+    words += std::string(1, x) + "\r\n";
+    for (char y : letters) words += std::string{x, y} + "\r\n";
+  }
+  engine.LoadDictionaryFromBytes(words);
+  CommonnessTable table;
+  table.LoadFromBytes(
+      "ai\t5\t5\tn\r\nak\t0\t0\tx\r\nii\t0\t9\ta\r\nka\t2\t7\tp\r\nki\t9\t9\tv\r\nla\t3\t3\tn\r\n");
+  window.SetSourceText("kaila kali");
+  Limits(1, 2, 1, 5);
+  settings.Toista = c.toista;
+  run.SetCommonness(c.table ? &table : nullptr);
+  run.SetResultLimit(0);
+  const std::vector<std::string> found = Rows();
+  ASSERT_GT(found.size(), 20u);
+
+  std::vector<std::pair<std::int32_t, std::string>> expected;
+  const LineScorer scorer("kaila kali", c.table ? &table : nullptr);
+  for (const std::string& row : found) {
+    expected.emplace_back(scorer.Line(row), c.toista ? row : OrderWords(row, scorer));
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  const std::size_t kept = c.limit == 0 ? expected.size() : std::min<std::size_t>(c.limit, expected.size());
+  std::vector<std::string> best;
+  for (std::size_t i = 0; i < kept; ++i) best.push_back(expected[i].second);
+  // Equal scores must be there for the ties to show.
+  EXPECT_TRUE(std::adjacent_find(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+                return a.first == b.first;
+              }) != expected.end());
+
+  run.SetResultOrder(ResultOrder::Best);
+  run.SetResultLimit(c.limit);
+  EXPECT_THAT(Rows(), ElementsAreArray(best));
+  EXPECT_EQ(run.ResultCount(), static_cast<std::int32_t>(kept));
+  EXPECT_EQ(run.VisitedCount(), static_cast<std::int64_t>(found.size()));
+  EXPECT_EQ(window.CountLabel(), "(" + std::to_string(kept) + " kpl)");
+  EXPECT_EQ(run.Score(best.front()), expected.front().first);
+  EXPECT_EQ(run.ScoreText(best.front()), "Pisteet: " + std::to_string(expected.front().first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, BestFirstTest,
+                         ::testing::Values(OrderCase{"AllRows", false, true, 0},
+                                           OrderCase{"Limited", false, true, 7},
+                                           OrderCase{"EveryOrdering", true, true, 9},
+                                           OrderCase{"WithoutTable", false, false, 5},
+                                           OrderCase{"LimitOfOne", true, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SteeringTest, CancelledBestFirstRunShowsTheBestFound) {
+  // Single letters: 7! rows of 7 words when every ordering is kept.
+  std::string bytes;
+  for (char c = 'a'; c <= 'g'; ++c) bytes += std::string(1, c) + "\r\n";
+  engine.LoadDictionaryFromBytes(bytes);
+  window.SetSourceText("abcdefg");
+  Limits(1, 1, 1, 7);
+  settings.Toista = true;
+  run.SetResultOrder(ResultOrder::Best);
+  run.SetResultLimit(100);
+  window.SetPumpHook([&] {
+    if (run.IsRunning() && window.Rows().size() >= 100) run.btCancelClick();
+  });
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  EXPECT_GE(run.VisitedCount(), 100);
+  EXPECT_LT(run.VisitedCount(), 5040);
+  EXPECT_EQ(run.ResultCount(), 100);
+  EXPECT_EQ(window.Rows().size(), 100u);
+  EXPECT_EQ(settings.Luodut, 100);
+}
+
+TEST_F(SteeringTest, CountAllCountsBeyondTheLimitAndLeavesOutExcludedWords) {
+  Limits(1, 4, 1, 4);
+  run.SetResultLimit(0);
+  const std::int64_t all = static_cast<std::int64_t>(Rows().size());
+  EXPECT_FALSE(run.Total().has_value()) << "counted only when asked";
+
+  run.SetCountAll(true);
+  run.SetResultLimit(2);
+  Rows();
+  ASSERT_TRUE(run.Total().has_value());
+  EXPECT_EQ(run.Total()->Count, static_cast<std::uint64_t>(all));
+  EXPECT_FALSE(run.Total()->Saturated);
+  EXPECT_EQ(run.ResultCount(), 2);
+
+  run.SetExcludedWords({"ab"});
+  run.SetPinnedWords({"c"});
+  run.SetResultLimit(0);
+  const auto rows = Rows();
+  ASSERT_TRUE(run.Total().has_value());
+  EXPECT_EQ(run.Total()->Count, rows.size());
+  EXPECT_EQ(TotalCountText({18446744073709551615u, true}), ">=18446744073709551615");
+  EXPECT_EQ(TotalCountText({42, false}), "42");
+}
+
+TEST(ResultOrderSetting, ZeroAndOneAndAnythingElse) {
+  EXPECT_EQ(ResultOrderFromSetting(0), ResultOrder::Found);
+  EXPECT_EQ(ResultOrderFromSetting(1), ResultOrder::Best);
+  EXPECT_EQ(ResultOrderFromSetting(2), ResultOrder::Found);
+  EXPECT_EQ(ResultOrderFromSetting(-1), ResultOrder::Found);
+  EXPECT_EQ(SettingFromResultOrder(ResultOrder::Best), 1);
+  EXPECT_EQ(SettingFromResultOrder(ResultOrder::Found), 0);
+}
+
+TEST(LoadDictionaryWithTable, ReadsTheSideFileWhenThere) {
+  test::TempDir dir;
+  dir.Write("oma.dic", test::DictionaryBytes({"talo", "vanha"}));
+  dir.Write("suomi.dic", test::DictionaryBytes({"talo", "vanha"}));
+  dir.Write("suomi.dic.freq", "talo\t10\t10\tn\r\n");
+  HeadlessWindow window;
+  Engine engine;
+  CommonnessTable table;
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "suomi.dic", window, table).has_value());
+  EXPECT_TRUE(table.Loaded());
+  EXPECT_EQ(table.Find("talo").Form, 10);
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "oma.dic", window, table).has_value());
+  EXPECT_FALSE(table.Loaded()) << "a dictionary of one's own has no table";
+  EXPECT_EQ(engine.WordCount(), 2);
+}
+
+}  // namespace
+}  // namespace kl
