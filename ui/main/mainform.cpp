@@ -691,7 +691,17 @@ void TMainForm::TallennaValitut() {
 }
 
 void TMainForm::Etsi1Click() {
-  if (!formEtsi_) formEtsi_ = new TFormEtsi(this, *this);
+  if (!formEtsi_) {
+    formEtsi_ = new TFormEtsi(this, *this);
+    // Beside the window, not over the list whose rows it finds: to its right,
+    // or to its left when the screen has no room there.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int width = formEtsi_->width() + 16;  // room for its frame
+    int left = frame.right() + 1;
+    if (!screen.isNull() && left + width > screen.right()) left = frame.left() - width;
+    if (screen.isNull() || left >= screen.left()) formEtsi_->move(left, frame.top() + 40);
+  }
   formEtsi_->show();
   formEtsi_->raise();
   formEtsi_->activateWindow();
