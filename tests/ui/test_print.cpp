@@ -99,9 +99,11 @@ kl::ExportSource Rows(int count) {
 }
 
 QStringList Header(const kl::ExportSource& source) {
-  return {QStringLiteral("Kirjainlaari v1.11"),
-          kl::FromAnsi("Anagrammeja sanoista '" + source.SourceText + "'.").simplified(),
-          QStringLiteral("Yhteensä %1 kpl.").arg(source.ResultCount)};
+  QStringList header{QStringLiteral("Kirjainlaari v1.11"),
+                     kl::FromAnsi("Anagrammeja sanoista '" + source.SourceText + "'.").simplified(),
+                     QStringLiteral("Yhteensä %1 kpl.").arg(source.ResultCount)};
+  if (!source.SteeringLine.empty()) header << kl::FromAnsi(source.SteeringLine);
+  return header;
 }
 
 QStringList RowTexts(const kl::ExportSource& source, int from, int count) {
@@ -128,34 +130,43 @@ private slots:
 
   // Where the pages break. With a 3 point font at 300 dpi the line step is
   // 12.5 pixels, rounded away from zero to 13. The first page holds the header
-  // (four steps) and then rows until y reaches the page height; every later
-  // page holds ceil(height / step) rows. The pages are a whole number of steps
-  // high, so that the last row of a page is not cut off at its bottom edge.
+  // (four steps, five with the line of pinned and excluded words) and then
+  // rows until y reaches the page height; every later page holds
+  // ceil(height / step) rows. The pages are a whole number of steps high, so
+  // that the last row of a page is not cut off at its bottom edge.
   void pageBreaks_data() {
     QTest::addColumn<int>("fontSize");
     QTest::addColumn<int>("pageHeight");
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("length");
-    QTest::newRow("three rows, half pixel step") << 3 << 780 << 13 << QStringLiteral("short");
-    QTest::newRow("one row short of two full pages") << 3 << 780 << 13 << QStringLiteral("one short");
-    QTest::newRow("ends exactly at a page end") << 3 << 780 << 13 << QStringLiteral("exact");
-    QTest::newRow("large font ends exactly at a page end") << 72 << 720 << 300 << QStringLiteral("exact");
+    QTest::addColumn<bool>("steering");
+    QTest::newRow("three rows, half pixel step") << 3 << 780 << 13 << QStringLiteral("short") << false;
+    QTest::newRow("one row short of two full pages")
+        << 3 << 780 << 13 << QStringLiteral("one short") << false;
+    QTest::newRow("ends exactly at a page end") << 3 << 780 << 13 << QStringLiteral("exact") << false;
+    QTest::newRow("large font ends exactly at a page end")
+        << 72 << 720 << 300 << QStringLiteral("exact") << false;
+    QTest::newRow("steering line, three rows") << 3 << 780 << 13 << QStringLiteral("short") << true;
+    QTest::newRow("steering line, ends exactly at a page end")
+        << 3 << 780 << 13 << QStringLiteral("exact") << true;
   }
   void pageBreaks() {
     QFETCH(int, fontSize);
     QFETCH(int, pageHeight);
     QFETCH(int, step);
     QFETCH(QString, length);
+    QFETCH(bool, steering);
     PrintFixture print(300, pageHeight);
     QCOMPARE(print.commands.Printer().logicalDpiY(), 300);
     const int height = print.commands.Printer().height();
     QCOMPARE(height % step, 0);
     const int perPage = height / step;
-    const int firstPage = perPage - 4;
+    const int firstPage = perPage - (steering ? 5 : 4);
     const int rows = length == QStringLiteral("short")       ? 3
                      : length == QStringLiteral("one short") ? firstPage + perPage - 1
                                                              : firstPage + perPage;
-    const kl::ExportSource source = Rows(rows);
+    kl::ExportSource source = Rows(rows);
+    if (steering) source.SteeringLine = "Pidetyt sanat: kissa. Pois j\xE4tetyt sanat: ja.";
     print.commands.Tulosta(source, kFont, fontSize);
     QVERIFY(Messages().empty());
 

@@ -129,8 +129,8 @@ QString PrinterFailureText(const QPrinter& printer) {
 
 // One print job holding every line once. Returns the failure's text, or an
 // empty string on success.
-QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
-                 std::int32_t fontSize) {
+QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::size_t headerLines,
+                 const QFont& font, std::int32_t fontSize) {
   QPainter painter;
   if (!painter.begin(&printer)) return PrinterFailureText(printer);
   painter.setFont(font);
@@ -144,16 +144,17 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, const
     painter.drawText(QPointF(0, static_cast<double>(y) + metrics.ascent()), FromAnsi(line));
   };
 
-  // Lines 1 to 3 of the header, then the empty line 4 as a step only.
+  // The header's lines (3, or 4 with the steering line), then the empty line
+  // after them as a step only.
   std::int64_t y = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < headerLines; ++i) {
     draw(y, lines[i]);
     y += step;
   }
   y += step;
   // The page test follows every row, the last one too: a list that fills its
   // page exactly ends with an empty page.
-  for (std::size_t i = 4; i < lines.size(); ++i) {
+  for (std::size_t i = headerLines + 1; i < lines.size(); ++i) {
     draw(y, lines[i]);
     y += step;
     if (y >= pageHeight) {
@@ -188,10 +189,11 @@ std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
 
 std::vector<std::string> ExportLines(const ExportSource& source) {
   std::vector<std::string> lines;
-  lines.reserve(source.Rows.size() + 4);
+  lines.reserve(source.Rows.size() + 5);
   lines.emplace_back("Kirjainlaari v1.11");
   lines.push_back("Anagrammeja sanoista '" + source.SourceText + "'.");
   lines.push_back("Yhteens\xE4 " + std::to_string(source.ResultCount) + " kpl.");
+  if (!source.SteeringLine.empty()) lines.push_back(source.SteeringLine);
   lines.emplace_back();
   lines.insert(lines.end(), source.Rows.begin(), source.Rows.end());
   return lines;
@@ -290,7 +292,7 @@ void ExportCommands::Tulosta(const ExportSource& source, const std::string& prin
     printer.setCopyCount(1);
     printer.setDocName(kAppTitle);
     if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
-    failure = PrintJob(printer, lines, font, printFontSize);
+    failure = PrintJob(printer, lines, source.SteeringLine.empty() ? 3 : 4, font, printFontSize);
   }
   if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer);
   if (copies >= 1) Printer().setCopyCount(copies);

@@ -16,15 +16,18 @@ class QWidget;
 namespace kl {
 
 /// What the export commands read: the last run's source text as typed, its
-/// anagram count and the result list's rows (code page 1252 bytes).
+/// anagram count and the result list's rows (code page 1252 bytes), and the
+/// line that names the words that steered the run (empty when none did).
 struct ExportSource {
   std::string SourceText;
   std::int32_t ResultCount = 0;
   std::vector<std::string> Rows;
+  std::string SteeringLine{};
 };
 
 /// The export lines without their line ends: the four header lines, then
-/// every row unchanged (code page 1252 bytes).
+/// every row unchanged (code page 1252 bytes). A steering line goes after the
+/// count, before the empty line; without one the header is as it always was.
 std::vector<std::string> ExportLines(const ExportSource& source);
 
 /// Every export line followed by CR LF, as code page 1252 bytes.

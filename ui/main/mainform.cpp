@@ -1,6 +1,7 @@
 #include "main/mainform.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -33,9 +36,12 @@
 #include "common/hints.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
+#include "engine/cp1252.h"
 #include "main/form_placement.h"
 #include "main/help.h"
 #include "main/result_list.h"
+#include "main/row_find.h"
+#include "sanat/sanat.h"
 #include "settings/registry.h"
 #include "splash/splash.h"
 
@@ -98,12 +104,24 @@ TRxSpinEdit* NewLimitEdit(QWidget* parent, const char* name, int left, int top, 
   return edit;
 }
 
+// Groups of three digits, separated by blanks.
+QString Grouped(std::uint64_t value) {
+  QString digits = QString::number(value);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
+  return digits;
+}
+
 std::int32_t PlusOne(std::int32_t value) {
   // The counter wraps as a 32-bit register does rather than overflow.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
 }  // namespace
+
+QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total) {
+  const QString all = total.Saturated ? QStringLiteral("yli 18 triljoonaa") : Grouped(total.Count);
+  return QStringLiteral("(%1 / %2 kpl)").arg(shown).arg(all);
+}
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
@@ -121,6 +139,8 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
 }
 
 TMainForm::~TMainForm() {
+  // The find dialog shows every row as it closes: it goes while the list is whole.
+  delete formEtsi_;
   // Ended without a granted close ("&Lopeta"): the position is stored now.
   if (!placementSaved_) SaveWindowPlacement(true);
 }
@@ -151,12 +171,15 @@ void TMainForm::BuildLayout() {
   move(kLaidOutLeft, kLaidOutTop);
 }
 
-// The menu bar MainMenu1: no item has a keyboard shortcut.
+// The menu bar MainMenu1. The items of the laid-out window have no keyboard
+// shortcut; finding has the usual ones.
 void TMainForm::BuildMenuBar() {
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
   setMenuBar(menu);
   QMenu* tiedosto = Named(menu->addMenu(QStringLiteral("&Tiedosto")), "Tiedosto1");
   Tallenna1 = Named(tiedosto->addAction(QStringLiteral("&Tallenna")), "Tallenna1");
+  TallennaValitut1 =
+      Named(tiedosto->addAction(QStringLiteral("Tallenna &valitut\u2026")), "TallennaValitut1");
   Tulosta1 = Named(tiedosto->addAction(QStringLiteral("Tul&osta")), "Tulosta1");
   Named(tiedosto->addSeparator(), "N3");
   Asetukset1 = Named(tiedosto->addAction(QStringLiteral("&Asetukset")), "Asetukset1");
@@ -164,6 +187,26 @@ void TMainForm::BuildMenuBar() {
   Lopeta1 = Named(tiedosto->addAction(QStringLiteral("&Lopeta")), "Lopeta1");
   QMenu* muokkaa = Named(menu->addMenu(QStringLiteral("&Muokkaa")), "Muokkaa1");
   Kopioi1 = Named(muokkaa->addAction(QStringLiteral("&Kopioi")), "Kopioi1");
+  KopioiValitut1 = Named(muokkaa->addAction(QStringLiteral("Kopioi &valitut")), "KopioiValitut1");
+  Named(muokkaa->addSeparator(), "N4");
+  Etsi1 = Named(muokkaa->addAction(QStringLiteral("&Etsi\u2026")), "Etsi1");
+  Etsi1->setShortcut(QKeySequence::Find);
+  EtsiSeuraava1 = Named(muokkaa->addAction(QStringLiteral("Etsi &seuraava")), "EtsiSeuraava1");
+  EtsiSeuraava1->setShortcut(QKeySequence::FindNext);
+  Named(muokkaa->addSeparator(), "N5");
+  Sanat1 = Named(muokkaa->addAction(QStringLiteral("Pidettävät ja pois jätettävät &sanat\u2026")), "Sanat1");
+  QMenu* nayta = Named(menu->addMenu(QStringLiteral("&Näytä")), "Nayta1");
+  auto* order = Named(new QActionGroup(this), "Jarjestys1");
+  Loytojarjestys1 = Named(nayta->addAction(QStringLiteral("&Löytöjärjestys")), "Loytojarjestys1");
+  ParhaatEnsin1 = Named(nayta->addAction(QStringLiteral("&Parhaat ensin")), "ParhaatEnsin1");
+  for (QAction* item : {Loytojarjestys1, ParhaatEnsin1}) {
+    item->setCheckable(true);
+    order->addAction(item);
+  }
+  Loytojarjestys1->setChecked(true);
+  Named(nayta->addSeparator(), "N6");
+  LaskeKaikki1 = Named(nayta->addAction(QStringLiteral("Laske &kaikki")), "LaskeKaikki1");
+  LaskeKaikki1->setCheckable(true);
   QMenu* ohje = Named(menu->addMenu(QStringLiteral("&Ohje")), "Ohje1");
   Ohjeet1 = Named(ohje->addAction(QStringLiteral("&Ohjeet")), "Ohjeet1");
   Named(ohje->addSeparator(), "N2");
@@ -242,12 +285,14 @@ void TMainForm::BuildResultList() {
   Label2 = NewLabel(ClientArea, "Label2", QStringLiteral("Anagrammit"), 240, 40);
   lbKpl = Named(new QLabel(ClientArea), "lbKpl");
   lbKpl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SetRightAligned(lbKpl, QStringLiteral("(0 kpl)"), 465);
-  lbKpl->move(lbKpl->x(), 40);
+  lbKpl->setText(QStringLiteral("(0 kpl)"));
+  // Wide enough for the count of all beside the run's own; the right edge at 465.
+  lbKpl->setGeometry(465 - 168, 40, 168, 13);
   sgAnagrammit = Named(new ResultListView(ClientArea), "sgAnagrammit");
   sgAnagrammit->setGeometry(240, 56, 225, 337);
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
   sgAnagrammit->SetModel(resultModel_);
+  sgAnagrammit->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 // Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
@@ -314,6 +359,15 @@ void TMainForm::ConnectCommands() {
   connect(Asetukset1, &QAction::triggered, this, &TMainForm::Asetukset1Click);
   connect(Lopeta1, &QAction::triggered, this, &TMainForm::Lopeta1Click);
   connect(Kopioi1, &QAction::triggered, this, &TMainForm::Kopioi);
+  connect(TallennaValitut1, &QAction::triggered, this, &TMainForm::TallennaValitut);
+  connect(KopioiValitut1, &QAction::triggered, this, &TMainForm::KopioiValitut);
+  connect(Etsi1, &QAction::triggered, this, &TMainForm::Etsi1Click);
+  connect(EtsiSeuraava1, &QAction::triggered, this, &TMainForm::EtsiSeuraava1Click);
+  connect(sgAnagrammit, &QWidget::customContextMenuRequested, this, &TMainForm::ShowResultMenu);
+  connect(Sanat1, &QAction::triggered, this, &TMainForm::Sanat1Click);
+  connect(Loytojarjestys1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Found); });
+  connect(ParhaatEnsin1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Best); });
+  connect(LaskeKaikki1, &QAction::triggered, this, &TMainForm::LaskeKaikki1Click);
   connect(Ohjeet1, &QAction::triggered, this, &TMainForm::Ohjeet);
   connect(TietojaKirjainlaarista1, &QAction::triggered, this, &TMainForm::TietojaKirjainlaarista1Click);
   // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange.
@@ -329,8 +383,11 @@ void TMainForm::FormCreate() {
   const SettingsLoad load = LoadSettings(settings_, *registry_);
   storedCounters_ = load.Counters;
   if (!load.Problem.empty()) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
+  (settings_.Jarjestys == SettingFromResultOrder(ResultOrder::Best) ? ParhaatEnsin1 : Loytojarjestys1)
+      ->setChecked(true);
+  run_->SetCommonness(&commonness_);
   if (auto error = LoadDictionary(engine_, QFile::encodeName(programFolder_).toStdString(), settings_.Sanasto,
-                                  *this)) {
+                                  *this, commonness_)) {
     // The words read before the failure stay, and start-up goes on with them.
     QString text = FromAnsi(error->Text);
     if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
@@ -412,6 +469,13 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   Tallenna1->setEnabled(enabled);
   Kopioi1->setEnabled(enabled);
   Asetukset1->setEnabled(enabled);
+  // The list changes under a run: its selection and its finding wait for the end.
+  TallennaValitut1->setEnabled(enabled);
+  KopioiValitut1->setEnabled(enabled);
+  Etsi1->setEnabled(enabled);
+  EtsiSeuraava1->setEnabled(enabled);
+  LaskeKaikki1->setEnabled(enabled);
+  if (formEtsi_) formEtsi_->setEnabled(enabled);
 }
 
 // The search moves the progress bar and the count label once per first-level
@@ -523,12 +587,41 @@ bool TMainForm::IsRunning() const {
   return run_->IsRunning();
 }
 
+// ---- finding in the list ----
+
+std::int32_t TMainForm::ShowRowsWith(const std::string& text) {
+  FlushDisplay(true);
+  return resultModel_->SetFilter(RowMatcher(text));
+}
+
+void TMainForm::ShowAllRows() {
+  resultModel_->ClearFilter();
+}
+
+std::int32_t TMainForm::CountRowsWith(const std::string& text) {
+  FlushDisplay(true);
+  return resultModel_->CountMatches(RowMatcher(text));
+}
+
+bool TMainForm::SelectNextRowWith(const std::string& text) {
+  FlushDisplay(true);
+  const int next = resultModel_->NextMatch(sgAnagrammit->currentIndex().row(), RowMatcher(text));
+  if (next < 0) return false;
+  const QModelIndex index = resultModel_->index(next);
+  sgAnagrammit->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sgAnagrammit->scrollTo(index);
+  return true;
+}
+
 // ---- commands ----
 
 void TMainForm::btOKClick() {
+  BeforeRun();
   run_->btOKClick();
   FlushDisplay(true);
   StatusPanel1->setText(kIdleStatusText);
+  AfterRun();
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
     // run has added its anagrams to the total, so the close goes on now.
@@ -538,13 +631,188 @@ void TMainForm::btOKClick() {
   }
 }
 
+// What the menus chose reaches the run as it starts; changing them during a
+// run changes the next one.
+void TMainForm::BeforeRun() {
+  if (run_->IsRunning()) return;
+  run_->SetResultOrder(ChosenResultOrder());
+  run_->SetCountAll(LaskeKaikki1->isChecked());
+  resultModel_->SetToolTipText({});
+}
+
+// The list as the run left it: the scores of a best-first list as the rows'
+// tool tips, the count of all beside the count, and the find dialog's filter
+// and count.
+void TMainForm::AfterRun() {
+  if (run_->IsRunning()) return;
+  if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
+    resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
+  if (const std::optional<AnagramTotalCount> total = run_->Total())
+    lbKpl->setText(CountLabelWithTotal(run_->ResultCount(), *total));
+  if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
+}
+
 void TMainForm::btCancelClick() {
   run_->btCancelClick();
 }
 
 ExportSource TMainForm::CurrentExportSource() {
   FlushDisplay(true);
-  return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows()};
+  return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows(),
+                      run_->SteeringHeaderLine()};
+}
+
+ExportSource TMainForm::SelectedExportSource() {
+  FlushDisplay(true);
+  ExportSource source{run_->SourceText(), 0, {}, run_->SteeringHeaderLine()};
+  for (std::int32_t row : sgAnagrammit->SelectedRows()) source.Rows.emplace_back(resultModel_->Row(row));
+  source.ResultCount = static_cast<std::int32_t>(source.Rows.size());
+  return source;
+}
+
+void TMainForm::KopioiValitut() {
+  ExportSource source = SelectedExportSource();
+  if (source.Rows.empty()) {
+    kl::ShowPlainMessage(this, QStringLiteral("Valitse ensin kopioitavat rivit!"));
+    return;
+  }
+  export_->Kopioi(source);
+}
+
+void TMainForm::TallennaValitut() {
+  ExportSource source = SelectedExportSource();
+  // The guard of the whole list's save comes first, as there is nothing to
+  // choose from before a run.
+  if (!source.SourceText.empty() && source.Rows.empty()) {
+    kl::ShowPlainMessage(this, QStringLiteral("Valitse ensin tallennettavat rivit!"));
+    return;
+  }
+  export_->Tallenna(source);
+}
+
+void TMainForm::Etsi1Click() {
+  if (!formEtsi_) {
+    formEtsi_ = new TFormEtsi(this, *this);
+    // Beside the window, not over the list whose rows it finds: to its right,
+    // or to its left when the screen has no room there.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int width = formEtsi_->width() + 16;  // room for its frame
+    int left = frame.right() + 1;
+    if (!screen.isNull() && left + width > screen.right()) left = frame.left() - width;
+    if (screen.isNull() || left >= screen.left()) formEtsi_->move(left, frame.top() + 40);
+  }
+  formEtsi_->show();
+  formEtsi_->raise();
+  formEtsi_->activateWindow();
+}
+
+void TMainForm::EtsiSeuraava1Click() {
+  if (!formEtsi_ || formEtsi_->Text().empty()) {
+    Etsi1Click();
+    return;
+  }
+  formEtsi_->FindNext();
+}
+
+QMenu* TMainForm::ResultMenuAt(QPoint pos) {
+  auto* menu = Named(new QMenu(this), "sgAnagrammitMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool idle = !run_->IsRunning();
+  const bool anySelected = !sgAnagrammit->SelectedRows().empty();
+  QAction* copy = Named(menu->addAction(QStringLiteral("Kopioi valitut")), "KopioiValitut2");
+  copy->setEnabled(idle && anySelected);
+  connect(copy, &QAction::triggered, this, &TMainForm::KopioiValitut);
+  QAction* save = Named(menu->addAction(QStringLiteral("Tallenna valitut\u2026")), "TallennaValitut2");
+  save->setEnabled(idle && anySelected);
+  connect(save, &QAction::triggered, this, &TMainForm::TallennaValitut);
+  menu->addSeparator();
+  QAction* find = Named(menu->addAction(QStringLiteral("Etsi\u2026")), "Etsi2");
+  find->setEnabled(idle);
+  connect(find, &QAction::triggered, this, &TMainForm::Etsi1Click);
+
+  // The word under the pointer, named above what can be done with it.
+  menu->addSeparator();
+  const std::string word = sgAnagrammit->WordAt(pos).Word;
+  QAction* name = Named(menu->addAction(word.empty() ? QString() : FromAnsi("'" + word + "'")), "Sana2");
+  name->setEnabled(false);
+  name->setVisible(!word.empty());
+  const auto has = [](const std::vector<std::string>& words, const std::string& w) {
+    const std::string folded = LowerCaseAnsi(w);
+    return std::any_of(words.begin(), words.end(),
+                       [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
+  };
+  QAction* pin = Named(menu->addAction(QStringLiteral("Pidä sana")), "PidaSana2");
+  pin->setEnabled(idle && !word.empty() && !has(run_->PinnedWords(), word));
+  connect(pin, &QAction::triggered, this, [this, word] { PidaSana(word); });
+  QAction* drop = Named(menu->addAction(QStringLiteral("Jätä sana pois")), "JataSanaPois2");
+  drop->setEnabled(idle && !word.empty() && !has(run_->ExcludedWords(), word));
+  connect(drop, &QAction::triggered, this, [this, word] { JataSanaPois(word); });
+  return menu;
+}
+
+namespace {
+
+// The list without the word, whatever its case.
+std::vector<std::string> Without(std::vector<std::string> words, const std::string& word) {
+  const std::string folded = LowerCaseAnsi(word);
+  std::erase_if(words, [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
+  return words;
+}
+
+}  // namespace
+
+// A word is pinned or excluded, never both: the later choice wins.
+void TMainForm::PidaSana(const std::string& word) {
+  std::vector<std::string> pinned = Without(run_->PinnedWords(), word);
+  pinned.push_back(word);
+  run_->SetPinnedWords(std::move(pinned));
+  run_->SetExcludedWords(Without(run_->ExcludedWords(), word));
+  btOKClick();
+}
+
+void TMainForm::JataSanaPois(const std::string& word) {
+  std::vector<std::string> excluded = Without(run_->ExcludedWords(), word);
+  excluded.push_back(word);
+  run_->SetExcludedWords(std::move(excluded));
+  run_->SetPinnedWords(Without(run_->PinnedWords(), word));
+  btOKClick();
+}
+
+void TMainForm::Sanat1Click() {
+  TFormSanat dialog(this);
+  dialog.SetWords(run_->PinnedWords(), run_->ExcludedWords());
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::vector<std::string> excluded = dialog.Excluded();
+  const std::vector<std::string> pinned = dialog.Pinned();
+  for (const std::string& word : pinned) excluded = Without(std::move(excluded), word);
+  run_->SetPinnedWords(pinned);
+  run_->SetExcludedWords(std::move(excluded));
+}
+
+void TMainForm::SetResultOrder(ResultOrder order) {
+  settings_.Jarjestys = SettingFromResultOrder(order);
+  (order == ResultOrder::Best ? ParhaatEnsin1 : Loytojarjestys1)->setChecked(true);
+}
+
+ResultOrder TMainForm::ChosenResultOrder() const {
+  return ResultOrderFromSetting(settings_.Jarjestys);
+}
+
+void TMainForm::LaskeKaikki1Click(bool on) {
+  LaskeKaikki1->setChecked(on);
+  if (on && !run_->IsRunning() && !run_->SourceText().empty()) btOKClick();
+}
+
+void TMainForm::ShowResultMenu(QPoint pos) {
+  // A right click on a row outside the selection selects that row, as the
+  // desktop's lists do, so that the menu acts on what was clicked.
+  const QModelIndex clicked = sgAnagrammit->indexAt(pos);
+  if (clicked.isValid() && !sgAnagrammit->selectionModel()->isRowSelected(clicked.row())) {
+    sgAnagrammit->selectionModel()->setCurrentIndex(
+        clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  ResultMenuAt(pos)->popup(sgAnagrammit->viewport()->mapToGlobal(pos));
 }
 
 void TMainForm::Tallenna() {

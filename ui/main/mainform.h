@@ -18,10 +18,12 @@
 
 #include "asetukset/asetukset.h"
 #include "engine/engine.h"
+#include "etsi/etsi.h"
 #include "main/event_pump.h"
 #include "main/export.h"
 #include "main/limit_coupling.h"
 #include "run/generation_run.h"
+#include "run/rank.h"
 #include "run/window_operations.h"
 #include "settings/settings.h"
 
@@ -50,11 +52,19 @@ class TRxSpinEdit;
 inline const QString kVersion = QStringLiteral("1.11");
 /// The second status panel while no run is under way.
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
+/// The count label after a run that counted all anagrams of its request:
+/// "(32766 / 4 115 189 kpl)"; a count that reached the largest 64-bit number
+/// reads "yli 18 triljoonaa".
+QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total);
+
 /// The frame's place on the screen when none is remembered.
 inline constexpr int kLaidOutLeft = 140;
 inline constexpr int kLaidOutTop = 100;
 
-class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
+class TMainForm final : public QMainWindow,
+                        public WindowOperations,
+                        public ScreenSettingsTarget,
+                        public FindTarget {
   Q_OBJECT
 public:
   /// Creates the window and runs its start-up (FormCreate): the start-up
@@ -87,12 +97,38 @@ public:
   void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
   void SetHintsShown(bool shown) override;
 
+  // What the find dialog asks of the result list.
+  std::int32_t ShowRowsWith(const std::string& text) override;
+  void ShowAllRows() override;
+  std::int32_t CountRowsWith(const std::string& text) override;
+  bool SelectNextRowWith(const std::string& text) override;
+
   // Commands.
   void btOKClick();
   void btCancelClick();
   void Tallenna();
   void Kopioi();
   void Tulosta();
+  /// The selected rows only, with the same header (its count the rows exported).
+  void KopioiValitut();
+  void TallennaValitut();
+  /// The find dialog; "Etsi seuraava" finds the dialog's text again.
+  void Etsi1Click();
+  void EtsiSeuraava1Click();
+  /// "&Näytä": the order of the next runs' rows, kept in the settings
+  /// (`Jarjestys`).
+  void SetResultOrder(ResultOrder order);
+  ResultOrder ChosenResultOrder() const;
+  /// "Laske kaikki": the runs count all anagrams of their request as well and
+  /// show the count beside their own; switched on after a run, it runs the
+  /// request again at once.
+  void LaskeKaikki1Click(bool on);
+  /// The dialog of the pinned and excluded words; they steer the next run.
+  void Sanat1Click();
+  /// The context menu's "Pidä sana" and "Jätä sana pois": the word (code page
+  /// 1252) pinned or excluded, and a new run at once.
+  void PidaSana(const std::string& word);
+  void JataSanaPois(const std::string& word);
   void Ohjeet();
   void SpeedButton4Click();
   void Asetukset1Click();
@@ -119,6 +155,12 @@ public:
 
   // For the export commands and for tests.
   ExportSource CurrentExportSource();
+  /// The export of the selected rows; its count is theirs.
+  ExportSource SelectedExportSource();
+  TFormEtsi* FormEtsi() const { return formEtsi_; }
+  /// The result list's context menu for a point of its viewport, as a right
+  /// click opens it (the menu's owner deletes it).
+  QMenu* ResultMenuAt(QPoint pos);
   const Settings& CurrentSettings() const { return settings_; }
   Settings& MutableSettings() { return settings_; }
   const Engine& WordEngine() const { return engine_; }
@@ -150,6 +192,9 @@ private:
   void PlaceFrame();
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
+  void ShowResultMenu(QPoint pos);
+  void BeforeRun();
+  void AfterRun();
   static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
   std::unique_ptr<Registry> registry_;
@@ -157,6 +202,7 @@ private:
   Settings settings_;
   StoredCounters storedCounters_;  // the counters as last loaded or saved
   Engine engine_;
+  CommonnessTable commonness_;  // the dictionary's, for the best-first order and the scores
   std::unique_ptr<GenerationRun> run_;
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;
@@ -165,6 +211,7 @@ private:
   TFormSplash* formSplash_ = nullptr;
   TFormAsetukset* formAsetukset_ = nullptr;
   QPointer<TFormAbout> formAbout_;
+  QPointer<TFormEtsi> formEtsi_;
   HintsSwitch* hints_ = nullptr;
 
   std::optional<std::int32_t> pendingProgress_;
@@ -224,7 +271,15 @@ private:
   QAction* Tulosta1 = nullptr;
   QAction* Asetukset1 = nullptr;
   QAction* Lopeta1 = nullptr;
+  QAction* TallennaValitut1 = nullptr;
   QAction* Kopioi1 = nullptr;
+  QAction* KopioiValitut1 = nullptr;
+  QAction* Etsi1 = nullptr;
+  QAction* EtsiSeuraava1 = nullptr;
+  QAction* Sanat1 = nullptr;
+  QAction* Loytojarjestys1 = nullptr;
+  QAction* ParhaatEnsin1 = nullptr;
+  QAction* LaskeKaikki1 = nullptr;
   QAction* Ohjeet1 = nullptr;
   QAction* TietojaKirjainlaarista1 = nullptr;
 };

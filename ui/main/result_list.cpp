@@ -1,6 +1,7 @@
 #include "main/result_list.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "common/ansi.h"
+#include "main/row_find.h"
 
 namespace kl {
 
@@ -19,6 +21,7 @@ ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
 }
 
 void ResultListModel::SetRowCount(std::int32_t rows) {
+  DropFilter();
   const std::size_t wanted = rows < 0 ? 0 : static_cast<std::size_t>(rows);
   if (static_cast<int>(wanted) < shown_) {
     beginRemoveRows(QModelIndex(), static_cast<int>(wanted), shown_ - 1);
@@ -33,6 +36,7 @@ void ResultListModel::SetRowCount(std::int32_t rows) {
 
 void ResultListModel::SetCell(std::int32_t row, std::string_view text) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+  DropFilter();
   Span& span = rows_[static_cast<std::size_t>(row)];
   if (rows_.size() == 1) {
     // The list is this one row (a run starts so): the buffer starts again,
@@ -68,6 +72,7 @@ std::vector<std::string> ResultListModel::Rows() const {
 void ResultListModel::Flush() {
   const int total = static_cast<int>(rows_.size());
   if (total <= shown_) return;
+  DropFilter();
   beginInsertRows(QModelIndex(), shown_, total - 1);
   shown_ = total;
   endInsertRows();
@@ -76,6 +81,7 @@ void ResultListModel::Flush() {
 void ResultListModel::FlushUpTo(std::int32_t rows) {
   const int upTo = std::min(static_cast<int>(rows_.size()), static_cast<int>(rows));
   if (upTo <= shown_) return;
+  DropFilter();
   beginInsertRows(QModelIndex(), shown_, upTo - 1);
   shown_ = upTo;
   endInsertRows();
@@ -88,15 +94,93 @@ void ResultListModel::SetRowHeight(int pixels) {
   endResetModel();
 }
 
+std::int32_t ResultListModel::SetFilter(const RowMatcher& matcher) {
+  Flush();
+  if (matcher.Empty()) {
+    ClearFilter();
+    return shown_;
+  }
+  beginResetModel();
+  filtered_ = true;
+  matching_.clear();
+  for (int row = 0; row < shown_; ++row) {
+    if (matcher.Matches(Row(row))) matching_.push_back(row);
+  }
+  endResetModel();
+  return static_cast<std::int32_t>(matching_.size());
+}
+
+void ResultListModel::ClearFilter() {
+  if (!filtered_) return;
+  DropFilter();
+}
+
+void ResultListModel::DropFilter() {
+  if (!filtered_) return;
+  beginResetModel();
+  filtered_ = false;
+  matching_.clear();
+  matching_.shrink_to_fit();
+  endResetModel();
+}
+
+std::int32_t ResultListModel::SourceRow(int viewRow) const {
+  if (viewRow < 0 || viewRow >= rowCount()) return -1;
+  return filtered_ ? matching_[static_cast<std::size_t>(viewRow)] : viewRow;
+}
+
+std::vector<std::int32_t> ResultListModel::SourceRows(std::vector<int> viewRows) const {
+  std::sort(viewRows.begin(), viewRows.end());
+  viewRows.erase(std::unique(viewRows.begin(), viewRows.end()), viewRows.end());
+  std::vector<std::int32_t> rows;
+  rows.reserve(viewRows.size());
+  // The view's order is the list's order, the filter keeping it.
+  for (int viewRow : viewRows) {
+    if (const std::int32_t row = SourceRow(viewRow); row >= 0) rows.push_back(row);
+  }
+  return rows;
+}
+
+int ResultListModel::NextMatch(int fromViewRow, const RowMatcher& matcher) const {
+  const int count = rowCount();
+  if (count == 0 || matcher.Empty()) return -1;
+  const int start = fromViewRow < 0 || fromViewRow >= count ? -1 : fromViewRow;
+  for (int step = 1; step <= count; ++step) {
+    const int viewRow = (start + step) % count;
+    if (matcher.Matches(Row(SourceRow(viewRow)))) return viewRow;
+  }
+  return -1;
+}
+
+std::int32_t ResultListModel::CountMatches(const RowMatcher& matcher) const {
+  std::int32_t count = 0;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (matcher.Matches(Row(static_cast<std::int32_t>(row)))) ++count;
+  }
+  return count;
+}
+
+void ResultListModel::SetToolTipText(std::function<std::string(std::string_view row)> toolTip) {
+  toolTip_ = std::move(toolTip);
+}
+
 int ResultListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : shown_;
+  if (parent.isValid()) return 0;
+  return filtered_ ? static_cast<int>(matching_.size()) : shown_;
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= shown_) return {};
+  if (!index.isValid() || index.row() >= rowCount()) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return FromAnsi(std::string(Row(index.row())));
+      return FromAnsi(std::string(Row(SourceRow(index.row()))));
+    case Qt::ToolTipRole: {
+      const std::string_view row = Row(SourceRow(index.row()));
+      if (!toolTip_ || row.empty()) return {};
+      const std::string tip = toolTip_(row);
+      if (tip.empty()) return {};
+      return FromAnsi(tip);
+    }
     case Qt::SizeHintRole:
       return QSize(221, rowHeight_);
     default:
@@ -152,7 +236,8 @@ ResultListView::ResultListView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setDefaultSectionSize(14);
   setShowGrid(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Whole rows, several at once (Shift and Ctrl), for copying or saving them.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -172,6 +257,50 @@ void ResultListView::SetModel(ResultListModel* model) {
 
 int ResultListView::RowHeight() const {
   return verticalHeader()->defaultSectionSize();
+}
+
+std::vector<std::int32_t> ResultListView::SelectedRows() const {
+  std::vector<int> viewRows;
+  if (!model_ || !selectionModel()) return {};
+  // The selection's ranges, not its indexes one by one: a whole list selected
+  // is one range.
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) viewRows.push_back(row);
+  }
+  return model_->SourceRows(std::move(viewRows));
+}
+
+ResultListView::WordUnder ResultListView::WordAt(QPoint pos) const {
+  WordUnder under;
+  const QModelIndex index = indexAt(pos);
+  if (!model_ || !index.isValid()) return under;
+  under.Row = model_->SourceRow(index.row());
+  const std::string_view row = model_->Row(under.Row);
+  const QString text = FromAnsi(std::string(row));
+  // The delegate draws the text 2 pixels in from the cell's left edge.
+  const int x = pos.x() - visualRect(index).left() - 2;
+  const int word = WordIndexAt(text, x, QFontMetrics(font()));
+  if (word < 0) return under;
+  const QStringList words = text.split(u' ');
+  under.Word = ToAnsi(words.value(word));
+  return under;
+}
+
+int WordIndexAt(const QString& text, int x, const QFontMetrics& metrics) {
+  if (x < 0 || text.isEmpty()) return -1;
+  int index = 0;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(u' ', start);
+    if (end < 0) end = text.size();
+    // The word and the space after it.
+    const qsizetype through = std::min(end + 1, text.size());
+    if (x < metrics.horizontalAdvance(text.left(through))) return end > start ? index : -1;
+    if (end >= text.size()) break;
+    start = end + 1;
+    ++index;
+  }
+  return -1;
 }
 
 int RowHeightFor(std::int32_t pointSize, int logicalDpi) {

@@ -9,13 +9,19 @@
 // for one insertion per anagram.
 
 #include <QAbstractListModel>
+#include <QPoint>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QFontMetrics;
+
 namespace kl {
+
+class RowMatcher;
 
 class ResultListModel final : public QAbstractListModel {
   Q_OBJECT
@@ -39,6 +45,26 @@ public:
   void SetRowHeight(int pixels);
   int RowHeight() const { return rowHeight_; }
 
+  /// Shows only the rows that hold the matcher's text (the rows held back are
+  /// announced first) and returns how many; an empty text shows every row.
+  std::int32_t SetFilter(const RowMatcher& matcher);
+  /// Shows every row again.
+  void ClearFilter();
+  bool IsFiltered() const { return filtered_; }
+  /// The row (counted among all rows) that the view's row `viewRow` shows; -1
+  /// for a row the view does not have.
+  std::int32_t SourceRow(int viewRow) const;
+  /// The rows of the view's rows, in the list's order, each once.
+  std::vector<std::int32_t> SourceRows(std::vector<int> viewRows) const;
+  /// The first view row after `fromViewRow` (-1: from the top) whose row holds
+  /// the text, going round past the end; -1 when no row holds it.
+  int NextMatch(int fromViewRow, const RowMatcher& matcher) const;
+  /// How many of all rows hold the text.
+  std::int32_t CountMatches(const RowMatcher& matcher) const;
+
+  /// The tool tip of a row, from its text (code page 1252); none when empty.
+  void SetToolTipText(std::function<std::string(std::string_view row)> toolTip);
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -51,10 +77,15 @@ private:
     std::uint32_t Offset = 0;
     std::uint32_t Length = 0;
   };
+  void DropFilter();
+
   std::vector<Span> rows_;
   std::string text_;
   int shown_ = 0;  // rows the view has been told of
   int rowHeight_ = 14;
+  bool filtered_ = false;
+  std::vector<std::int32_t> matching_;  // while filtered: the rows shown, in order
+  std::function<std::string(std::string_view)> toolTip_;
 };
 
 /// The view of the result list (`sgAnagrammit`): one column 221 pixels wide,
@@ -67,6 +98,16 @@ public:
   void SetModel(ResultListModel* model);
   int RowHeight() const;
   ResultListModel* Model() const { return model_; }
+  /// The selected rows, counted among all rows, in the list's order.
+  std::vector<std::int32_t> SelectedRows() const;
+  /// The word of the row under `pos` (viewport coordinates) in code page 1252,
+  /// with the row; an empty word when the point is beside the text or below
+  /// the rows.
+  struct WordUnder {
+    std::int32_t Row = -1;
+    std::string Word;
+  };
+  WordUnder WordAt(QPoint pos) const;
 
   /// The font name (empty: unchanged) and point size, and the row height 3 - H,
   /// H being minus the font's pixel height for the size at this screen's DPI.
@@ -76,6 +117,11 @@ public:
 private:
   ResultListModel* model_ = nullptr;
 };
+
+/// The index of the word (words separated by single spaces) that lies under
+/// `x` pixels from the start of `text` drawn with `metrics`; a point on a
+/// space belongs to the word before it. -1 before the text or past its end.
+int WordIndexAt(const QString& text, int x, const QFontMetrics& metrics);
 
 /// The row height for a point size at a DPI: 3 - H, H = -round(size * dpi / 72).
 int RowHeightFor(std::int32_t pointSize, int logicalDpi);

@@ -1,0 +1,70 @@
+// The order of the rows chosen in "&Näytä" is kept in the settings as
+// `Jarjestys`: chosen, stored by the close, read at the next start; a store
+// without it, or with a value it never had, starts in the found order, and the
+// nine values beside it come back as they were.
+
+#include <QAction>
+
+#include "window_fixture.h"
+
+using namespace kl;
+
+class TestOrderSetting : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { SetUpApplication(*qApp); }
+
+  void roundTrip_data() {
+    QTest::addColumn<int>("storedBefore");  // -1: no value
+    QTest::addColumn<QString>("chosen");    // the item chosen, or none
+    QTest::addColumn<bool>("bestAtStart");
+    QTest::addColumn<int>("storedAfter");
+    QTest::newRow("first start, best chosen") << -1 << QStringLiteral("ParhaatEnsin1") << false << 1;
+    QTest::newRow("first start, nothing chosen") << -1 << QString() << false << 0;
+    QTest::newRow("best kept, found chosen") << 1 << QStringLiteral("Loytojarjestys1") << true << 0;
+    QTest::newRow("best kept, nothing chosen") << 1 << QString() << true << 1;
+    QTest::newRow("unknown value reads as found") << 7 << QString() << false << 0;
+  }
+  void roundTrip() {
+    QFETCH(int, storedBefore);
+    QFETCH(QString, chosen);
+    QFETCH(bool, bestAtStart);
+    QFETCH(int, storedAfter);
+    test::SettingsFolder folder;
+    Settings nine = DefaultSettings();
+    nine.Luodut = 12;
+    nine.Kaynnistykset = 3;
+    nine.Font = "Arial";
+    nine.FontSize = 10;
+    nine.Toista = true;
+    test::SettingsFolder::Store(nine);
+    if (storedBefore >= 0) {
+      auto registry = CreateUserRegistry();
+      QVERIFY(registry->OpenKey(kSettingsKey, true));
+      registry->WriteInteger("Jarjestys", storedBefore);
+      registry->CloseKey();
+    }
+
+    auto form = test::StartProgram();
+    QCOMPARE(test::Child<QAction>(form.get(), "ParhaatEnsin1")->isChecked(), bestAtStart);
+    QCOMPARE(test::Child<QAction>(form.get(), "Loytojarjestys1")->isChecked(), !bestAtStart);
+    QCOMPARE(form->ChosenResultOrder(), bestAtStart ? ResultOrder::Best : ResultOrder::Found);
+    if (!chosen.isEmpty()) test::Child<QAction>(form.get(), chosen.toLatin1().constData())->trigger();
+    QVERIFY(form->close());
+    form.reset();
+
+    const Settings stored = test::SettingsFolder::Stored();
+    QCOMPARE(stored.Jarjestys, storedAfter);
+    Settings expected = nine;
+    expected.Kaynnistykset = 4;
+    expected.Jarjestys = storedAfter;
+    QCOMPARE(stored == expected, true);
+
+    auto again = test::StartProgram();
+    QCOMPARE(test::Child<QAction>(again.get(), "ParhaatEnsin1")->isChecked(), storedAfter == 1);
+  }
+};
+
+QTEST_MAIN(TestOrderSetting)
+#include "test_order_setting.moc"
