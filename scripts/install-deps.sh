@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Kirjainlaari
-# needs, or with arguments just the packages named (the scripts that need more,
-# such as the dictionary maker and the peers benchmark, ask for theirs so).
-# Safe to run again: packages already present are left as they are.
+# Installs the Debian packages Kirjainlaari needs. With no arguments: all that
+# building, running and testing it needs. With --run: only what building and
+# running the program needs (scripts/run.sh). With package names: just those
+# (the scripts that need more, such as the dictionary maker and the peers
+# benchmark, ask for theirs so). Safe to run again: packages already present
+# are left as they are.
 #
-#   scripts/install-deps.sh [PACKAGE...]
+#   scripts/install-deps.sh [--run | PACKAGE...]
 set -euo pipefail
 
-packages=("$@")
-((${#packages[@]} > 0)) || packages=(
+run_packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  # engine, run and settings tests
-  libgtest-dev libgmock-dev
   # the window: Qt 6 Widgets and printing, with Qt's own Finnish translations
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev
+  # the windows' font (metrics of Arial for "MS Sans Serif")
+  fonts-liberation2 fonts-dejavu-core
+)
+test_packages=(
+  # engine, run and settings tests; the format check
+  libgtest-dev libgmock-dev clang-format
   # window tests and screenshots under a virtual display, print checks
-  xvfb xauth poppler-utils fonts-dejavu-core
-  # the windows' font (metrics of Arial for "MS Sans Serif"), screenshots
-  fonts-liberation2 imagemagick xdotool
-  # the Windows cross-build of the settings store and its tests under Wine
+  xvfb xauth poppler-utils imagemagick xdotool
+  # the Windows cross-build and its tests under Wine
   g++-mingw-w64-x86-64-posix wine64 googletest
   # the Windows program: Qt built from Debian's source, the installer, the ZIP
   xz-utils nsis zip
@@ -31,6 +34,14 @@ packages=("$@")
   # the window checks under a window manager (placement, closing, signals)
   openbox x11-utils wmctrl
 )
+
+if (($# == 0)); then
+  packages=("${run_packages[@]}" "${test_packages[@]}")
+elif [[ $1 == --run ]]; then
+  packages=("${run_packages[@]}")
+else
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,8 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+bash "$root/scripts/install-deps.sh" --run
+# A first build makes only the programs; once the test command has configured
+# the folder with the tests, they stay in it.
+options=()
+[[ -f "$root/build/CMakeCache.txt" ]] || options=(-DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=OFF)
+cmake -S "$root" -B "$root/build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 
 if [[ -x "$root/build/bin/kirjainlaari" ]]; then

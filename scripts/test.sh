@@ -7,7 +7,7 @@ jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DKL_WERROR=ON
+cmake -S "$root" -B "$root/build" -G Ninja -DKL_WERROR=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
 
