@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "main_window_probe.h"
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -29,43 +31,10 @@ void Report(const char* what, const QString& text) {
   std::fflush(stderr);
 }
 
-void CloseMessageBoxes() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || !box->isVisible()) continue;
-    Report("message", box->text());
-    box->done(QMessageBox::Ok);
-  }
-}
-
-// The main window: the visible top-level window with a status bar somewhere in it.
-QWidget* VisibleMainWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->findChild<QStatusBar*>() != nullptr) return widget;
-  }
-  return nullptr;
-}
-
-// The status panels are the labels in the status bars, in the order they were made.
-QList<QLabel*> StatusPanels(QWidget* window) {
-  QList<QLabel*> panels;
-  for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
-    panels += bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-  }
-  return panels;
-}
-
-bool ShowsWordCount(QWidget* window) {
-  for (QLabel* label : StatusPanels(window)) {
-    if (label->text().endsWith(QStringLiteral(" sanaa muistissa"))) return true;
-  }
-  return false;
-}
-
 void ReportWindow(QWidget* window) {
   Report("window", window->windowTitle());
   int index = 0;
-  for (QLabel* label : StatusPanels(window)) {
+  for (QLabel* label : kl::probe::StatusPanels(window)) {
     Report(QStringLiteral("status %1").arg(index++).toUtf8().constData(), label->text());
   }
 }
@@ -82,10 +51,10 @@ void StartProbe() {
         auto* timer = new QTimer(app);
         timer->setInterval(kTickMs);
         QObject::connect(timer, &QTimer::timeout, app, [clock, quitAt = qint64{-1}]() mutable {
-          CloseMessageBoxes();
+          kl::probe::CloseMessageBoxes([](const QString& text) { Report("message", text); });
           if (quitAt < 0) {
-            QWidget* window = VisibleMainWindow();
-            if (window == nullptr || (!ShowsWordCount(window) && clock.elapsed() < kGraceMs)) {
+            QWidget* window = kl::probe::VisibleMainWindow();
+            if (window == nullptr || (!kl::probe::ShowsWordCount(window) && clock.elapsed() < kGraceMs)) {
               if (clock.elapsed() < kGraceMs) return;
               Report("error", QStringLiteral("no main window on screen"));
             } else {

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "main_window_probe.h"
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -52,37 +54,6 @@ void Report(const QString& what, const QString& text) {
   file.flush();
 }
 
-void CloseMessageBoxes() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || !box->isVisible()) continue;
-    Report(QStringLiteral("message"), box->text());
-    box->done(QMessageBox::Ok);
-  }
-}
-
-QWidget* VisibleMainWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->findChild<QStatusBar*>() != nullptr) return widget;
-  }
-  return nullptr;
-}
-
-QList<QLabel*> StatusPanels(QWidget* window) {
-  QList<QLabel*> panels;
-  for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
-    panels += bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-  }
-  return panels;
-}
-
-bool ShowsWordCount(QWidget* window) {
-  for (QLabel* label : StatusPanels(window)) {
-    if (label->text().endsWith(QStringLiteral(" sanaa muistissa"))) return true;
-  }
-  return false;
-}
-
 void ReportWindow(QWidget* window) {
   Report(QStringLiteral("window"), window->windowTitle());
   // The program's style wraps the system's own look in a proxy.
@@ -99,7 +70,8 @@ void ReportWindow(QWidget* window) {
                                      .arg(window->logicalDpiY()));
   Report(QStringLiteral("position"), QStringLiteral("%1,%2").arg(window->x()).arg(window->y()));
   int index = 0;
-  for (QLabel* label : StatusPanels(window)) Report(QStringLiteral("status %1").arg(index++), label->text());
+  for (QLabel* label : kl::probe::StatusPanels(window))
+    Report(QStringLiteral("status %1").arg(index++), label->text());
   if (auto* starts = window->findChild<QLabel*>(QStringLiteral("lbKaynnistykset"))) {
     Report(QStringLiteral("starts"), starts->text());
   }
@@ -141,12 +113,12 @@ private:
   enum class State { WaitForWindow, Running, RunDone, Closing };
 
   void Tick() {
-    CloseMessageBoxes();
+    kl::probe::CloseMessageBoxes([](const QString& text) { Report(QStringLiteral("message"), text); });
     const qint64 now = clock_.elapsed();
     switch (state_) {
       case State::WaitForWindow: {
-        QWidget* window = VisibleMainWindow();
-        if (window == nullptr || !ShowsWordCount(window)) {
+        QWidget* window = kl::probe::VisibleMainWindow();
+        if (window == nullptr || !kl::probe::ShowsWordCount(window)) {
           if (now < kStartGraceMs) return;
           Report(QStringLiteral("error"), QStringLiteral("no main window with a word count on screen"));
           std::_Exit(3);
@@ -178,7 +150,7 @@ private:
         }
         return;
       case State::RunDone: {
-        Report(QStringLiteral("status after run"), StatusPanels(window_).value(1)->text());
+        Report(QStringLiteral("status after run"), kl::probe::StatusPanels(window_).value(1)->text());
         ReportRows(window_);
         const QString shot = qEnvironmentVariable("KL_PROBE_SCREENSHOT");
         if (!shot.isEmpty()) Screenshot(window_, shot);
