@@ -104,7 +104,9 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry
   integer("PrintFontSize", s.PrintFontSize);
   flag("Toista", s.Toista);
   flag("Vihjeet", s.Vihjeet);
-  integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
+  // The result order is stored once the user has chosen one other than the
+  // found order, so that a store that never saw it keeps the nine values only.
+  if (s.Jarjestys == 1 || r.ReadInteger("Jarjestys")) integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
   if (!error && options.Alongside) options.Alongside(r);
   r.CloseKey();
   if (error) {

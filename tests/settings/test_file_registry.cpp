@@ -95,7 +95,7 @@ TEST_F(FileRegistry, KeepsKeysAndValuesThatAreNotTheSettings) {
   ASSERT_EQ(after.Keys.size(), 2u);
   EXPECT_EQ(after.Keys[0], before.Keys[0]);
   const auto& values = after.Keys[1].Values;
-  ASSERT_EQ(values.size(), 12u);
+  ASSERT_EQ(values.size(), 11u);
   // Known values keep their place, new ones are added after them.
   EXPECT_EQ(values[0], before.Keys[1].Values[0]);
   EXPECT_EQ(values[1].first, "Luodut");

@@ -27,18 +27,20 @@ RegistryValue Dword(std::uint32_t n) {
            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)}};
 }
 
-// The nine values and the result order as the store writes them for `s`.
+// The nine values as the store writes them for `s`, and the result order when
+// it is not the found order (the found order is what a missing value means).
 Values Stored(const Settings& s) {
-  return {{"Sanasto", Text(s.Sanasto)},
-          {"Luodut", Dword(static_cast<std::uint32_t>(s.Luodut))},
-          {"Kaynnistykset", Dword(static_cast<std::uint32_t>(s.Kaynnistykset))},
-          {"Font", Text(s.Font)},
-          {"FontSize", Dword(static_cast<std::uint32_t>(s.FontSize))},
-          {"PrintFont", Text(s.PrintFont)},
-          {"PrintFontSize", Dword(static_cast<std::uint32_t>(s.PrintFontSize))},
-          {"Toista", Dword(s.Toista ? 1 : 0)},
-          {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)},
-          {"Jarjestys", Dword(static_cast<std::uint32_t>(s.Jarjestys))}};
+  Values values{{"Sanasto", Text(s.Sanasto)},
+                {"Luodut", Dword(static_cast<std::uint32_t>(s.Luodut))},
+                {"Kaynnistykset", Dword(static_cast<std::uint32_t>(s.Kaynnistykset))},
+                {"Font", Text(s.Font)},
+                {"FontSize", Dword(static_cast<std::uint32_t>(s.FontSize))},
+                {"PrintFont", Text(s.PrintFont)},
+                {"PrintFontSize", Dword(static_cast<std::uint32_t>(s.PrintFontSize))},
+                {"Toista", Dword(s.Toista ? 1 : 0)},
+                {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
+  if (s.Jarjestys != 0) values.emplace_back("Jarjestys", Dword(static_cast<std::uint32_t>(s.Jarjestys)));
+  return values;
 }
 
 Settings Full() {
@@ -200,6 +202,25 @@ TEST_P(SettingsStore, LoadAndSave) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsStore, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The result order is stored once chosen: a store that never had it keeps the
+// nine values only, and a chosen order changed back is stored as found.
+TEST(ResultOrder, StoredOnceChosenAndBackToFound) {
+  test::TestStore store;
+  Settings s = Full();
+  ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
+  EXPECT_FALSE(store.Get("Jarjestys").has_value());
+  s.Jarjestys = 1;
+  ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
+  EXPECT_EQ(store.Get("Jarjestys")->Data, Dword(1).Data);
+  s.Jarjestys = 0;
+  ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
+  ASSERT_TRUE(store.Get("Jarjestys").has_value());
+  EXPECT_EQ(store.Get("Jarjestys")->Data, Dword(0).Data);
+  Settings again;
+  LoadSettings(again, *store.Open());
+  EXPECT_EQ(again.Jarjestys, 0);
+}
 
 // A registry that refuses one value and records what reaches it.
 class RefusingRegistry final : public Registry {
