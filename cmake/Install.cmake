@@ -90,23 +90,24 @@ if(UNIX AND NOT APPLE AND TARGET kirjainlaari)
       "Address of the main window's screenshot in the AppStream metainfo")
   set(KL_SCREENSHOTS "")
   set(kl_screenshot ${kl_packaging_dir}/screenshots/paaikkuna.png)
-  if(EXISTS ${kl_screenshot})
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kl_screenshot})
-    file(READ ${kl_screenshot} kl_png_header LIMIT 24 HEX)
-    # Width and height are the big-endian words at bytes 16 and 20 of a PNG.
-    string(SUBSTRING ${kl_png_header} 32 8 kl_hex_width)
-    string(SUBSTRING ${kl_png_header} 40 8 kl_hex_height)
-    math(EXPR kl_width "0x${kl_hex_width}")
-    math(EXPR kl_height "0x${kl_hex_height}")
-    string(CONCAT KL_SCREENSHOTS
-      "  <screenshots>\n"
-      "    <screenshot type=\"default\">\n"
-      "      <caption>Pääikkuna anagrammien etsinnän jälkeen</caption>\n"
-      "      <image type=\"source\" width=\"${kl_width}\" height=\"${kl_height}\">"
-      "${KL_SCREENSHOT_URL}</image>\n"
-      "    </screenshot>\n"
-      "  </screenshots>")
+  if(NOT EXISTS ${kl_screenshot})
+    message(FATAL_ERROR "no ${kl_screenshot}: retake it with packaging/screenshots/make-screenshot.sh")
   endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kl_screenshot})
+  file(READ ${kl_screenshot} kl_png_header LIMIT 24 HEX)
+  # Width and height are the big-endian words at bytes 16 and 20 of a PNG.
+  string(SUBSTRING ${kl_png_header} 32 8 kl_hex_width)
+  string(SUBSTRING ${kl_png_header} 40 8 kl_hex_height)
+  math(EXPR kl_width "0x${kl_hex_width}")
+  math(EXPR kl_height "0x${kl_hex_height}")
+  string(CONCAT KL_SCREENSHOTS
+    "  <screenshots>\n"
+    "    <screenshot type=\"default\">\n"
+    "      <caption>Pääikkuna anagrammien etsinnän jälkeen</caption>\n"
+    "      <image type=\"source\" width=\"${kl_width}\" height=\"${kl_height}\">"
+    "${KL_SCREENSHOT_URL}</image>\n"
+    "    </screenshot>\n"
+    "  </screenshots>")
 
   configure_file(${kl_packaging_dir}/kirjainlaari.desktop.in
                  ${kl_staging_dir}/${KL_APP_ID}.desktop @ONLY)
