@@ -115,6 +115,29 @@ void RunReference(const Trial& t, Outcome& out) {
   out.count = reference::Search(candidates, t.source, t.limits, out.sink).Count;
 }
 
+// The engine's count of all anagrams of `t`, without listing them.
+AnagramTotal CountEngine(const Trial& t, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
+  Engine engine;
+  engine.SetSearchMemory(searchMemory);
+  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
+  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  return engine.CountAll(t.limits);
+}
+
+// The count agrees with the plain search's full listing, with the search
+// memory as given and with almost none (counted by walking, part of the way).
+void ExpectCountOfAll(const Trial& t, std::size_t littleMemory, const std::string& what) {
+  Trial all = t;
+  all.resultLimit = 0;
+  Outcome plain(all);
+  RunReference(all, plain);
+  const AnagramTotal total = CountEngine(t);
+  EXPECT_FALSE(total.Saturated) << what;
+  EXPECT_EQ(total.Count, static_cast<std::uint64_t>(plain.count)) << what;
+  EXPECT_EQ(CountEngine(t, littleMemory).Count, static_cast<std::uint64_t>(plain.count))
+      << what << " (little memory)";
+}
+
 // A stopped run must agree with the full run up to where it stopped: its
 // anagrams are the first ones of the full run, and its announcements those of
 // the full run but for the last, which may come with a smaller count.
@@ -164,6 +187,8 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     RunEngine(t, forgetful, rng() % 12);
     ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
     ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
+
+    ExpectCountOfAll(t, rng() % 12, what);
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
@@ -225,6 +250,7 @@ TEST(Differential, ManyDifferentLetters) {
     t.limits.Toista = rng() % 2 == 0;
     const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
     if (ExpectSameAsPlain(t, what)) ++withResults;
+    ExpectCountOfAll(t, rng() % 40, what);
     if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 150);
@@ -248,7 +274,9 @@ TEST(Differential, LargerDictionaries) {
     t.limits.MaxWords = std::uniform_int_distribution<int>(3, 4)(rng);
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 4 == 0;
-    if (ExpectSameAsPlain(t, "seed " + std::to_string(seed) + ": " + Describe(t))) ++withResults;
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    if (ExpectSameAsPlain(t, what)) ++withResults;
+    ExpectCountOfAll(t, rng() % 200, what);
     if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 40);

@@ -59,6 +59,12 @@ struct SearchLimits {
 /// OnAnagram follows; the level being walked may still end (OnLevelEnd) and
 /// the next first-level candidate may still be announced, as in the plain
 /// walk, and then Search returns.
+/// The number of anagrams Search would produce with no result limit, found without listing them.
+struct AnagramTotal {
+  std::uint64_t Count = 0;
+  bool Saturated = false;  ///< the true count is larger than Count (which is then UINT64_MAX)
+};
+
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
@@ -110,6 +116,12 @@ public:
   /// OnAnagram calls. Throws std::bad_alloc when memory runs out (beyond what
   /// SetSearchMemory bounds); the engine is then as after any other search.
   std::int64_t Search(const SearchLimits& limits, SearchSink& sink);
+  /// The number of anagrams Search would produce over the current candidates
+  /// with no result limit, counted on the search's memoised nodes without
+  /// listing them (milliseconds where listing takes hours). Within the
+  /// search memory like Search; past it, it counts by walking, slowly but
+  /// exactly. Throws std::bad_alloc as Search does.
+  AnagramTotal CountAll(const SearchLimits& limits);
   /// Releases the run's candidates (CandidateList).
   void ReleaseRunLists();
 

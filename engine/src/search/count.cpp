@@ -1,0 +1,377 @@
+// The number of anagrams the search would produce, without producing them.
+// It makes the search's memoised nodes by the same rules (the same fit
+// tests, pruning and deepest-level groups) and keeps beside each choice the
+// number of anagrams from that choice to the end of its node: a choice leads
+// to its child's anagrams from its own candidate on, so its count does not
+// depend on where the walk that reaches the node began, and the count of a
+// walk from `from` is one lookup. Meeting the same letters again costs a
+// lookup, so billions of anagrams are counted in the time the nodes take.
+// Counts add with saturation at 2^64 - 1, any overflow remembered. Past the
+// search memory, or when memory runs out while nodes are made, a first word's
+// anagrams are counted by the plain walk (slow, but never wrong).
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "engine_impl.h"
+#include "search/letter_groups.h"
+#include "search/letter_sets.h"
+#include "search/node_graph.h"
+#include "search/pool_layout.h"
+
+namespace kl {
+namespace {
+
+using search::LetterGroups;
+using search::LetterSets;
+using search::NodeGraph;
+using search::PoolLayout;
+using search::Pools;
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+template <std::size_t N>
+class Counter {
+public:
+  Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+          const SearchLimits& limits, std::size_t memoLimit)
+      : sourceLength_(static_cast<std::int64_t>(source.size())),
+        minWords_(limits.MinWords),
+        maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
+        minWordLength_(limits.MinWordLength),
+        toista_(limits.Toista),
+        memoLimit_(memoLimit),
+        pools_(candidates, layout),
+        groups_(pools_),
+        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.Count()),
+        graph_(pools_) {
+    const std::int32_t count = pools_.Count();
+    const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
+    lists_.resize(levels);
+    edgeScratch_.resize(levels);
+    childScratch_.resize(levels);
+    weightScratch_.resize(levels);
+    levelPools_.resize(levels * pools_.Words());
+    all_.resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) all_[static_cast<std::size_t>(c)] = c;
+    layout.Pack(source, Pool(1));
+  }
+
+  AnagramTotal Run() {
+    const std::int64_t left = sourceLength_;
+    const bool extends = ExtendsAt(1, left);
+    std::uint64_t total = 0;
+    for (const std::int32_t c : all_) {
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(1)) total = Sum(total, 1);
+      } else if (extends) {
+        if (graph_.Size() > memoLimit_ / 2) Clear();
+        pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
+        const auto at = Index(toista_ ? 0 : c);
+        const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
+        if (child == kOverBudget) {
+          Clear();
+          total = Sum(total, Walk(2, left - length, all_.data() + at, all_.size() - at));
+        } else {
+          total = Sum(total, CountOf(child, toista_ ? 0 : c));
+        }
+      }
+    }
+    AnagramTotal result;
+    result.Saturated = saturated_;
+    result.Count = saturated_ ? kMax : total;
+    return result;
+  }
+
+private:
+  // A choice leads to a node (its index), the last word (kComplete), a group
+  // of candidates that use up every letter left (kGroupBase - group), or
+  // nothing (kDead); Build also answers kOverBudget.
+  static constexpr std::int32_t kComplete = -1;
+  static constexpr std::int32_t kDead = -3;
+  static constexpr std::int32_t kOverBudget = -4;
+  static constexpr std::int32_t kGroupBase = -5;
+
+  static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
+  std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
+
+  std::uint64_t Sum(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t s = a + b;
+    if (s < a) {
+      saturated_ = true;
+      return kMax;
+    }
+    return s;
+  }
+
+  // --- The search's rules of the limits ---------------------------------------
+
+  bool ProducesAt(std::size_t depth) const { return static_cast<std::int64_t>(depth) >= minWords_; }
+  bool ExtendsAt(std::size_t depth, std::int64_t left) const {
+    const std::int64_t needed =
+        (static_cast<std::int64_t>(minWords_) - static_cast<std::int64_t>(depth)) * minWordLength_;
+    return static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
+  }
+  std::int64_t WordsAllowed(std::size_t depth) const {
+    return static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
+  }
+  bool CanCover(std::size_t depth, std::int64_t left, std::int64_t longest) const {
+    return longest * WordsAllowed(depth) >= left;
+  }
+  std::int64_t ShortestUseful(std::size_t depth, std::int64_t left, std::int64_t longest) const {
+    return left - (WordsAllowed(depth) - 1) * longest;
+  }
+
+  // --- Fitting candidates, as the search finds them ----------------------------
+
+  std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
+                        const std::int32_t* last) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    const auto n = static_cast<std::size_t>(last - first);
+    if (fits.size() < n) fits.resize(n);
+    const std::less_equal<const std::int32_t*> within;
+    if (within(all_.data(), first) && within(last, all_.data() + all_.size()) &&
+        sets_.PayFor(n, pools_.Words())) {
+      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), fits.data());
+    }
+    std::size_t kept = 0;
+    for (const std::int32_t* it = first; it != last; ++it) {
+      fits[kept] = *it;
+      kept += pools_.Fits(pool, pools_.Of(*it)) ? 1 : 0;
+    }
+    return kept;
+  }
+  std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
+    std::int64_t longest = 0;
+    for (std::size_t i = 0; i < count; ++i) longest = std::max(longest, pools_.Length(words[i]));
+    return longest;
+  }
+
+  // --- Counts -------------------------------------------------------------------
+
+  // The anagrams of choice `node` from candidate `from` on.
+  std::uint64_t CountOf(std::int32_t node, std::int32_t from) const {
+    if (node == kDead) return 0;
+    if (node <= kGroupBase) {
+      const auto g = Index(kGroupBase - node);
+      const std::int32_t* first = groups_.Begin(g);
+      const std::int32_t* last = groups_.End(g);
+      if (!toista_) first = std::lower_bound(first, last, from);
+      return static_cast<std::uint64_t>(last - first);
+    }
+    const auto& n = graph_.At(node);
+    std::size_t e = n.begin;
+    if (!toista_) {
+      const std::int32_t* words = graph_.Words();
+      e = static_cast<std::size_t>(std::lower_bound(words + n.begin, words + n.end, from) - words);
+    }
+    return e == n.end ? 0 : suffix_[e];
+  }
+  std::int32_t Deepest(std::size_t depth, const std::uint64_t* pool, std::uint64_t hash) const {
+    if (!ProducesAt(depth)) return kDead;
+    const std::int32_t g = groups_.Find(pool, hash);
+    return g < 0 ? kDead : kGroupBase - g;
+  }
+
+  void Clear() {
+    graph_.Clear();
+    suffix_.clear();
+  }
+
+  // --- Making nodes, as the search makes them -------------------------------------
+
+  std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+                     const std::int32_t* parentFits, std::size_t parentCount) {
+    if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
+    const std::uint64_t hash = graph_.Hash(pool, depth);
+    const std::int32_t older = graph_.Find(pool, depth, hash);
+    if (older >= 0 && from >= graph_.At(older).start) return older;
+    if (graph_.Size() > memoLimit_) return kOverBudget;
+
+    std::vector<std::int32_t>& words = edgeScratch_[depth];
+    std::vector<std::int32_t>& children = childScratch_[depth];
+    std::vector<std::uint64_t>& weights = weightScratch_[depth];
+    words.clear();
+    children.clear();
+    weights.clear();
+    if (MakeChoices(pool, left, depth, parentFits, parentCount, older) == kOverBudget) return kOverBudget;
+    // Each choice's count to the end of the node, the older node's (which
+    // come after the new ones) as they were.
+    std::size_t olderCount = 0;
+    std::uint64_t tail = 0;
+    if (older >= 0) {
+      const auto& n = graph_.At(older);
+      olderCount = n.end - n.begin;
+      words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
+      children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
+      if (olderCount > 0) tail = suffix_[n.begin];
+    }
+    const std::size_t fresh = weights.size();
+    weights.resize(fresh + olderCount);
+    if (older >= 0) {
+      const auto& n = graph_.At(older);
+      std::copy(suffix_.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                suffix_.begin() + static_cast<std::ptrdiff_t>(n.end),
+                weights.begin() + static_cast<std::ptrdiff_t>(fresh));
+    }
+    for (std::size_t i = fresh; i-- > 0;) {
+      tail = Sum(tail, weights[i]);
+      weights[i] = tail;
+    }
+    suffix_.reserve(suffix_.size() + weights.size());  // before the node, so that both stay in step
+    const std::int32_t id =
+        graph_.Add(pool, depth, hash, toista_ ? 0 : from, words.data(), children.data(), words.size());
+    suffix_.insert(suffix_.end(), weights.begin(), weights.end());
+    return id;
+  }
+
+  // The choices of a new node before those of `older`, each with its count.
+  std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
+                           const std::int32_t* first, std::size_t parentCount, std::int32_t older) {
+    std::vector<std::int32_t>& words = edgeScratch_[depth];
+    std::vector<std::int32_t>& children = childScratch_[depth];
+    std::vector<std::uint64_t>& weights = weightScratch_[depth];
+    const std::int32_t* last = first + parentCount;
+    const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+    const std::int32_t olderStart =
+        older >= 0 ? graph_.At(older).start : std::numeric_limits<std::int32_t>::max();
+    if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
+    const std::size_t kept = LevelFits(depth, pool, first, last);
+    const std::int32_t* fits = lists_[depth].data();
+    const std::int64_t longest = Longest(fits, kept);
+    if (older < 0 && !CanCover(depth, left, longest)) return 0;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = older >= 0 ? 0 : ShortestUseful(depth, left, longest);
+    std::uint64_t* childPool = Pool(depth + 1);
+    const std::uint64_t poolHash = pools_.LinearHash(pool);
+    for (std::size_t i = 0; i < kept; ++i) {
+      const std::int32_t c = fits[i];
+      if (c >= olderStart) break;
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(depth)) {
+          words.push_back(c);
+          children.push_back(kComplete);
+          weights.push_back(1);
+        }
+      } else if (extends && length >= shortestUseful) {
+        pools_.Subtract(childPool, pool, pools_.Of(c));
+        std::int32_t child;
+        if (!childDeepest) {
+          child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits, kept)
+                          : Build(childPool, left - length, depth + 1, c, fits + i, kept - i);
+        } else {
+          child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
+        }
+        if (child == kOverBudget) return child;
+        const std::uint64_t n = CountOf(child, toista_ ? 0 : c);
+        if (n > 0) {
+          words.push_back(c);
+          children.push_back(child);
+          weights.push_back(n);
+        }
+      }
+    }
+    return 0;
+  }
+
+  std::int32_t BuildBelowFirst(std::int32_t c, std::int64_t left, const std::int32_t* fits,
+                               std::size_t count) {
+    try {
+      return Build(Pool(2), left, 2, toista_ ? 0 : c, fits, count);
+    } catch (const std::bad_alloc&) {
+      memoLimit_ = std::min(memoLimit_, graph_.Size() / 2);
+      graph_.Release();
+      std::vector<std::uint64_t>().swap(suffix_);
+      return kOverBudget;
+    }
+  }
+
+  // --- The plain walk, counting ------------------------------------------------------
+
+  std::uint64_t Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits,
+                     std::size_t parentCount) {
+    const std::uint64_t* pool = Pool(depth);
+    const std::size_t kept = LevelFits(depth, pool, parentFits, parentFits + parentCount);
+    const std::int32_t* fits = lists_[depth].data();
+    const std::int64_t longest = Longest(fits, kept);
+    if (!CanCover(depth, left, longest)) return 0;
+    const bool extends = ExtendsAt(depth, left);
+    const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
+    const std::uint64_t poolHash = pools_.LinearHash(pool);
+    std::uint64_t* childPool = Pool(depth + 1);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+      const std::int32_t c = fits[i];
+      const std::int64_t length = pools_.Length(c);
+      if (length == left) {
+        if (ProducesAt(depth)) total = Sum(total, 1);
+      } else if (extends && length >= shortestUseful) {
+        pools_.Subtract(childPool, pool, pools_.Of(c));
+        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+          total = Sum(total,
+                      CountOf(Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c)), toista_ ? 0 : c));
+        } else if (toista_) {
+          total = Sum(total, Walk(depth + 1, left - length, fits, kept));
+        } else {
+          total = Sum(total, Walk(depth + 1, left - length, fits + i, kept - i));
+        }
+      }
+    }
+    return total;
+  }
+
+  const std::int64_t sourceLength_;
+  const std::int32_t minWords_;
+  const std::int32_t maxWords_;
+  const std::int64_t minWordLength_;
+  const bool toista_;
+  std::size_t memoLimit_;
+
+  Pools<N> pools_;
+  LetterGroups<N> groups_;
+  LetterSets sets_;
+  NodeGraph<N> graph_;
+  std::vector<std::uint64_t> suffix_;  // per choice of graph_: the anagrams from it to its node's end
+
+  std::vector<std::int32_t> all_;
+  std::vector<std::vector<std::int32_t>> lists_;
+  std::vector<std::vector<std::int32_t>> edgeScratch_;
+  std::vector<std::vector<std::int32_t>> childScratch_;
+  std::vector<std::vector<std::uint64_t>> weightScratch_;
+  std::vector<std::uint64_t> levelPools_;
+  bool saturated_ = false;
+};
+
+template <std::size_t N>
+AnagramTotal CountWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+                       const SearchLimits& limits, std::size_t memoLimit) {
+  Counter<N> counter(candidates, source, layout, limits, memoLimit);
+  return counter.Run();
+}
+
+}  // namespace
+
+AnagramTotal RunCount(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
+                      std::size_t memoLimit) {
+  const PoolLayout layout(source);
+  switch (layout.words) {
+    case 1:
+      return CountWith<1>(candidates, source, layout, limits, memoLimit);
+    case 2:
+      return CountWith<2>(candidates, source, layout, limits, memoLimit);
+    case 3:
+      return CountWith<3>(candidates, source, layout, limits, memoLimit);
+    case 4:
+      return CountWith<4>(candidates, source, layout, limits, memoLimit);
+    default:
+      return CountWith<0>(candidates, source, layout, limits, memoLimit);
+  }
+}
+
+}  // namespace kl
