@@ -4,8 +4,10 @@
 // number of anagrams from that choice to the end of its node: a choice leads
 // to its child's anagrams from its own candidate on, so its count does not
 // depend on where the walk that reaches the node began, and the count of a
-// walk from `from` is one lookup. Meeting the same letters again costs a
-// lookup, so billions of anagrams are counted in the time the nodes take.
+// walk from `from` is one lookup. So a node here holds every candidate that
+// fits its letters, serves every walk that reaches them and is made once per
+// (letters left, depth), and billions of anagrams are counted in the time the
+// nodes take.
 // Counts add with saturation at 2^64 - 1, any overflow remembered. Past the
 // search memory, or when memory runs out while nodes are made, a first word's
 // anagrams are counted by the plain walk (slow, but never wrong).
@@ -21,6 +23,7 @@
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
+#include "search/pair_table.h"
 #include "search/pool_layout.h"
 
 namespace kl {
@@ -29,6 +32,7 @@ namespace {
 using search::LetterGroups;
 using search::LetterSets;
 using search::NodeGraph;
+using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
 
@@ -48,7 +52,8 @@ public:
         pools_(candidates, layout),
         groups_(pools_),
         sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.Count()),
-        graph_(pools_) {
+        graph_(pools_),
+        pairTable_(pools_, groups_) {
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -59,6 +64,10 @@ public:
     all_.resize(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) all_[static_cast<std::size_t>(c)] = c;
     layout.Pack(source, Pool(1));
+    pairBase_ = kGroupBase - static_cast<std::int32_t>(groups_.Count());
+    // The last two words' counts from the pair table, where the search takes
+    // them from it.
+    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable();
   }
 
   AnagramTotal Run() {
@@ -72,10 +81,10 @@ public:
       } else if (extends) {
         if (graph_.Size() > memoLimit_ / 2) Clear();
         pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
-        const auto at = Index(toista_ ? 0 : c);
-        const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
+        const std::int32_t child = BuildBelowFirst(left - length);
         if (child == kOverBudget) {
           Clear();
+          const auto at = Index(toista_ ? 0 : c);
           total = Sum(total, Walk(2, left - length, all_.data() + at, all_.size() - at));
         } else {
           total = Sum(total, CountOf(child, toista_ ? 0 : c));
@@ -90,8 +99,9 @@ public:
 
 private:
   // A choice leads to a node (its index), the last word (kComplete), a group
-  // of candidates that use up every letter left (kGroupBase - group), or
-  // nothing (kDead); Build also answers kOverBudget.
+  // of candidates that use up every letter left (kGroupBase - group), an
+  // entry of the pair table (pairBase_ - entry), or nothing (kDead); Build
+  // also answers kOverBudget.
   static constexpr std::int32_t kComplete = -1;
   static constexpr std::int32_t kDead = -3;
   static constexpr std::int32_t kOverBudget = -4;
@@ -129,22 +139,40 @@ private:
 
   // --- Fitting candidates, as the search finds them ----------------------------
 
-  std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
-                        const std::int32_t* last) {
-    std::vector<std::int32_t>& fits = lists_[depth];
+  std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
+                     std::int32_t* out) {
     const auto n = static_cast<std::size_t>(last - first);
-    if (fits.size() < n) fits.resize(n);
     const std::less_equal<const std::int32_t*> within;
     if (within(all_.data(), first) && within(last, all_.data() + all_.size()) &&
         sets_.PayFor(n, pools_.Words())) {
-      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), fits.data());
+      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
     }
     std::size_t kept = 0;
     for (const std::int32_t* it = first; it != last; ++it) {
-      fits[kept] = *it;
+      out[kept] = *it;
       kept += pools_.Fits(pool, pools_.Of(*it)) ? 1 : 0;
     }
     return kept;
+  }
+  std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
+                        const std::int32_t* last) {
+    std::vector<std::int32_t>& fits = lists_[depth];
+    if (fits.size() < static_cast<std::size_t>(last - first))
+      fits.resize(static_cast<std::size_t>(last - first));
+    return FitsOf(pool, first, last, fits.data());
+  }
+  bool BuildPairTable() {
+    const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
+    const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
+    const auto secondWords = [this](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
+      return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
+    };
+    try {
+      return pairTable_.Build(Pool(1), singles, budget, secondWords);
+    } catch (const std::bad_alloc&) {
+      pairTable_.Release();
+      return false;
+    }
   }
   std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
     std::int64_t longest = 0;
@@ -157,6 +185,20 @@ private:
   // The anagrams of choice `node` from candidate `from` on.
   std::uint64_t CountOf(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return 0;
+    if (node <= pairBase_) {
+      // The words that use up the letters alone, and the pairs, from `from` on.
+      const auto& entry = pairTable_.At(pairBase_ - node);
+      std::uint64_t n = 0;
+      if (entry.group >= 0) {
+        const auto g = Index(entry.group);
+        n += static_cast<std::uint64_t>(groups_.End(g) -
+                                        std::lower_bound(groups_.Begin(g), groups_.End(g), from));
+      }
+      const std::uint32_t* pairs = pairTable_.Pairs();
+      const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
+      return n + static_cast<std::uint64_t>(pairs + entry.end -
+                                            std::lower_bound(pairs + entry.begin, pairs + entry.end, lowest));
+    }
     if (node <= kGroupBase) {
       const auto g = Index(kGroupBase - node);
       const std::int32_t* first = groups_.Begin(g);
@@ -183,14 +225,22 @@ private:
     suffix_.clear();
   }
 
-  // --- Making nodes, as the search makes them -------------------------------------
+  // --- Making nodes ----------------------------------------------------------------
 
-  std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+  // The node of `pool` at `depth` with every candidate that fits it (of
+  // `parentFits`, those that fit its parent), made if new: unlike the
+  // search's nodes, whose walk begins where their parent's word is, these
+  // serve a walk from any candidate on, so that each is made once.
+  std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
                      const std::int32_t* parentFits, std::size_t parentCount) {
     if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
+    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+      const std::int32_t e = pairTable_.Find(pool);
+      return e < 0 ? kDead : pairBase_ - e;
+    }
     const std::uint64_t hash = graph_.Hash(pool, depth);
     const std::int32_t older = graph_.Find(pool, depth, hash);
-    if (older >= 0 && from >= graph_.At(older).start) return older;
+    if (older >= 0) return older;
     if (graph_.Size() > memoLimit_) return kOverBudget;
 
     std::vector<std::int32_t>& words = edgeScratch_[depth];
@@ -199,59 +249,38 @@ private:
     words.clear();
     children.clear();
     weights.clear();
-    if (MakeChoices(pool, left, depth, parentFits, parentCount, older) == kOverBudget) return kOverBudget;
-    // Each choice's count to the end of the node, the older node's (which
-    // come after the new ones) as they were.
-    std::size_t olderCount = 0;
+    if (MakeChoices(pool, left, depth, parentFits, parentCount) == kOverBudget) return kOverBudget;
+    // Each choice's count to the end of the node.
     std::uint64_t tail = 0;
-    if (older >= 0) {
-      const auto& n = graph_.At(older);
-      olderCount = n.end - n.begin;
-      words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
-      children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
-      if (olderCount > 0) tail = suffix_[n.begin];
-    }
-    const std::size_t fresh = weights.size();
-    weights.resize(fresh + olderCount);
-    if (older >= 0) {
-      const auto& n = graph_.At(older);
-      std::copy(suffix_.begin() + static_cast<std::ptrdiff_t>(n.begin),
-                suffix_.begin() + static_cast<std::ptrdiff_t>(n.end),
-                weights.begin() + static_cast<std::ptrdiff_t>(fresh));
-    }
-    for (std::size_t i = fresh; i-- > 0;) {
+    for (std::size_t i = weights.size(); i-- > 0;) {
       tail = Sum(tail, weights[i]);
       weights[i] = tail;
     }
-    suffix_.reserve(suffix_.size() + weights.size());  // before the node, so that both stay in step
-    const std::int32_t id =
-        graph_.Add(pool, depth, hash, toista_ ? 0 : from, words.data(), children.data(), words.size());
+    // Room before the node is kept, so that both stay in step.
+    if (suffix_.size() + weights.size() > suffix_.capacity())
+      suffix_.reserve(std::max(suffix_.capacity() * 2, suffix_.size() + weights.size()));
+    const std::int32_t id = graph_.Add(pool, depth, hash, 0, words.data(), children.data(), words.size());
     suffix_.insert(suffix_.end(), weights.begin(), weights.end());
     return id;
   }
 
-  // The choices of a new node before those of `older`, each with its count.
+  // The choices of a new node, each with its count.
   std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
-                           const std::int32_t* first, std::size_t parentCount, std::int32_t older) {
+                           const std::int32_t* first, std::size_t parentCount) {
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     std::vector<std::uint64_t>& weights = weightScratch_[depth];
-    const std::int32_t* last = first + parentCount;
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
-    const std::int32_t olderStart =
-        older >= 0 ? graph_.At(older).start : std::numeric_limits<std::int32_t>::max();
-    if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
-    const std::size_t kept = LevelFits(depth, pool, first, last);
+    const std::size_t kept = LevelFits(depth, pool, first, first + parentCount);
     const std::int32_t* fits = lists_[depth].data();
     const std::int64_t longest = Longest(fits, kept);
-    if (older < 0 && !CanCover(depth, left, longest)) return 0;
+    if (!CanCover(depth, left, longest)) return 0;
     const bool extends = ExtendsAt(depth, left);
-    const std::int64_t shortestUseful = older >= 0 ? 0 : ShortestUseful(depth, left, longest);
+    const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
     std::uint64_t* childPool = Pool(depth + 1);
     const std::uint64_t poolHash = pools_.LinearHash(pool);
     for (std::size_t i = 0; i < kept; ++i) {
       const std::int32_t c = fits[i];
-      if (c >= olderStart) break;
       const std::int64_t length = pools_.Length(c);
       if (length == left) {
         if (ProducesAt(depth)) {
@@ -263,8 +292,7 @@ private:
         pools_.Subtract(childPool, pool, pools_.Of(c));
         std::int32_t child;
         if (!childDeepest) {
-          child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits, kept)
-                          : Build(childPool, left - length, depth + 1, c, fits + i, kept - i);
+          child = Build(childPool, left - length, depth + 1, fits, kept);
         } else {
           child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
         }
@@ -280,10 +308,9 @@ private:
     return 0;
   }
 
-  std::int32_t BuildBelowFirst(std::int32_t c, std::int64_t left, const std::int32_t* fits,
-                               std::size_t count) {
+  std::int32_t BuildBelowFirst(std::int64_t left) {
     try {
-      return Build(Pool(2), left, 2, toista_ ? 0 : c, fits, count);
+      return Build(Pool(2), left, 2, all_.data(), all_.size());
     } catch (const std::bad_alloc&) {
       memoLimit_ = std::min(memoLimit_, graph_.Size() / 2);
       graph_.Release();
@@ -337,6 +364,9 @@ private:
   LetterGroups<N> groups_;
   LetterSets sets_;
   NodeGraph<N> graph_;
+  PairTable<N> pairTable_;
+  bool usePairs_ = false;
+  std::int32_t pairBase_ = kGroupBase;
   std::vector<std::uint64_t> suffix_;  // per choice of graph_: the anagrams from it to its node's end
 
   std::vector<std::int32_t> all_;
