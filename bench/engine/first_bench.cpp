@@ -2,13 +2,16 @@
 // how long counting every anagram without listing them (CountAll) takes, in
 // one process, on a dictionary the program would read.
 //
-//   kl_bench_first [--no-full] [--toista] [--memory ENTRIES] DICTIONARY [PHRASE MAXWORDS]...
+//   kl_bench_first [--no-full | --first-only] [--toista] [--repeat N] [--memory ENTRIES] DICTIONARY [PHRASE
+//   MAXWORDS]...
 //
 // PHRASE's non-letters (spaces) are dropped, as the run drops them. For each
 // case it prints the milliseconds from the start of the search to its first
 // anagram (the sink stopping there, as `--limit 1` does), the whole run's
-// lines and milliseconds (unless --no-full), and CountAll's total and
-// milliseconds; the count must equal the lines listed.
+// lines and milliseconds (the best of N runs with --repeat N; none with
+// --no-full or --first-only), and CountAll's
+// total and milliseconds (unless --first-only); the count must equal the
+// lines listed.
 
 #include <cctype>
 #include <chrono>
@@ -52,6 +55,8 @@ private:
 
 int main(int argc, char** argv) {
   bool full = true;
+  bool count = true;
+  int repeat = 1;
   bool toista = false;
   std::size_t memory = kl::Engine::kDefaultSearchMemory;
   int arg = 1;
@@ -59,16 +64,22 @@ int main(int argc, char** argv) {
     const std::string_view flag = argv[arg];
     if (flag == "--no-full") {
       full = false;
+    } else if (flag == "--first-only") {
+      full = false;
+      count = false;
     } else if (flag == "--toista") {
       toista = true;
+    } else if (flag == "--repeat" && arg + 1 < argc) {
+      repeat = std::atoi(argv[++arg]);
     } else if (flag == "--memory" && arg + 1 < argc) {
       memory = std::strtoull(argv[++arg], nullptr, 10);
     }
   }
   if (arg >= argc) {
-    std::fprintf(
-        stderr,
-        "usage: kl_bench_first [--no-full] [--toista] [--memory ENTRIES] DICTIONARY [PHRASE MAXWORDS]...\n");
+    std::fprintf(stderr,
+                 "usage: kl_bench_first [--no-full | --first-only] [--toista] [--repeat N] [--memory "
+                 "ENTRIES] DICTIONARY "
+                 "[PHRASE MAXWORDS]...\n");
     return 2;
   }
   kl::Engine engine;
@@ -99,14 +110,16 @@ int main(int argc, char** argv) {
 
     Sink all(0);
     double fullMs = -1;
-    if (full) {
+    for (int r = 0; full && r < repeat; ++r) {
+      all = Sink(0);
       const auto t = Clock::now();
       engine.Search(limits, all);
-      fullMs = Ms(Clock::now() - t);
+      const double ms = Ms(Clock::now() - t);
+      if (fullMs < 0 || ms < fullMs) fullMs = ms;
     }
     const auto t = Clock::now();
-    const kl::AnagramTotal total = engine.CountAll(limits);
-    const double countMs = Ms(Clock::now() - t);
+    const kl::AnagramTotal total = count ? engine.CountAll(limits) : kl::AnagramTotal{};
+    const double countMs = count ? Ms(Clock::now() - t) : -1;
     const bool same = !full || (!total.Saturated && total.Count == static_cast<std::uint64_t>(all.lines));
     allSame = allSame && same;
     std::printf("%-30s %5d %10.2f %12lld %14.1f %10d %19llu%s %9.2f%s\n", argv[i], limits.MaxWords, firstMs,

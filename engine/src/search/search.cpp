@@ -169,9 +169,16 @@ private:
   }
   void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
   void Emit(std::size_t depth, std::int32_t c) {
+    if (skip_ > 0) {  // given already, before the first word was walked again
+      --skip_;
+      return;
+    }
     const std::size_t end = Put(depth, c);
     ++results_;
-    if (!sink_.OnAnagram(results_, std::string_view(line_.data(), end))) stopped_ = true;
+    inSink_ = true;
+    const bool goOn = sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    inSink_ = false;
+    if (!goOn) stopped_ = true;
   }
   void LevelEnd() {
     inSink_ = true;
@@ -247,24 +254,39 @@ private:
 
   // --- Making nodes -----------------------------------------------------------
 
-  // The node of `pool` (with `left` letters) at `depth`, made if new.
-  // `parentFits` are the candidates that fit the parent's pool (when orderings
-  // are dropped, from `from` on: the walk's own beginning). Returns kStopped
-  // when the search was stopped while the node was being made, kOverBudget
-  // past the search memory. When orderings are dropped, a node is made only
-  // for the walk from `from` on (the candidate its parent chose) and serves
-  // every later walk that begins there or further on; an earlier beginning
-  // makes it anew, taking over the older node's choices.
+  // The node of `pool` (with `left` letters) at `depth`, made if new, and
+  // its anagrams from `from` on produced as it is made (or from the node
+  // found), so that the first line comes as soon as the plain walk's would.
+  // `parentFits` are the candidates that fit the parent's pool (when
+  // orderings are dropped, from `from` on: the walk's own beginning). Returns
+  // kStopped when the search was stopped on the way, kOverBudget past the
+  // search memory (some of the node's anagrams may have been produced). When
+  // orderings are dropped, a node is made only for the walk from `from` on
+  // (the candidate its parent chose) and serves every later walk that begins
+  // there or further on; an earlier beginning makes it anew, taking over the
+  // older node's choices.
   std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
                      const std::int32_t* parentFits, std::size_t parentCount) {
-    if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
-    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+    std::int32_t found = kDead;
+    if (static_cast<std::int64_t>(depth) == maxWords_) {
+      found = Deepest(depth, pool, pools_.LinearHash(pool));
+    } else if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
       const std::int32_t e = pairTable_.Find(pool);
-      return e < 0 ? kDead : pairBase_ - e;
+      found = e < 0 ? kDead : pairBase_ - e;
+    } else {
+      const std::uint64_t hash = graph_.Hash(pool, depth);
+      const std::int32_t older = graph_.Find(pool, depth, hash);
+      if (older < 0 || from < graph_.At(older).start)
+        return Make(pool, left, depth, from, parentFits, parentCount, hash, older);
+      found = older;
     }
-    const std::uint64_t hash = graph_.Hash(pool, depth);
-    const std::int32_t older = graph_.Find(pool, depth, hash);
-    if (older >= 0 && from >= graph_.At(older).start) return older;
+    if (Alive(found, from)) Produce(found, depth, from);
+    return stopped_ ? kStopped : found;
+  }
+
+  std::int32_t Make(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+                    const std::int32_t* parentFits, std::size_t parentCount, std::uint64_t hash,
+                    std::int32_t older) {
     // Past the hard limit a first word's nodes are given up and its anagrams
     // are found by the plain walk instead, which keeps nothing.
     if (graph_.Size() > memoLimit_) return kOverBudget;
@@ -274,6 +296,9 @@ private:
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     if (older >= 0) {
+      // Its anagrams follow the new choices'.
+      if (Alive(older, from)) Produce(older, depth, from);
+      if (stopped_) return kStopped;
       const auto& n = graph_.At(older);
       words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
       children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
@@ -286,7 +311,8 @@ private:
 
   // The choices of a new node before those of `older` (if any), into the
   // scratch lists of `depth`: each fitting candidate that ends the line or
-  // leads to a live choice below. 0, or kStopped or kOverBudget from below.
+  // leads to a live choice below, its anagrams produced on the way. 0, or
+  // kStopped or kOverBudget from below.
   std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
                            const std::int32_t* first, std::size_t parentCount, std::int32_t older) {
     std::vector<std::int32_t>& words = edgeScratch_[depth];
@@ -318,16 +344,24 @@ private:
         if (ProducesAt(depth)) {
           words.push_back(c);
           children.push_back(kComplete);
+          Emit(depth, c);
+          if (stopped_) return kStopped;
         }
       } else if (extends && length >= shortestUseful) {
         pools_.Subtract(childPool, pool, pools_.Of(c));
         std::int32_t child;
         if (!childDeepest) {
+          SetPrefix(depth, c);
           child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits, kept)
                           : Build(childPool, left - length, depth + 1, c, fits + i, kept - i);
         } else {
           // The deepest level, looked up here rather than made.
           child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
+          if (Alive(child, c)) {
+            SetPrefix(depth, c);
+            Produce(child, depth + 1, toista_ ? 0 : c);
+            if (stopped_) return kStopped;
+          }
         }
         if (child == kStopped || child == kOverBudget) return child;
         if (Alive(child, c)) {
@@ -503,15 +537,17 @@ private:
         // When orderings are dropped the level below begins at this word
         // (in the list of all candidates, a candidate's position is itself).
         const auto at = Index(toista_ ? 0 : c);
+        SetPrefix(1, c);
+        const std::int64_t before = results_;
         const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
-        if (child == kStopped) continue;  // seen at the next candidate, as any stop
+        if (stopped_ || child == kStopped) continue;  // seen at the next candidate, as any stop
         if (child == kOverBudget) {
+          // The plain walk gives the first word's anagrams again from its
+          // first, passing over those given while its nodes were made.
           graph_.Clear();
-          SetPrefix(1, c);
+          skip_ = results_ - before;
           Walk(2, left - length, all_.data() + at, all_.size() - at);
-        } else if (Alive(child, c)) {
-          SetPrefix(1, c);
-          Produce(child, 2, toista_ ? 0 : c);
+          skip_ = 0;
         }
       }
     }
@@ -585,8 +621,9 @@ private:
   std::string line_;
 
   std::int64_t results_ = 0;
+  std::int64_t skip_ = 0;  // anagrams the walk passes over, given already
   bool stopped_ = false;
-  bool inSink_ = false;  // in OnLevelEnd, the one sink call made while nodes are made
+  bool inSink_ = false;  // in a sink call (whose own failure is not the search's)
 };
 
 template <std::size_t N>
