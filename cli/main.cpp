@@ -156,6 +156,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   settings.Toista = options.keepOrderings;
   GenerationRun run(engine, settings, window);
   if (options.limit) run.SetResultLimit(*options.limit);
+  run.SetThreads(options.threads);
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
   CatchInterrupt();

@@ -21,6 +21,7 @@ const char* const kUsage =
     "  --keep-orderings   samojen sanojen kaikki järjestykset\n"
     "  --limit N          enintään N anagrammia, 0–2147483647 (oletus 32766, 0 = ei rajaa)\n"
     "  --count            ei anagrammeja, vain yhteenveto\n"
+    "  --threads N        hakusäikeet, 0–256 (oletus 0 = yksi ydintä kohden)\n"
     "  --help             tämä ohje\n"
     "\n"
     "Viimeinen rivi virhetulosteessa: candidates=C results=N ms=T\n"
@@ -119,6 +120,8 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
       error = flag(options.keepOrderings);
     } else if (name == "--count") {
       error = flag(options.count);
+    } else if (name == "--threads") {
+      error = number(options.threads, 0, 256, "0–256");
     } else {
       error = UsageError{"tuntematon valitsin: " + std::string(arg)};
     }

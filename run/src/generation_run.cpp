@@ -236,6 +236,7 @@ struct GenerationRun::State {
   Clock::time_point Start = Clock::now();
   std::int64_t ElapsedMicroseconds = 0;
   std::int32_t ResultLimit = kResultLimit;
+  std::int32_t Threads = 1;
 
   void ReadLimits();
   RunEnd GenerateAnagrams();
@@ -321,6 +322,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   limits.MaxWords = MaxWords;
   limits.MinWordLength = MinWordLength;
   limits.Toista = settings.Toista;
+  limits.Threads = Threads;
   WindowSink sink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
   AnagramCount = engine.Search(limits, sink);
   ResultCount = Saturate(AnagramCount);
@@ -423,6 +425,9 @@ std::int64_t GenerationRun::ElapsedMicroseconds() const {
 }
 void GenerationRun::SetResultLimit(std::int32_t limit) {
   state_->ResultLimit = std::max(limit, 0);
+}
+void GenerationRun::SetThreads(std::int32_t threads) {
+  state_->Threads = std::max(threads, 0);
 }
 std::int32_t GenerationRun::ResultLimit() const {
   return state_->ResultLimit;

@@ -162,6 +162,12 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   RunReference(t, plain);
   EXPECT_EQ(fast.sink.lines, plain.sink.lines) << what;
   EXPECT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+  Trial threaded = t;
+  threaded.limits.Threads = 3;
+  Outcome parallel(threaded);
+  RunEngine(threaded, parallel);
+  EXPECT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
+  EXPECT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
   return !fast.sink.lines.empty();
 }
 
@@ -189,6 +195,20 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
 
     ExpectCountOfAll(t, rng() % 12, what);
+
+    // On several threads: the same lines, announcements and count; stopped
+    // after a few level ends (which come at other points), a prefix.
+    Trial threaded = t;
+    threaded.limits.Threads = 2 + static_cast<std::int32_t>(rng() % 3);
+    Outcome parallel(threaded);
+    RunEngine(threaded, parallel, seed % 3 == 0 ? rng() % 12 : Engine::kDefaultSearchMemory);
+    ASSERT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
+    ASSERT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
+    ASSERT_EQ(parallel.count, plain.count) << what << " (threads)";
+    EXPECT_TRUE(parallel.sink.numbersInOrder) << what << " (threads)";
+    Outcome parallelStopped(threaded, 1 + static_cast<std::int64_t>(rng() % 3));
+    RunEngine(threaded, parallelStopped);
+    ExpectPrefixOf(parallelStopped, fast, what + " (threads, stopped)");
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);

@@ -51,6 +51,11 @@ struct SearchLimits {
   std::int32_t MaxWords = 2;
   std::int32_t MinWordLength = 2;
   bool Toista = false;  ///< true: keep every ordering of the same words
+  /// Threads that search (0: one per core). With more than one, workers walk
+  /// first words ahead and the calling thread makes every sink call, with the
+  /// same lines in the same order and the same depth-1 calls; OnLevelEnd
+  /// comes at least every 20 ms while it waits or passes lines on.
+  std::int32_t Threads = 1;
 };
 
 /// What the search needs of its surroundings, and who decides whether it goes

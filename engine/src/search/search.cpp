@@ -35,18 +35,21 @@
 // candidate's announcement.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_impl.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
+#include "search/ordered_chunks.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
 
@@ -102,13 +105,24 @@ public:
   }
 
   std::int64_t Run() {
-    if (usePairs_ && maxWords_ == 4) {
-      WalkPairs();
-    } else {
-      WalkFirstWords();
+    for (const std::int32_t c : all_) {
+      if (!AnnounceFirstWord()) return results_;
+      FirstWord(c);
     }
+    LevelEnd();
     return results_;
   }
+
+  /// The anagrams that begin with candidate `c`, with no announcement: the
+  /// part of the walk a worker of a search on several threads does.
+  void FirstWord(std::int32_t c) {
+    if (usePairs_ && maxWords_ == 4) {
+      PairsBelow(c);
+    } else {
+      NodesBelow(c);
+    }
+  }
+  std::int32_t CandidateCount() const { return pools_.Count(); }
 
 private:
   // A choice leads to one of: a node (its index), the last word (kComplete), a
@@ -521,13 +535,12 @@ private:
     if (!stopped_) LevelEnd();
   }
 
-  // The first level: each candidate announced, then its anagrams from the
-  // nodes made below it, or from the plain walk past the search memory.
-  void WalkFirstWords() {
+  // A first word's anagrams from the nodes made below it, or from the plain
+  // walk past the search memory (the first word announced before).
+  void NodesBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
-    for (const std::int32_t c : all_) {
-      if (!AnnounceFirstWord()) return;
+    {
       const std::int64_t length = pools_.Length(c);
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
@@ -540,7 +553,7 @@ private:
         SetPrefix(1, c);
         const std::int64_t before = results_;
         const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
-        if (stopped_ || child == kStopped) continue;  // seen at the next candidate, as any stop
+        if (stopped_ || child == kStopped) return;  // seen at the next candidate, as any stop
         if (child == kOverBudget) {
           // The plain walk gives the first word's anagrams again from its
           // first, passing over those given while its nodes were made.
@@ -551,24 +564,22 @@ private:
         }
       }
     }
-    LevelEnd();
   }
 
-  // The whole search when at most four words are allowed and orderings are
-  // dropped: a first word and the pairs it begins, in the order found, are
-  // the walk's first two words, and the table gives the rest of the line
-  // for the letters they leave. The same lines in the same order as the
-  // walk over all candidates, with the same calls before each first word.
-  void WalkPairs() {
+  // A first word's anagrams when at most four words are allowed and
+  // orderings are dropped: the first word and the pairs it begins, in the
+  // order found, are the walk's first two words, and the table gives the rest
+  // of the line for the letters they leave. The same lines in the same order
+  // as the walk over all candidates.
+  void PairsBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
-    for (const std::int32_t c : all_) {
-      if (!AnnounceFirstWord()) return;
+    {
       const std::int64_t length = pools_.Length(c);
       if (length == left) {
         if (ProducesAt(1)) Emit(1, c);
-        continue;
+        return;
       }
-      if (!ExtendsAt(1, left)) continue;
+      if (!ExtendsAt(1, left)) return;
       SetPrefix(1, c);
       const std::int64_t after = left - length;
       const bool extends = ExtendsAt(2, after);
@@ -590,7 +601,6 @@ private:
       }
       if (!stopped_) LevelEnd();
     }
-    LevelEnd();
   }
 
   const WordStore& candidates_;
@@ -626,9 +636,93 @@ private:
   bool inSink_ = false;  // in a sink call (whose own failure is not the search's)
 };
 
+// The search on `threads` threads: each worker has a searcher of its own
+// (its nodes, its share of the search memory) and walks the first words it
+// takes; this thread announces each first word, passes its lines on in
+// order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
+// thread does at its level ends.
+template <std::size_t N>
+std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+                             const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
+                             unsigned threads) {
+  using search::OrderedChunks;
+  const std::int32_t count = candidates.Count();
+  OrderedChunks chunks(count, std::size_t{threads} * 4, std::size_t{64} << 20);
+  std::vector<std::thread> workers;
+  // However this thread leaves (a stop, the sink's exception), the workers
+  // stop and are joined first.
+  struct Joiner {
+    OrderedChunks& chunks;
+    std::vector<std::thread>& workers;
+    ~Joiner() {
+      chunks.Stop();
+      for (std::thread& t : workers) t.join();
+    }
+  } joiner{chunks, workers};
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      try {
+        search::ChunkSink chunkSink(chunks);
+        Searcher<N> searcher(candidates, source, layout, limits, chunkSink, memoLimit / threads);
+        for (std::int32_t c; (c = chunks.Take()) >= 0;) {
+          chunkSink.Begin(c);
+          searcher.FirstWord(c);
+          chunkSink.End();
+        }
+      } catch (...) {
+        chunks.Fail(std::current_exception());
+      }
+    });
+  }
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPumpEvery = std::chrono::milliseconds(20);
+  auto pumped = Clock::now();
+  std::int64_t results = 0;
+  bool stopped = false;
+  std::int32_t c = 0;
+  for (; c < count && !stopped; ++c) {
+    if (!sink.OnFirstLevelCandidate(results)) return results;
+    OrderedChunks::Block block;
+    for (bool timedOut = false;;) {
+      if (chunks.Next(c, block, timedOut)) {
+        std::uint32_t begin = 0;
+        for (const std::uint32_t end : block.ends) {
+          if (!sink.OnAnagram(++results, std::string_view(block.bytes.data() + begin, end - begin))) {
+            stopped = true;
+            break;
+          }
+          begin = end;
+        }
+        if (stopped) break;
+        if (Clock::now() - pumped < kPumpEvery) continue;
+      } else if (!timedOut) {
+        if (const std::exception_ptr error = chunks.Error()) std::rethrow_exception(error);
+        break;  // the chunk is all passed on
+      }
+      pumped = Clock::now();
+      if (!sink.OnLevelEnd()) {
+        stopped = true;
+        break;
+      }
+    }
+    if (!stopped) chunks.Passed(c);
+  }
+  // As on one thread: after a stop the next first word is still announced.
+  if (stopped && c < count) {
+    sink.OnFirstLevelCandidate(results);
+  } else {
+    sink.OnLevelEnd();
+  }
+  return results;
+}
+
 template <std::size_t N>
 std::int64_t SearchWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+  if (threads > 1 && candidates.Count() > 1)
+    return SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
   Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
