@@ -21,7 +21,7 @@ const char* const kUsage =
     "  --keep-orderings   samojen sanojen kaikki järjestykset\n"
     "  --limit N          enintään N anagrammia, 0–2147483647 (oletus 32766, 0 = ei rajaa)\n"
     "  --count            ei anagrammeja, vain yhteenveto\n"
-    "  --threads N        hakusäikeet, 0–256 (oletus 0 = yksi ydintä kohden)\n"
+    "  --threads N        hakusäikeet, 0–256 (oletus 1, 0 = yksi ydintä kohden)\n"
     "  --help             tämä ohje\n"
     "\n"
     "Viimeinen rivi virhetulosteessa: candidates=C results=N ms=T\n"

@@ -19,7 +19,7 @@ struct Options {
   bool keepOrderings = false;
   std::optional<std::int32_t> limit;  // unset: the run's own default
   bool count = false;
-  std::int32_t threads = 0;  // 0: one per core
+  std::int32_t threads = 1;  // 0: one per core
   bool help = false;
   std::vector<std::string> text;
 };

@@ -1,6 +1,7 @@
 #include "search/ordered_chunks.h"
 
 #include <chrono>
+#include <new>
 #include <utility>
 
 namespace kl::search {
@@ -40,6 +41,26 @@ void OrderedChunks::Fail(std::exception_ptr error) {
     if (!error_) error_ = std::move(error);
   }
   Stop();
+}
+
+void OrderedChunks::Join(std::int32_t workers) {
+  std::lock_guard lock(mutex_);
+  workers_ += workers;
+}
+
+void OrderedChunks::Leave() {
+  bool last = false;
+  {
+    std::lock_guard lock(mutex_);
+    last = --workers_ == 0 && next_ < chunks_;
+  }
+  if (last) Fail(std::make_exception_ptr(std::bad_alloc()));
+}
+
+bool OrderedChunks::Finished(std::int32_t chunk) {
+  std::lock_guard lock(mutex_);
+  const Slot& slot = SlotOf(chunk);
+  return slot.finished && slot.blocks.empty();
 }
 
 bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {

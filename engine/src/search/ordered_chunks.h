@@ -43,11 +43,18 @@ public:
   void Finish(std::int32_t chunk);
   /// A worker's failure: the search stops and the run's thread rethrows it.
   void Fail(std::exception_ptr error);
+  /// `workers` workers are about to start; one leaves without taking a chunk
+  /// (no memory for its searcher, no thread); when the last one leaves with
+  /// chunks left, the search fails with std::bad_alloc.
+  void Join(std::int32_t workers);
+  void Leave();
 
   /// The run's thread: the next block of chunk `chunk` into `out` (true), or
   /// false when the chunk is finished and has no block left. Returns after
   /// `pumpEvery` with `timedOut` set when nothing came, so that it can pump.
   bool Next(std::int32_t chunk, Block& out, bool& timedOut);
+  /// Chunk `chunk` has all its blocks and none is left.
+  bool Finished(std::int32_t chunk);
   /// The run's thread has passed chunk `chunk` on; the window moves.
   void Passed(std::int32_t chunk);
   /// Workers stop at their next line or level end.
@@ -71,6 +78,7 @@ private:
   std::int32_t next_ = 0;  // the next chunk to take
   std::int32_t head_ = 0;  // the chunk being passed on
   std::size_t held_ = 0;   // bytes of the blocks held
+  std::int32_t workers_ = 0;
   const std::size_t budget_;
   std::atomic<bool> stop_{false};
   std::exception_ptr error_;

@@ -40,8 +40,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -636,11 +638,13 @@ private:
   bool inSink_ = false;  // in a sink call (whose own failure is not the search's)
 };
 
-// The search on `threads` threads: each worker has a searcher of its own
-// (its nodes, its share of the search memory) and walks the first words it
-// takes; this thread announces each first word, passes its lines on in
-// order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
-// thread does at its level ends.
+// The search on up to `threads` threads: each worker makes a searcher of
+// its own (its nodes, its share of the search memory) and walks the first
+// words it takes; this thread announces each first word, passes its lines on
+// in order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
+// thread does at its level ends. A worker without the memory for its
+// searcher takes no first word; with fewer than two threads started, -1 and
+// nothing done (the caller searches on one thread).
 template <std::size_t N>
 std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                              const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
@@ -659,21 +663,35 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       for (std::thread& t : workers) t.join();
     }
   } joiner{chunks, workers};
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
+  const auto work = [&, share = memoLimit / threads] {
+    try {
+      std::unique_ptr<search::ChunkSink> chunkSink;
+      std::unique_ptr<Searcher<N>> searcher;
       try {
-        search::ChunkSink chunkSink(chunks);
-        Searcher<N> searcher(candidates, source, layout, limits, chunkSink, memoLimit / threads);
-        for (std::int32_t c; (c = chunks.Take()) >= 0;) {
-          chunkSink.Begin(c);
-          searcher.FirstWord(c);
-          chunkSink.End();
-        }
-      } catch (...) {
-        chunks.Fail(std::current_exception());
+        chunkSink = std::make_unique<search::ChunkSink>(chunks);
+        searcher = std::make_unique<Searcher<N>>(candidates, source, layout, limits, *chunkSink, share);
+      } catch (const std::bad_alloc&) {
+        chunks.Leave();  // the others go on
+        return;
       }
-    });
+      for (std::int32_t c; (c = chunks.Take()) >= 0;) {
+        chunkSink->Begin(c);
+        searcher->FirstWord(c);
+        chunkSink->End();
+      }
+    } catch (...) {
+      chunks.Fail(std::current_exception());
+    }
+  };
+  chunks.Join(static_cast<std::int32_t>(threads));
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
+    }
   }
+  if (workers.size() < 2) return -1;  // (the joiner stops the one there may be)
   using Clock = std::chrono::steady_clock;
   constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   auto pumped = Clock::now();
@@ -697,7 +715,8 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         if (Clock::now() - pumped < kPumpEvery) continue;
       } else if (!timedOut) {
         if (const std::exception_ptr error = chunks.Error()) std::rethrow_exception(error);
-        break;  // the chunk is all passed on
+        if (!chunks.Finished(c)) continue;  // (woken by a worker's leaving)
+        break;                              // the chunk is all passed on
       }
       pumped = Clock::now();
       if (!sink.OnLevelEnd()) {
@@ -721,8 +740,11 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
   const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
                                               : std::max(1u, std::thread::hardware_concurrency());
-  if (threads > 1 && candidates.Count() > 1)
-    return SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
+  if (threads > 1 && candidates.Count() > 1) {
+    const std::int64_t results =
+        SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
+    if (results >= 0) return results;
+  }
   Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }
