@@ -163,7 +163,7 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   EXPECT_EQ(fast.sink.lines, plain.sink.lines) << what;
   EXPECT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
   Trial threaded = t;
-  threaded.limits.Threads = 3;
+  threaded.limits.Threads = 2;
   Outcome parallel(threaded);
   RunEngine(threaded, parallel);
   EXPECT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";

@@ -1,21 +1,30 @@
 #include "search/ordered_chunks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <utility>
 
 namespace kl::search {
 
-OrderedChunks::OrderedChunks(std::int32_t chunks, std::size_t window, std::size_t budgetBytes)
-    : slots_(window), chunks_(chunks), budget_(budgetBytes) {}
+OrderedChunks::OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window,
+                             std::size_t budgetBytes)
+    : slots_(std::max(window, static_cast<std::size_t>(batch))),
+      chunks_(chunks),
+      batch_(batch),
+      budget_(budgetBytes) {}
 
-std::int32_t OrderedChunks::Take() {
+std::int32_t OrderedChunks::Take(std::int32_t& count) {
   std::unique_lock lock(mutex_);
   toWorkers_.wait(lock, [&] {
-    return Stopped() || next_ >= chunks_ || static_cast<std::size_t>(next_ - head_) < slots_.size();
+    return Stopped() || next_ >= chunks_ ||
+           static_cast<std::size_t>(next_ - head_) + static_cast<std::size_t>(batch_) <= slots_.size();
   });
   if (Stopped() || next_ >= chunks_) return -1;
-  return next_++;
+  count = std::min(batch_, chunks_ - next_);
+  const std::int32_t first = next_;
+  next_ += count;
+  return first;
 }
 
 void OrderedChunks::Put(std::int32_t chunk, Block&& block) {

@@ -33,10 +33,13 @@ public:
     std::vector<std::uint32_t> ends;
   };
 
-  OrderedChunks(std::int32_t chunks, std::size_t window, std::size_t budgetBytes);
+  /// `chunks` chunks, taken `batch` at a time (neighbouring first words
+  /// share letters left, and so a worker's nodes), at most `window` in flight.
+  OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window, std::size_t budgetBytes);
 
-  /// A worker's next chunk, or -1 when there is none left or the search stops.
-  std::int32_t Take();
+  /// A worker's next chunks, the first of `count`, or -1 when there is none
+  /// left or the search stops.
+  std::int32_t Take(std::int32_t& count);
   /// A worker's full block of chunk `chunk`; may wait for room.
   void Put(std::int32_t chunk, Block&& block);
   /// Chunk `chunk` has all its blocks.
@@ -75,6 +78,7 @@ private:
   std::condition_variable toRun_;
   std::vector<Slot> slots_;  // the window, chunk i in slot i % size
   const std::int32_t chunks_;
+  const std::int32_t batch_;
   std::int32_t next_ = 0;  // the next chunk to take
   std::int32_t head_ = 0;  // the chunk being passed on
   std::size_t held_ = 0;   // bytes of the blocks held

@@ -651,7 +651,9 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
                              unsigned threads) {
   using search::OrderedChunks;
   const std::int32_t count = candidates.Count();
-  OrderedChunks chunks(count, std::size_t{threads} * 4, std::size_t{64} << 20);
+  const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
+  OrderedChunks chunks(count, batch, std::size_t{threads} * 4 * static_cast<std::size_t>(batch),
+                       std::size_t{64} << 20);
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -674,10 +676,13 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         chunks.Leave();  // the others go on
         return;
       }
-      for (std::int32_t c; (c = chunks.Take()) >= 0;) {
-        chunkSink->Begin(c);
-        searcher->FirstWord(c);
-        chunkSink->End();
+      std::int32_t taken = 0;
+      for (std::int32_t first; (first = chunks.Take(taken)) >= 0;) {
+        for (std::int32_t c = first; c < first + taken; ++c) {
+          chunkSink->Begin(c);
+          searcher->FirstWord(c);
+          chunkSink->End();
+        }
       }
     } catch (...) {
       chunks.Fail(std::current_exception());
