@@ -24,9 +24,15 @@
 //   the first two are its pairs.
 // - A level that cannot cover its letters with the words still allowed, each
 //   at most as long as its longest fitting word, is dead without further work.
+// - A node's anagrams are produced while it is made, so that the first line
+//   comes as soon as the plain walk would find it.
 // - The nodes kept are bounded (the search memory): past the bound, or when
 //   memory runs out while making them, a first word's anagrams come from the
-//   plain walk (the same pruning, nothing kept), in the same order.
+//   plain walk (the same pruning, nothing kept), in the same order, the
+//   lines already given passed over.
+// - On several threads, workers with searchers of their own walk first words
+//   ahead into buffers (ordered_chunks.h) and the calling thread passes the
+//   lines on in the walk's order and makes every sink call.
 //
 // The sink decides whether the search goes on, at the points where the plain
 // walk would learn of a stop: after each anagram (the result limit, a failed
@@ -542,28 +548,26 @@ private:
   void NodesBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
-    {
-      const std::int64_t length = pools_.Length(c);
-      if (length == left) {
-        if (ProducesAt(1)) Emit(1, c);
-      } else if (extends) {
-        if (graph_.Size() > memoLimit_ / 2) graph_.Clear();
-        pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
-        // When orderings are dropped the level below begins at this word
-        // (in the list of all candidates, a candidate's position is itself).
-        const auto at = Index(toista_ ? 0 : c);
-        SetPrefix(1, c);
-        const std::int64_t before = results_;
-        const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
-        if (stopped_ || child == kStopped) return;  // seen at the next candidate, as any stop
-        if (child == kOverBudget) {
-          // The plain walk gives the first word's anagrams again from its
-          // first, passing over those given while its nodes were made.
-          graph_.Clear();
-          skip_ = results_ - before;
-          Walk(2, left - length, all_.data() + at, all_.size() - at);
-          skip_ = 0;
-        }
+    const std::int64_t length = pools_.Length(c);
+    if (length == left) {
+      if (ProducesAt(1)) Emit(1, c);
+    } else if (extends) {
+      if (graph_.Size() > memoLimit_ / 2) graph_.Clear();
+      pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
+      // When orderings are dropped the level below begins at this word
+      // (in the list of all candidates, a candidate's position is itself).
+      const auto at = Index(toista_ ? 0 : c);
+      SetPrefix(1, c);
+      const std::int64_t before = results_;
+      const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
+      if (stopped_ || child == kStopped) return;  // seen at the next candidate, as any stop
+      if (child == kOverBudget) {
+        // The plain walk gives the first word's anagrams again from its
+        // first, passing over those given while its nodes were made.
+        graph_.Clear();
+        skip_ = results_ - before;
+        Walk(2, left - length, all_.data() + at, all_.size() - at);
+        skip_ = 0;
       }
     }
   }
@@ -575,34 +579,32 @@ private:
   // as the walk over all candidates.
   void PairsBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
-    {
-      const std::int64_t length = pools_.Length(c);
-      if (length == left) {
-        if (ProducesAt(1)) Emit(1, c);
-        return;
-      }
-      if (!ExtendsAt(1, left)) return;
-      SetPrefix(1, c);
-      const std::int64_t after = left - length;
-      const bool extends = ExtendsAt(2, after);
-      const std::uint16_t* seconds = pairTable_.SecondsOf(c);
-      const std::size_t kept = pairTable_.SecondCount(c);
-      for (std::size_t i = 0; i < kept; ++i) {
-        if (stopped_) break;  // seen at the next candidate, as any stop
-        const std::int32_t b = seconds[i];
-        const std::int64_t length2 = pools_.Length(b);
-        if (length2 == after) {
-          if (ProducesAt(2)) Emit(2, b);
-        } else if (extends) {
-          const std::int32_t e = pairTable_.RestAfter(c, i, b);
-          if (e >= 0) {
-            SetPrefix(2, b);
-            ProducePairs(e, 3, b);
-          }
+    const std::int64_t length = pools_.Length(c);
+    if (length == left) {
+      if (ProducesAt(1)) Emit(1, c);
+      return;
+    }
+    if (!ExtendsAt(1, left)) return;
+    SetPrefix(1, c);
+    const std::int64_t after = left - length;
+    const bool extends = ExtendsAt(2, after);
+    const std::uint16_t* seconds = pairTable_.SecondsOf(c);
+    const std::size_t kept = pairTable_.SecondCount(c);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) break;  // seen at the next candidate, as any stop
+      const std::int32_t b = seconds[i];
+      const std::int64_t length2 = pools_.Length(b);
+      if (length2 == after) {
+        if (ProducesAt(2)) Emit(2, b);
+      } else if (extends) {
+        const std::int32_t e = pairTable_.RestAfter(c, i, b);
+        if (e >= 0) {
+          SetPrefix(2, b);
+          ProducePairs(e, 3, b);
         }
       }
-      if (!stopped_) LevelEnd();
     }
+    if (!stopped_) LevelEnd();
   }
 
   const WordStore& candidates_;
