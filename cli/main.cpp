@@ -197,6 +197,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   run.SetPinnedWords(include);
   run.SetExcludedWords(exclude);
   run.SetCountAll(options.countAll);
+  run.SetThreads(options.threads);
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
   CatchInterrupt();

@@ -222,6 +222,10 @@ std::int64_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
   return RunSearch(impl_->candidates, impl_->sourceLetters, limits, sink, impl_->searchMemory);
 }
 
+AnagramTotal Engine::CountAll(const SearchLimits& limits) {
+  return RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory);
+}
+
 void Engine::SetSearchMemory(std::size_t entries) {
   impl_->searchMemory = entries;
 }

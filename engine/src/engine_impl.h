@@ -146,4 +146,8 @@ struct Engine::Impl {
 std::int64_t RunSearch(const WordStore& candidates, std::string_view sourceLetters,
                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit);
 
+/// The number of anagrams RunSearch would produce with no result limit.
+AnagramTotal RunCount(const WordStore& candidates, std::string_view sourceLetters, const SearchLimits& limits,
+                      std::size_t memoLimit);
+
 }  // namespace kl

@@ -50,9 +50,13 @@ private:
 std::optional<AnagramTotalCount> CountAllAnagrams(Engine& engine, const SearchLimits& limits,
                                                   const std::unordered_set<std::string_view>& excluded,
                                                   const std::function<bool()>& goOn) {
-  // With the engine's count merged, the case without excluded words becomes:
-  //   if (excluded.empty()) { const AnagramTotal t = engine.CountAll(limits); return
-  //   AnagramTotalCount{t.Count, t.Saturated}; }
+  // Without excluded words the engine counts from its memoised nodes without
+  // listing; the engine's count cannot leave words out, so with them every
+  // anagram is listed and counted, pumping as a run does.
+  if (excluded.empty()) {
+    const AnagramTotal total = engine.CountAll(limits);
+    return AnagramTotalCount{total.Count, total.Saturated};
+  }
   CountingSink sink(excluded, goOn);
   engine.Search(limits, sink);
   if (!sink.going_) return std::nullopt;

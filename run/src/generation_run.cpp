@@ -347,6 +347,7 @@ struct GenerationRun::State {
   Clock::time_point Start = Clock::now();
   std::int64_t ElapsedMicroseconds = 0;
   std::int32_t ResultLimit = kResultLimit;
+  std::int32_t Threads = 1;
 
   ResultOrder Order = ResultOrder::Found;
   std::int64_t VisitBound = GenerationRun::kDefaultVisitBound;
@@ -450,6 +451,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   limits.MaxWords = MaxWords - pinnedCount;
   limits.MinWordLength = MinWordLength;
   limits.Toista = settings.Toista;
+  limits.Threads = Threads;
   // What the search is asked: nothing, the pinned words alone, or the rest.
   const bool pinnedAlone = !remainder.Missing && !RunPinned.empty() && remainder.Letters.empty();
   const bool nothing = remainder.Missing ||
@@ -696,6 +698,9 @@ std::optional<AnagramTotalCount> GenerationRun::Total() const {
 
 void GenerationRun::SetResultLimit(std::int32_t limit) {
   state_->ResultLimit = std::max(limit, 0);
+}
+void GenerationRun::SetThreads(std::int32_t threads) {
+  state_->Threads = std::max(threads, 0);
 }
 std::int32_t GenerationRun::ResultLimit() const {
   return state_->ResultLimit;

@@ -115,6 +115,29 @@ void RunReference(const Trial& t, Outcome& out) {
   out.count = reference::Search(candidates, t.source, t.limits, out.sink).Count;
 }
 
+// The engine's count of all anagrams of `t`, without listing them.
+AnagramTotal CountEngine(const Trial& t, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
+  Engine engine;
+  engine.SetSearchMemory(searchMemory);
+  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
+  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  return engine.CountAll(t.limits);
+}
+
+// The count agrees with the plain search's full listing, with the search
+// memory as given and with almost none (counted by walking, part of the way).
+void ExpectCountOfAll(const Trial& t, std::size_t littleMemory, const std::string& what) {
+  Trial all = t;
+  all.resultLimit = 0;
+  Outcome plain(all);
+  RunReference(all, plain);
+  const AnagramTotal total = CountEngine(t);
+  EXPECT_FALSE(total.Saturated) << what;
+  EXPECT_EQ(total.Count, static_cast<std::uint64_t>(plain.count)) << what;
+  EXPECT_EQ(CountEngine(t, littleMemory).Count, static_cast<std::uint64_t>(plain.count))
+      << what << " (little memory)";
+}
+
 // A stopped run must agree with the full run up to where it stopped: its
 // anagrams are the first ones of the full run, and its announcements those of
 // the full run but for the last, which may come with a smaller count.
@@ -139,6 +162,12 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   RunReference(t, plain);
   EXPECT_EQ(fast.sink.lines, plain.sink.lines) << what;
   EXPECT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+  Trial threaded = t;
+  threaded.limits.Threads = 2;
+  Outcome parallel(threaded);
+  RunEngine(threaded, parallel);
+  EXPECT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
+  EXPECT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
   return !fast.sink.lines.empty();
 }
 
@@ -164,6 +193,22 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     RunEngine(t, forgetful, rng() % 12);
     ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
     ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
+
+    ExpectCountOfAll(t, rng() % 12, what);
+
+    // On several threads: the same lines, announcements and count; stopped
+    // after a few level ends (which come at other points), a prefix.
+    Trial threaded = t;
+    threaded.limits.Threads = 2 + static_cast<std::int32_t>(rng() % 3);
+    Outcome parallel(threaded);
+    RunEngine(threaded, parallel, seed % 3 == 0 ? rng() % 12 : Engine::kDefaultSearchMemory);
+    ASSERT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
+    ASSERT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
+    ASSERT_EQ(parallel.count, plain.count) << what << " (threads)";
+    EXPECT_TRUE(parallel.sink.numbersInOrder) << what << " (threads)";
+    Outcome parallelStopped(threaded, 1 + static_cast<std::int64_t>(rng() % 3));
+    RunEngine(threaded, parallelStopped);
+    ExpectPrefixOf(parallelStopped, fast, what + " (threads, stopped)");
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
@@ -225,6 +270,7 @@ TEST(Differential, ManyDifferentLetters) {
     t.limits.Toista = rng() % 2 == 0;
     const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
     if (ExpectSameAsPlain(t, what)) ++withResults;
+    ExpectCountOfAll(t, rng() % 40, what);
     if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 150);
@@ -248,7 +294,9 @@ TEST(Differential, LargerDictionaries) {
     t.limits.MaxWords = std::uniform_int_distribution<int>(3, 4)(rng);
     t.limits.MinWordLength = 1;
     t.limits.Toista = rng() % 4 == 0;
-    if (ExpectSameAsPlain(t, "seed " + std::to_string(seed) + ": " + Describe(t))) ++withResults;
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    if (ExpectSameAsPlain(t, what)) ++withResults;
+    ExpectCountOfAll(t, rng() % 200, what);
     if (HasFailure()) return;
   }
   EXPECT_GT(withResults, 40);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ TEST_P(SearchExamples, GivesTheAnagramsInOrder) {
   EXPECT_TRUE(sink.numbersInOrder);
   // One call per first-level candidate, each with the count so far.
   EXPECT_EQ(sink.firstLevel.size(), static_cast<std::size_t>(engine.CandidateCount()));
+  EXPECT_EQ(engine.CountAll(limits).Count, c.expected.size());
 }
 
 const std::vector<std::string> kAbBa = {"ab", "ba", "a", "b"};
@@ -153,6 +155,45 @@ TEST(Search, ASinkThatSaysNoFromTheStartStopsAtTheFirstAnnouncement) {
     EXPECT_TRUE(none.firstLevel.empty());
     EXPECT_EQ(none.levelEnds, 1);
   }
+}
+
+// Sixteen dictionary lines "a" and a source of n a's: 16^n anagrams with every
+// ordering kept, C(n + 15, 15) with orderings dropped. Counted, not listed:
+// exactly up to 2^64 - 1, saturated past it, the same with the plain walk.
+TEST(Search, CountAllIsExactOrSaturated) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary(std::vector<std::string>(16, "a")));
+  const auto count = [&](int n, bool toista, std::size_t memory) {
+    engine.SetSearchMemory(memory);
+    engine.SelectCandidates(std::string(static_cast<std::size_t>(n), 'a'), 1, 36);
+    SearchLimits limits;
+    limits.MinWords = 1;
+    limits.MaxWords = 36;
+    limits.MinWordLength = 1;
+    limits.Toista = toista;
+    return engine.CountAll(limits);
+  };
+  const auto binomial = [](std::uint64_t n, std::uint64_t k) {
+    std::uint64_t r = 1;
+    for (std::uint64_t i = 1; i <= k; ++i) r = r * (n - k + i) / i;  // exact at every step
+    return r;
+  };
+  for (const int n : {1, 2, 7, 15}) {
+    const AnagramTotal all = count(n, true, Engine::kDefaultSearchMemory);
+    EXPECT_EQ(all.Count, std::uint64_t{1} << (4 * n)) << n;
+    EXPECT_FALSE(all.Saturated) << n;
+    const AnagramTotal sets = count(n, false, Engine::kDefaultSearchMemory);
+    EXPECT_EQ(sets.Count, binomial(static_cast<std::uint64_t>(n) + 15, 15)) << n;
+    EXPECT_FALSE(sets.Saturated) << n;
+  }
+  for (const int n : {16, 17, 30}) {
+    const AnagramTotal all = count(n, true, Engine::kDefaultSearchMemory);
+    EXPECT_TRUE(all.Saturated) << n;
+    EXPECT_EQ(all.Count, UINT64_MAX) << n;
+  }
+  // Without remembering anything, by the plain walk: small enough to walk.
+  EXPECT_EQ(count(5, true, 0).Count, std::uint64_t{1} << 20);
+  EXPECT_EQ(count(5, false, 0).Count, binomial(20, 15));
 }
 
 TEST(Search, LongSourceDoesNotCrash) {

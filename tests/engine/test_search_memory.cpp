@@ -107,6 +107,26 @@ TEST(SearchMemory, AFailedAllocationLeavesThroughSearchAndTheEngineStaysUsable) 
   }
 }
 
+// On several threads the sink's failure leaves through Search as well, the
+// workers stopped and joined first, and the next search gives the same lines.
+TEST(SearchMemory, ASinkFailureOnSeveralThreadsLeavesThroughSearch) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(AllWords("abc", 3));
+  engine.SelectCandidates("aabbcc", 1, 36);
+  SearchLimits limits = ManyWords(5);
+  limits.Threads = 4;
+  test::RecordingSink whole;
+  const std::int64_t count = engine.Search(limits, whole);
+  ASSERT_GT(count, 20);
+  FailingSink atAnagram(count / 2, false);
+  EXPECT_THROW(engine.Search(limits, atAnagram), std::bad_alloc);
+  EXPECT_EQ(atAnagram.inner.lines.size(), static_cast<std::size_t>(count / 2 - 1));
+  test::RecordingSink again;
+  EXPECT_EQ(engine.Search(limits, again), count);
+  EXPECT_EQ(again.lines, whole.lines);
+  EXPECT_EQ(again.firstLevel, whole.firstLevel);
+}
+
 #if defined(__unix__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)

@@ -51,6 +51,11 @@ struct SearchLimits {
   std::int32_t MaxWords = 2;
   std::int32_t MinWordLength = 2;
   bool Toista = false;  ///< true: keep every ordering of the same words
+  /// Threads that search (0: one per core). With more than one, workers walk
+  /// first words ahead and the calling thread makes every sink call, with the
+  /// same lines in the same order and the same depth-1 calls; OnLevelEnd
+  /// comes at least every 20 ms while it waits or passes lines on.
+  std::int32_t Threads = 1;
 };
 
 /// What the search needs of its surroundings, and who decides whether it goes
@@ -59,6 +64,12 @@ struct SearchLimits {
 /// OnAnagram follows; the level being walked may still end (OnLevelEnd) and
 /// the next first-level candidate may still be announced, as in the plain
 /// walk, and then Search returns.
+/// The number of anagrams Search would produce with no result limit, found without listing them.
+struct AnagramTotal {
+  std::uint64_t Count = 0;
+  bool Saturated = false;  ///< the true count is larger than Count (which is then UINT64_MAX)
+};
+
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
@@ -110,6 +121,12 @@ public:
   /// OnAnagram calls. Throws std::bad_alloc when memory runs out (beyond what
   /// SetSearchMemory bounds); the engine is then as after any other search.
   std::int64_t Search(const SearchLimits& limits, SearchSink& sink);
+  /// The number of anagrams Search would produce over the current candidates
+  /// with no result limit, counted on the search's memoised nodes without
+  /// listing them (milliseconds where listing takes hours). Within the
+  /// search memory like Search; past it, it counts by walking, slowly but
+  /// exactly. Throws std::bad_alloc as Search does.
+  AnagramTotal CountAll(const SearchLimits& limits);
   /// Releases the run's candidates (CandidateList).
   void ReleaseRunLists();
 

@@ -24,9 +24,15 @@
 //   the first two are its pairs.
 // - A level that cannot cover its letters with the words still allowed, each
 //   at most as long as its longest fitting word, is dead without further work.
+// - A node's anagrams are produced while it is made, so that the first line
+//   comes as soon as the plain walk would find it.
 // - The nodes kept are bounded (the search memory): past the bound, or when
 //   memory runs out while making them, a first word's anagrams come from the
-//   plain walk (the same pruning, nothing kept), in the same order.
+//   plain walk (the same pruning, nothing kept), in the same order, the
+//   lines already given passed over.
+// - On several threads, workers with searchers of their own walk first words
+//   ahead into buffers (ordered_chunks.h) and the calling thread passes the
+//   lines on in the walk's order and makes every sink call.
 //
 // The sink decides whether the search goes on, at the points where the plain
 // walk would learn of a stop: after each anagram (the result limit, a failed
@@ -35,18 +41,23 @@
 // candidate's announcement.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine_impl.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
+#include "search/ordered_chunks.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
 
@@ -102,13 +113,24 @@ public:
   }
 
   std::int64_t Run() {
-    if (usePairs_ && maxWords_ == 4) {
-      WalkPairs();
-    } else {
-      WalkFirstWords();
+    for (const std::int32_t c : all_) {
+      if (!AnnounceFirstWord()) return results_;
+      FirstWord(c);
     }
+    LevelEnd();
     return results_;
   }
+
+  /// The anagrams that begin with candidate `c`, with no announcement: the
+  /// part of the walk a worker of a search on several threads does.
+  void FirstWord(std::int32_t c) {
+    if (usePairs_ && maxWords_ == 4) {
+      PairsBelow(c);
+    } else {
+      NodesBelow(c);
+    }
+  }
+  std::int32_t CandidateCount() const { return pools_.Count(); }
 
 private:
   // A choice leads to one of: a node (its index), the last word (kComplete), a
@@ -169,9 +191,16 @@ private:
   }
   void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
   void Emit(std::size_t depth, std::int32_t c) {
+    if (skip_ > 0) {  // given already, before the first word was walked again
+      --skip_;
+      return;
+    }
     const std::size_t end = Put(depth, c);
     ++results_;
-    if (!sink_.OnAnagram(results_, std::string_view(line_.data(), end))) stopped_ = true;
+    inSink_ = true;
+    const bool goOn = sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    inSink_ = false;
+    if (!goOn) stopped_ = true;
   }
   void LevelEnd() {
     inSink_ = true;
@@ -247,24 +276,39 @@ private:
 
   // --- Making nodes -----------------------------------------------------------
 
-  // The node of `pool` (with `left` letters) at `depth`, made if new.
-  // `parentFits` are the candidates that fit the parent's pool (when orderings
-  // are dropped, from `from` on: the walk's own beginning). Returns kStopped
-  // when the search was stopped while the node was being made, kOverBudget
-  // past the search memory. When orderings are dropped, a node is made only
-  // for the walk from `from` on (the candidate its parent chose) and serves
-  // every later walk that begins there or further on; an earlier beginning
-  // makes it anew, taking over the older node's choices.
+  // The node of `pool` (with `left` letters) at `depth`, made if new, and
+  // its anagrams from `from` on produced as it is made (or from the node
+  // found), so that the first line comes as soon as the plain walk's would.
+  // `parentFits` are the candidates that fit the parent's pool (when
+  // orderings are dropped, from `from` on: the walk's own beginning). Returns
+  // kStopped when the search was stopped on the way, kOverBudget past the
+  // search memory (some of the node's anagrams may have been produced). When
+  // orderings are dropped, a node is made only for the walk from `from` on
+  // (the candidate its parent chose) and serves every later walk that begins
+  // there or further on; an earlier beginning makes it anew, taking over the
+  // older node's choices.
   std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
                      const std::int32_t* parentFits, std::size_t parentCount) {
-    if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
-    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+    std::int32_t found = kDead;
+    if (static_cast<std::int64_t>(depth) == maxWords_) {
+      found = Deepest(depth, pool, pools_.LinearHash(pool));
+    } else if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
       const std::int32_t e = pairTable_.Find(pool);
-      return e < 0 ? kDead : pairBase_ - e;
+      found = e < 0 ? kDead : pairBase_ - e;
+    } else {
+      const std::uint64_t hash = graph_.Hash(pool, depth);
+      const std::int32_t older = graph_.Find(pool, depth, hash);
+      if (older < 0 || from < graph_.At(older).start)
+        return Make(pool, left, depth, from, parentFits, parentCount, hash, older);
+      found = older;
     }
-    const std::uint64_t hash = graph_.Hash(pool, depth);
-    const std::int32_t older = graph_.Find(pool, depth, hash);
-    if (older >= 0 && from >= graph_.At(older).start) return older;
+    if (Alive(found, from)) Produce(found, depth, from);
+    return stopped_ ? kStopped : found;
+  }
+
+  std::int32_t Make(const std::uint64_t* pool, std::int64_t left, std::size_t depth, std::int32_t from,
+                    const std::int32_t* parentFits, std::size_t parentCount, std::uint64_t hash,
+                    std::int32_t older) {
     // Past the hard limit a first word's nodes are given up and its anagrams
     // are found by the plain walk instead, which keeps nothing.
     if (graph_.Size() > memoLimit_) return kOverBudget;
@@ -274,6 +318,9 @@ private:
     std::vector<std::int32_t>& words = edgeScratch_[depth];
     std::vector<std::int32_t>& children = childScratch_[depth];
     if (older >= 0) {
+      // Its anagrams follow the new choices'.
+      if (Alive(older, from)) Produce(older, depth, from);
+      if (stopped_) return kStopped;
       const auto& n = graph_.At(older);
       words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
       children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
@@ -286,7 +333,8 @@ private:
 
   // The choices of a new node before those of `older` (if any), into the
   // scratch lists of `depth`: each fitting candidate that ends the line or
-  // leads to a live choice below. 0, or kStopped or kOverBudget from below.
+  // leads to a live choice below, its anagrams produced on the way. 0, or
+  // kStopped or kOverBudget from below.
   std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
                            const std::int32_t* first, std::size_t parentCount, std::int32_t older) {
     std::vector<std::int32_t>& words = edgeScratch_[depth];
@@ -318,16 +366,24 @@ private:
         if (ProducesAt(depth)) {
           words.push_back(c);
           children.push_back(kComplete);
+          Emit(depth, c);
+          if (stopped_) return kStopped;
         }
       } else if (extends && length >= shortestUseful) {
         pools_.Subtract(childPool, pool, pools_.Of(c));
         std::int32_t child;
         if (!childDeepest) {
+          SetPrefix(depth, c);
           child = toista_ ? Build(childPool, left - length, depth + 1, 0, fits, kept)
                           : Build(childPool, left - length, depth + 1, c, fits + i, kept - i);
         } else {
           // The deepest level, looked up here rather than made.
           child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
+          if (Alive(child, c)) {
+            SetPrefix(depth, c);
+            Produce(child, depth + 1, toista_ ? 0 : c);
+            if (stopped_) return kStopped;
+          }
         }
         if (child == kStopped || child == kOverBudget) return child;
         if (Alive(child, c)) {
@@ -487,74 +543,68 @@ private:
     if (!stopped_) LevelEnd();
   }
 
-  // The first level: each candidate announced, then its anagrams from the
-  // nodes made below it, or from the plain walk past the search memory.
-  void WalkFirstWords() {
+  // A first word's anagrams from the nodes made below it, or from the plain
+  // walk past the search memory (the first word announced before).
+  void NodesBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
-    for (const std::int32_t c : all_) {
-      if (!AnnounceFirstWord()) return;
-      const std::int64_t length = pools_.Length(c);
-      if (length == left) {
-        if (ProducesAt(1)) Emit(1, c);
-      } else if (extends) {
-        if (graph_.Size() > memoLimit_ / 2) graph_.Clear();
-        pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
-        // When orderings are dropped the level below begins at this word
-        // (in the list of all candidates, a candidate's position is itself).
-        const auto at = Index(toista_ ? 0 : c);
-        const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
-        if (child == kStopped) continue;  // seen at the next candidate, as any stop
-        if (child == kOverBudget) {
-          graph_.Clear();
-          SetPrefix(1, c);
-          Walk(2, left - length, all_.data() + at, all_.size() - at);
-        } else if (Alive(child, c)) {
-          SetPrefix(1, c);
-          Produce(child, 2, toista_ ? 0 : c);
-        }
+    const std::int64_t length = pools_.Length(c);
+    if (length == left) {
+      if (ProducesAt(1)) Emit(1, c);
+    } else if (extends) {
+      if (graph_.Size() > memoLimit_ / 2) graph_.Clear();
+      pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
+      // When orderings are dropped the level below begins at this word
+      // (in the list of all candidates, a candidate's position is itself).
+      const auto at = Index(toista_ ? 0 : c);
+      SetPrefix(1, c);
+      const std::int64_t before = results_;
+      const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
+      if (stopped_ || child == kStopped) return;  // seen at the next candidate, as any stop
+      if (child == kOverBudget) {
+        // The plain walk gives the first word's anagrams again from its
+        // first, passing over those given while its nodes were made.
+        graph_.Clear();
+        skip_ = results_ - before;
+        Walk(2, left - length, all_.data() + at, all_.size() - at);
+        skip_ = 0;
       }
     }
-    LevelEnd();
   }
 
-  // The whole search when at most four words are allowed and orderings are
-  // dropped: a first word and the pairs it begins, in the order found, are
-  // the walk's first two words, and the table gives the rest of the line
-  // for the letters they leave. The same lines in the same order as the
-  // walk over all candidates, with the same calls before each first word.
-  void WalkPairs() {
+  // A first word's anagrams when at most four words are allowed and
+  // orderings are dropped: the first word and the pairs it begins, in the
+  // order found, are the walk's first two words, and the table gives the rest
+  // of the line for the letters they leave. The same lines in the same order
+  // as the walk over all candidates.
+  void PairsBelow(std::int32_t c) {
     const std::int64_t left = sourceLength_;
-    for (const std::int32_t c : all_) {
-      if (!AnnounceFirstWord()) return;
-      const std::int64_t length = pools_.Length(c);
-      if (length == left) {
-        if (ProducesAt(1)) Emit(1, c);
-        continue;
-      }
-      if (!ExtendsAt(1, left)) continue;
-      SetPrefix(1, c);
-      const std::int64_t after = left - length;
-      const bool extends = ExtendsAt(2, after);
-      const std::uint16_t* seconds = pairTable_.SecondsOf(c);
-      const std::size_t kept = pairTable_.SecondCount(c);
-      for (std::size_t i = 0; i < kept; ++i) {
-        if (stopped_) break;  // seen at the next candidate, as any stop
-        const std::int32_t b = seconds[i];
-        const std::int64_t length2 = pools_.Length(b);
-        if (length2 == after) {
-          if (ProducesAt(2)) Emit(2, b);
-        } else if (extends) {
-          const std::int32_t e = pairTable_.RestAfter(c, i, b);
-          if (e >= 0) {
-            SetPrefix(2, b);
-            ProducePairs(e, 3, b);
-          }
+    const std::int64_t length = pools_.Length(c);
+    if (length == left) {
+      if (ProducesAt(1)) Emit(1, c);
+      return;
+    }
+    if (!ExtendsAt(1, left)) return;
+    SetPrefix(1, c);
+    const std::int64_t after = left - length;
+    const bool extends = ExtendsAt(2, after);
+    const std::uint16_t* seconds = pairTable_.SecondsOf(c);
+    const std::size_t kept = pairTable_.SecondCount(c);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (stopped_) break;  // seen at the next candidate, as any stop
+      const std::int32_t b = seconds[i];
+      const std::int64_t length2 = pools_.Length(b);
+      if (length2 == after) {
+        if (ProducesAt(2)) Emit(2, b);
+      } else if (extends) {
+        const std::int32_t e = pairTable_.RestAfter(c, i, b);
+        if (e >= 0) {
+          SetPrefix(2, b);
+          ProducePairs(e, 3, b);
         }
       }
-      if (!stopped_) LevelEnd();
     }
-    LevelEnd();
+    if (!stopped_) LevelEnd();
   }
 
   const WordStore& candidates_;
@@ -585,13 +635,123 @@ private:
   std::string line_;
 
   std::int64_t results_ = 0;
+  std::int64_t skip_ = 0;  // anagrams the walk passes over, given already
   bool stopped_ = false;
-  bool inSink_ = false;  // in OnLevelEnd, the one sink call made while nodes are made
+  bool inSink_ = false;  // in a sink call (whose own failure is not the search's)
 };
+
+// The search on up to `threads` threads: each worker makes a searcher of
+// its own (its nodes, its share of the search memory) and walks the first
+// words it takes; this thread announces each first word, passes its lines on
+// in order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
+// thread does at its level ends. A worker without the memory for its
+// searcher takes no first word; with fewer than two threads started, -1 and
+// nothing done (the caller searches on one thread).
+template <std::size_t N>
+std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+                             const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
+                             unsigned threads) {
+  using search::OrderedChunks;
+  const std::int32_t count = candidates.Count();
+  const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
+  OrderedChunks chunks(count, batch, std::size_t{threads} * 4 * static_cast<std::size_t>(batch),
+                       std::size_t{64} << 20);
+  std::vector<std::thread> workers;
+  // However this thread leaves (a stop, the sink's exception), the workers
+  // stop and are joined first.
+  struct Joiner {
+    OrderedChunks& chunks;
+    std::vector<std::thread>& workers;
+    ~Joiner() {
+      chunks.Stop();
+      for (std::thread& t : workers) t.join();
+    }
+  } joiner{chunks, workers};
+  const auto work = [&, share = memoLimit / threads] {
+    try {
+      std::unique_ptr<search::ChunkSink> chunkSink;
+      std::unique_ptr<Searcher<N>> searcher;
+      try {
+        chunkSink = std::make_unique<search::ChunkSink>(chunks);
+        searcher = std::make_unique<Searcher<N>>(candidates, source, layout, limits, *chunkSink, share);
+      } catch (const std::bad_alloc&) {
+        chunks.Leave();  // the others go on
+        return;
+      }
+      std::int32_t taken = 0;
+      for (std::int32_t first; (first = chunks.Take(taken)) >= 0;) {
+        for (std::int32_t c = first; c < first + taken; ++c) {
+          chunkSink->Begin(c);
+          searcher->FirstWord(c);
+          chunkSink->End();
+        }
+      }
+    } catch (...) {
+      chunks.Fail(std::current_exception());
+    }
+  };
+  chunks.Join(static_cast<std::int32_t>(threads));
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
+    }
+  }
+  if (workers.size() < 2) return -1;  // (the joiner stops the one there may be)
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPumpEvery = std::chrono::milliseconds(20);
+  auto pumped = Clock::now();
+  std::int64_t results = 0;
+  bool stopped = false;
+  std::int32_t c = 0;
+  for (; c < count && !stopped; ++c) {
+    if (!sink.OnFirstLevelCandidate(results)) return results;
+    OrderedChunks::Block block;
+    for (bool timedOut = false;;) {
+      if (chunks.Next(c, block, timedOut)) {
+        std::uint32_t begin = 0;
+        for (const std::uint32_t end : block.ends) {
+          if (!sink.OnAnagram(++results, std::string_view(block.bytes.data() + begin, end - begin))) {
+            stopped = true;
+            break;
+          }
+          begin = end;
+        }
+        if (stopped) break;
+        if (Clock::now() - pumped < kPumpEvery) continue;
+      } else if (!timedOut) {
+        if (const std::exception_ptr error = chunks.Error()) std::rethrow_exception(error);
+        if (!chunks.Finished(c)) continue;  // (woken by a worker's leaving)
+        break;                              // the chunk is all passed on
+      }
+      pumped = Clock::now();
+      if (!sink.OnLevelEnd()) {
+        stopped = true;
+        break;
+      }
+    }
+    if (!stopped) chunks.Passed(c);
+  }
+  // As on one thread: after a stop the next first word is still announced.
+  if (stopped && c < count) {
+    sink.OnFirstLevelCandidate(results);
+  } else {
+    sink.OnLevelEnd();
+  }
+  return results;
+}
 
 template <std::size_t N>
 std::int64_t SearchWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
+  const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+  if (threads > 1 && candidates.Count() > 1) {
+    const std::int64_t results =
+        SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
+    if (results >= 0) return results;
+  }
   Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
   return searcher.Run();
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The search on several threads: the tool's search time (the summary's ms=)
+# with --count on 1, 2, 4, 8 and 16 cores (taskset; as many as the machine
+# has), and the output's hash on one thread and on all, which must agree.
+#
+#   bench/engine/threads.sh [BUILD_DIR] [WORDLIST_DIC]
+#
+# WORDLIST_DIC: wamerican-large as bench/peers/run.sh prepares it (default
+# BUILD_DIR/bench-peers/wamerican-large.dic).
+set -euo pipefail
+build=${1:-build}
+english=${2:-$build/bench-peers/wamerican-large.dic}
+cli=$build/bin/kirjainlaari-cli
+cores=$(nproc)
+cases=(
+  "$build/bin/suomi.dic|tasavallan presidentti|5|2|12"
+  "$english|universityofcambridge|4|1|36"
+  "$english|departmentofjustice|4|1|36"
+)
+printf '%-30s %7s %10s %12s %8s %8s\n' phrase cores threads results ms speed-up
+for c in "${cases[@]}"; do
+  IFS='|' read -r dict phrase words minlen maxlen <<< "$c"
+  args=(--dict "$dict" --min-len "$minlen" --max-len "$maxlen" --max-words "$words" --limit 0)
+  one=$("$cli" "${args[@]}" --threads 1 "$phrase" 2>/dev/null | md5sum)
+  all=$("$cli" "${args[@]}" --threads 0 "$phrase" 2>/dev/null | md5sum)
+  [[ $one == "$all" ]] || echo "DIFFERENT OUTPUT: $phrase"
+  base=
+  for n in 1 2 4 8 16; do
+    ((n <= cores)) || n=$cores
+    summary=$(taskset -c "0-$((n - 1))" "$cli" "${args[@]}" --count --threads "$n" "$phrase" 2>&1 >/dev/null | tail -1)
+    ms=${summary##*ms=}
+    results=${summary#*results=}
+    results=${results%% *}
+    base=${base:-$ms}
+    printf '%-30s %7d %10d %12s %8.0f %7.2fx\n' "$phrase" "$n" "$n" "$results" "$ms" "$(echo "$base / $ms" | bc -l)"
+    ((n < cores)) || break
+  done
+done

@@ -1,0 +1,110 @@
+#pragma once
+// The hand-over of a search on several threads: workers walk first words of
+// their own (a chunk each, taken in order) and write their lines into blocks;
+// the run's thread takes the blocks of one chunk after the other, in the
+// order of the first words, and passes their lines to the sink, so that the
+// lines and the calls come in exactly the order of the walk on one thread.
+// Memory stays bounded: a worker takes a chunk only within a window of
+// chunks past the one being passed on, and a worker whose chunk is not that
+// one waits while the blocks held exceed a budget. Workers never touch the
+// sink; they see a stop (cancel, quit, the result limit) as their own sink
+// saying no.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace kl::search {
+
+class OrderedChunks {
+public:
+  /// Lines of one chunk: their bytes one after another, and where each ends.
+  struct Block {
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+  };
+
+  /// `chunks` chunks, taken `batch` at a time (neighbouring first words
+  /// share letters left, and so a worker's nodes), at most `window` in flight.
+  OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window, std::size_t budgetBytes);
+
+  /// A worker's next chunks, the first of `count`, or -1 when there is none
+  /// left or the search stops.
+  std::int32_t Take(std::int32_t& count);
+  /// A worker's full block of chunk `chunk`; may wait for room.
+  void Put(std::int32_t chunk, Block&& block);
+  /// Chunk `chunk` has all its blocks.
+  void Finish(std::int32_t chunk);
+  /// A worker's failure: the search stops and the run's thread rethrows it.
+  void Fail(std::exception_ptr error);
+  /// `workers` workers are about to start; one leaves without taking a chunk
+  /// (no memory for its searcher, no thread); when the last one leaves with
+  /// chunks left, the search fails with std::bad_alloc.
+  void Join(std::int32_t workers);
+  void Leave();
+
+  /// The run's thread: the next block of chunk `chunk` into `out` (true), or
+  /// false when the chunk is finished and has no block left. Returns after
+  /// `pumpEvery` with `timedOut` set when nothing came, so that it can pump.
+  bool Next(std::int32_t chunk, Block& out, bool& timedOut);
+  /// Chunk `chunk` has all its blocks and none is left.
+  bool Finished(std::int32_t chunk);
+  /// The run's thread has passed chunk `chunk` on; the window moves.
+  void Passed(std::int32_t chunk);
+  /// Workers stop at their next line or level end.
+  void Stop();
+  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+  /// The first failure of a worker, if any.
+  std::exception_ptr Error() const;
+
+private:
+  struct Slot {
+    std::deque<Block> blocks;
+    bool finished = false;
+  };
+  Slot& SlotOf(std::int32_t chunk) { return slots_[static_cast<std::size_t>(chunk) % slots_.size()]; }
+
+  mutable std::mutex mutex_;
+  std::condition_variable toWorkers_;
+  std::condition_variable toRun_;
+  std::vector<Slot> slots_;  // the window, chunk i in slot i % size
+  const std::int32_t chunks_;
+  const std::int32_t batch_;
+  std::int32_t next_ = 0;  // the next chunk to take
+  std::int32_t head_ = 0;  // the chunk being passed on
+  std::size_t held_ = 0;   // bytes of the blocks held
+  std::int32_t workers_ = 0;
+  const std::size_t budget_;
+  std::atomic<bool> stop_{false};
+  std::exception_ptr error_;
+};
+
+/// A worker's sink: its lines into blocks of its current chunk, and no once
+/// the search stops.
+class ChunkSink final : public SearchSink {
+public:
+  explicit ChunkSink(OrderedChunks& chunks) : chunks_(chunks) {}
+  void Begin(std::int32_t chunk) { chunk_ = chunk; }
+  /// Hands over the last block and finishes the chunk.
+  void End();
+  bool OnFirstLevelCandidate(std::int64_t) override { return !chunks_.Stopped(); }
+  bool OnAnagram(std::int64_t, std::string_view text) override;
+  bool OnLevelEnd() override { return !chunks_.Stopped(); }
+
+private:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+  OrderedChunks& chunks_;
+  std::int32_t chunk_ = -1;
+  OrderedChunks::Block block_;
+};
+
+}  // namespace kl::search
