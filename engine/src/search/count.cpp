@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/fitting.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
@@ -141,25 +142,12 @@ private:
 
   std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
                      std::int32_t* out) {
-    const auto n = static_cast<std::size_t>(last - first);
-    const std::less_equal<const std::int32_t*> within;
-    if (within(all_.data(), first) && within(last, all_.data() + all_.size()) &&
-        sets_.PayFor(n, pools_.Words())) {
-      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
-    }
-    std::size_t kept = 0;
-    for (const std::int32_t* it = first; it != last; ++it) {
-      out[kept] = *it;
-      kept += pools_.Fits(pool, pools_.Of(*it)) ? 1 : 0;
-    }
-    return kept;
+    return search::FitsOf(pools_, sets_, all_, pool, first, last, out);
   }
+  // The fitting candidates of the level at `depth`, in lists_[depth].
   std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
                         const std::int32_t* last) {
-    std::vector<std::int32_t>& fits = lists_[depth];
-    if (fits.size() < static_cast<std::size_t>(last - first))
-      fits.resize(static_cast<std::size_t>(last - first));
-    return FitsOf(pool, first, last, fits.data());
+    return search::FitsInto(lists_[depth], pools_, sets_, all_, pool, first, last);
   }
   bool BuildPairTable() {
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);

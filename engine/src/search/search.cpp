@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/fitting.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
@@ -221,30 +222,12 @@ private:
   // to `out`; returns how many.
   std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
                      std::int32_t* out) {
-    const auto n = static_cast<std::size_t>(last - first);
-    // A run of all candidates from one on (the level below the first word,
-    // the pairs) can skip every candidate with too many of a letter at once,
-    // when that costs less than testing each.
-    const std::less_equal<const std::int32_t*> within;  // a total order, also across lists
-    if (within(all_.data(), first) && within(last, all_.data() + all_.size()) &&
-        sets_.PayFor(n, pools_.Words())) {
-      return sets_.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
-    }
-    // Every candidate is written, and kept by moving on when it fits.
-    std::size_t kept = 0;
-    for (const std::int32_t* it = first; it != last; ++it) {
-      out[kept] = *it;
-      kept += pools_.Fits(pool, pools_.Of(*it)) ? 1 : 0;
-    }
-    return kept;
+    return search::FitsOf(pools_, sets_, all_, pool, first, last, out);
   }
   // The fitting candidates of the level at `depth`, in lists_[depth].
   std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
                         const std::int32_t* last) {
-    std::vector<std::int32_t>& fits = lists_[depth];
-    if (fits.size() < static_cast<std::size_t>(last - first))
-      fits.resize(static_cast<std::size_t>(last - first));
-    return FitsOf(pool, first, last, fits.data());
+    return search::FitsInto(lists_[depth], pools_, sets_, all_, pool, first, last);
   }
   std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
     std::int64_t longest = 0;
