@@ -121,13 +121,9 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   commonness.Clear();
   auto error = LoadDictionary(engine, programFolder, sanasto, window);
   // A dictionary of the user's own usually has no table: its lines rank by their shape.
-  if (!error && engine.WordCount() > 0) {
-    try {
-      commonness.Load(CommonnessPath(DictionaryPath(programFolder, sanasto)));
-    } catch (const std::bad_alloc&) {
-      commonness.Clear();
-    }
-  }
+  // It is read when a run first ranks, so that a start costs nothing more.
+  if (!error && engine.WordCount() > 0)
+    commonness.LoadLater(CommonnessPath(DictionaryPath(programFolder, sanasto)));
   return error;
 }
 

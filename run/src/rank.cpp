@@ -37,6 +37,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include "engine/cp1252.h"
 
@@ -60,6 +61,7 @@ struct CommonnessTable::Data {
   std::string Bytes;
   std::vector<Entry> Entries;
   bool Loaded = false;
+  std::string Pending;  // a table named by LoadLater and not read yet
 
   std::string_view WordOf(const Entry& e) const { return std::string_view(Bytes).substr(e.Offset, e.Length); }
 };
@@ -144,20 +146,41 @@ bool CommonnessTable::Load(const std::string& path) {
   return true;
 }
 
+void CommonnessTable::LoadLater(const std::string& path) {
+  Clear();
+  data_->Pending = path;
+}
+
+const CommonnessTable::Data& CommonnessTable::Ready() const {
+  if (!data_->Pending.empty()) {
+    const std::string path = std::move(data_->Pending);
+    data_->Pending.clear();
+    // The table is the rank's help, not its need: without memory for it,
+    // lines rank by their shape. (The tables are owned as non-const objects;
+    // a run only sees them through a const view.)
+    try {
+      const_cast<CommonnessTable*>(this)->Load(path);
+    } catch (const std::bad_alloc&) {
+      *data_ = Data{};
+    }
+  }
+  return *data_;
+}
+
 void CommonnessTable::Clear() {
   *data_ = Data{};
 }
 
 bool CommonnessTable::Loaded() const {
-  return data_->Loaded;
+  return Ready().Loaded;
 }
 
 std::size_t CommonnessTable::Size() const {
-  return data_->Entries.size();
+  return Ready().Entries.size();
 }
 
 WordCommonness CommonnessTable::Find(std::string_view word) const {
-  const Data& d = *data_;
+  const Data& d = Ready();
   const auto it = std::lower_bound(d.Entries.begin(), d.Entries.end(), word,
                                    [&d](const Entry& e, std::string_view w) { return d.WordOf(e) < w; });
   if (it != d.Entries.end() && d.WordOf(*it) == word) return it->Info;

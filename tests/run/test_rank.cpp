@@ -359,5 +359,19 @@ TEST(LoadDictionaryWithTable, ReadsTheSideFileWhenThere) {
   EXPECT_EQ(engine.WordCount(), 2);
 }
 
+// The start does not read the table: it is read when first asked for, so a
+// table changed in between is the one used.
+TEST(LoadDictionaryWithTable, ReadsTheSideFileWhenFirstAskedFor) {
+  test::TempDir dir;
+  dir.Write("suomi.dic", test::DictionaryBytes({"talo", "vanha"}));
+  dir.Write("suomi.dic.freq", "talo\t10\t10\tn\r\n");
+  HeadlessWindow window;
+  Engine engine;
+  CommonnessTable table;
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "suomi.dic", window, table).has_value());
+  dir.Write("suomi.dic.freq", "talo\t3\t3\tn\r\n");
+  EXPECT_EQ(table.Find("talo").Form, 3);
+}
+
 }  // namespace
 }  // namespace kl

@@ -33,6 +33,9 @@ public:
   /// understood are skipped. Returns false (and holds nothing) when there is
   /// no such file or it cannot be read.
   bool Load(const std::string& path);
+  /// Names the table at `path` to be read when it is first asked for, so that
+  /// a start that never ranks does not read it.
+  void LoadLater(const std::string& path);
   /// Reads a table from bytes already in memory (tests).
   void LoadFromBytes(std::string_view bytes);
   void Clear();
@@ -46,6 +49,8 @@ public:
 
 private:
   struct Data;
+  /// The table, read first if it was named by LoadLater.
+  const Data& Ready() const;
   std::unique_ptr<Data> data_;
 };
 
