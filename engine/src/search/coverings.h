@@ -13,6 +13,8 @@
 // nothing, and the walk goes on as before.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -89,13 +91,21 @@ private:
     const Reach reach = ReachOf(pools_, fits.data(), kept);
     bool found = false;
     if (reach.longest * words >= left && HoldsAllLetters(pools_, pool, reach)) {
-      // Some word holds the pool's rarest letter.
+      // Some word holds the letter of the pool that the fewest of the words
+      // that fit it hold.
       const std::uint64_t in = pools_.LettersIn(pool);
+      std::array<std::uint32_t, 64> holders{};
+      for (std::size_t i = 0; i < kept; ++i) {
+        for (std::uint64_t bits = pools_.Letters(fits[i]) & in; bits != 0; bits &= bits - 1)
+          ++holders[static_cast<std::size_t>(std::countr_zero(bits))];
+      }
       unsigned rarest = 0;
-      for (const unsigned f : byRarity_) {
-        if ((in >> f) & 1) {
+      std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max();
+      for (std::uint64_t bits = in; bits != 0; bits &= bits - 1) {
+        const auto f = static_cast<unsigned>(std::countr_zero(bits));
+        if (holders[f] < fewest) {
+          fewest = holders[f];
           rarest = f;
-          break;
         }
       }
       const std::uint64_t letter = std::uint64_t{1} << rarest;
