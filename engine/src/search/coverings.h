@@ -4,9 +4,9 @@
 // itself. The walk learns that letters lead nowhere only by trying every
 // candidate that fits them, and a long request (many words allowed, many
 // letters left) tries tens of thousands below each dead end before its first
-// line. But every way of using up the letters holds a word with the pool's
-// rarest letter, so only the few candidates with that letter need trying,
-// then again for what they leave. The answers are kept per pool (the most
+// line. But every way of using up the letters holds a word with each of its
+// letters, so only the candidates with the letter that the fewest fitting
+// words hold need trying, then again for what they leave. The answers are kept per pool (the most
 // words known too few, the fewest known enough), so each pool is settled
 // once; the table is emptied when it reaches its bound. A pool the answer
 // says no to is dead for the walk too, whatever its order; a yes says
@@ -36,18 +36,7 @@ public:
   Coverings(const Pools<N>& pools, const LetterGroups<N>& groups, LetterSets& sets,
             const std::vector<std::int32_t>& all, std::size_t entries)
       : pools_(pools), groups_(groups), sets_(sets), all_(all), limit_(entries) {
-    const auto& fields = pools.Fields();
-    usable_ = fields.size() <= 64;
-    if (!usable_) return;
-    std::vector<std::size_t> holders(fields.size());
-    for (std::int32_t c = 0; c < pools.Count(); ++c) {
-      const std::uint64_t letters = pools.Letters(c);
-      for (std::size_t f = 0; f < fields.size(); ++f) holders[f] += (letters >> f) & 1;
-    }
-    byRarity_.resize(fields.size());
-    for (std::size_t f = 0; f < fields.size(); ++f) byRarity_[f] = static_cast<unsigned>(f);
-    std::stable_sort(byRarity_.begin(), byRarity_.end(),
-                     [&](unsigned a, unsigned b) { return holders[a] < holders[b]; });
+    usable_ = pools.Fields().size() <= 64;  // a bit per letter
   }
 
   /// False only when no `words` candidates or fewer use up `pool` (of `left`
@@ -153,7 +142,6 @@ private:
   const std::vector<std::int32_t>& all_;
   std::size_t limit_;
   bool usable_ = false;
-  std::vector<unsigned> byRarity_;  // the fields, fewest candidates first
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> pools_of_;
   std::vector<std::uint64_t> scratch_;            // per depth: the letters left
