@@ -2,15 +2,16 @@
 // how long counting every anagram without listing them (CountAll) takes, in
 // one process, on a dictionary the program would read.
 //
-//   kl_bench_first [--no-full | --first-only] [--toista] [--repeat N] [--memory ENTRIES] DICTIONARY [PHRASE
-//   MAXWORDS]...
+//   kl_bench_first [--no-full | --no-count | --first-only] [--toista] [--repeat N] [--memory ENTRIES]
+//   DICTIONARY [PHRASE MAXWORDS]...
 //
 // PHRASE's non-letters (spaces) are dropped, as the run drops them. For each
 // case it prints the milliseconds from the start of the search to its first
+// announcement (the set-up), to its first
 // anagram (the sink stopping there, as `--limit 1` does), the whole run's
 // lines and milliseconds (the best of N runs with --repeat N; none with
 // --no-full or --first-only), and CountAll's
-// total and milliseconds (unless --first-only); the count must equal the
+// total and milliseconds (unless --no-count or --first-only); the count must equal the
 // lines listed.
 
 #include <cctype>
@@ -34,7 +35,13 @@ double Ms(Clock::duration d) {
 class Sink final : public kl::SearchSink {
 public:
   explicit Sink(std::int64_t limit) : limit_(limit) {}
-  bool OnFirstLevelCandidate(std::int64_t) override { return true; }
+  bool OnFirstLevelCandidate(std::int64_t) override {
+    if (!announced) {
+      announced = true;
+      ready = Clock::now();
+    }
+    return true;
+  }
   bool OnAnagram(std::int64_t count, std::string_view text) override {
     if (count == 1) first = Clock::now();
     for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
@@ -44,6 +51,8 @@ public:
   }
   bool OnLevelEnd() override { return true; }
   Clock::time_point first{};
+  Clock::time_point ready{};  // the first announcement: the search's set-up done
+  bool announced = false;
   std::uint64_t hash = 0xCBF29CE484222325ull;
   std::int64_t lines = 0;
 
@@ -64,6 +73,8 @@ int main(int argc, char** argv) {
     const std::string_view flag = argv[arg];
     if (flag == "--no-full") {
       full = false;
+    } else if (flag == "--no-count") {
+      count = false;
     } else if (flag == "--first-only") {
       full = false;
       count = false;
@@ -76,10 +87,11 @@ int main(int argc, char** argv) {
     }
   }
   if (arg >= argc) {
-    std::fprintf(stderr,
-                 "usage: kl_bench_first [--no-full | --first-only] [--toista] [--repeat N] [--memory "
-                 "ENTRIES] DICTIONARY "
-                 "[PHRASE MAXWORDS]...\n");
+    std::fprintf(
+        stderr,
+        "usage: kl_bench_first [--no-full | --no-count | --first-only] [--toista] [--repeat N] [--memory "
+        "ENTRIES] DICTIONARY "
+        "[PHRASE MAXWORDS]...\n");
     return 2;
   }
   kl::Engine engine;
@@ -89,8 +101,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool allSame = true;
-  std::printf("%-30s %5s %10s %12s %14s %10s %20s %9s\n", "phrase", "words", "first ms", "lines", "full ms",
-              "candidates", "count-all", "count ms");
+  std::printf("%-30s %5s %9s %10s %12s %14s %10s %20s %9s\n", "phrase", "words", "set-up ms", "first ms",
+              "lines", "full ms", "candidates", "count-all", "count ms");
   for (int i = arg + 1; i + 1 < argc; i += 2) {
     std::string letters;
     for (const char* p = argv[i]; *p != 0; ++p) {
@@ -107,6 +119,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     engine.Search(limits, one);
     const double firstMs = one.lines > 0 ? Ms(one.first - start) : -1;
+    const double setUpMs = one.announced ? Ms(one.ready - start) : -1;
 
     Sink all(0);
     double fullMs = -1;
@@ -120,10 +133,11 @@ int main(int argc, char** argv) {
     const auto t = Clock::now();
     const kl::AnagramTotal total = count ? engine.CountAll(limits) : kl::AnagramTotal{};
     const double countMs = count ? Ms(Clock::now() - t) : -1;
-    const bool same = !full || (!total.Saturated && total.Count == static_cast<std::uint64_t>(all.lines));
+    const bool same =
+        !full || !count || (!total.Saturated && total.Count == static_cast<std::uint64_t>(all.lines));
     allSame = allSame && same;
-    std::printf("%-30s %5d %10.2f %12lld %14.1f %10d %19llu%s %9.2f%s\n", argv[i], limits.MaxWords, firstMs,
-                static_cast<long long>(full ? all.lines : -1), fullMs, candidates,
+    std::printf("%-30s %5d %9.2f %10.2f %12lld %14.1f %10d %19llu%s %9.2f%s\n", argv[i], limits.MaxWords,
+                setUpMs, firstMs, static_cast<long long>(full ? all.lines : -1), fullMs, candidates,
                 static_cast<unsigned long long>(total.Count), total.Saturated ? "+" : " ", countMs,
                 same ? "" : "  COUNT DIFFERS");
     std::fflush(stdout);

@@ -4,10 +4,14 @@
 // offscreen platform with its list shown, so rows are inserted and painted as
 // in the program. Prints the median of several runs of each and their ratio.
 //
+// A second table gives how soon the first row shows in the window (from the
+// press of "Aloita" to the list's first inserted row) for 36-word requests.
+//
 // Usage: kirjainlaari-bench-ui [repeats] (default 5). The command-line tool's
 // time is the one it reports itself (ms=), the window's the whole press of
 // "Aloita", checks and final steps included.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -100,6 +104,31 @@ int main(int argc, char* argv[]) {
     const std::string name = std::string(request.text) + " /" + std::to_string(request.maxWords);
     std::printf("%-28s %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f\n", name.c_str(), cMin, c, wMin, w, wMin / cMin,
                 w / c);
+  }
+  // How soon the first row shows, the list's model telling of its first rows.
+  const Request longRequests[] = {
+      {"kirjainlaari", 36}, {"tasavallan presidentti", 36}, {"suomen tasavallan presidentti", 36}};
+  QAbstractItemModel* model = form.findChild<QAbstractItemView*>(QStringLiteral("sgAnagrammit"))->model();
+  QElapsedTimer pressed;
+  double firstRow = -1;
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
+    if (firstRow < 0) firstRow = static_cast<double>(pressed.nsecsElapsed()) / 1e6;
+  });
+  std::printf("\n%-34s %10s %10s\n", "first row", "min ms", "median ms");
+  for (const Request& request : longRequests) {
+    form.findChild<QLineEdit*>(QStringLiteral("edSanat"))->setText(QString::fromUtf8(request.text));
+    form.findChild<kl::TRxSpinEdit*>(QStringLiteral("seMaxWords"))->SetValue(request.maxWords);
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+      firstRow = -1;
+      pressed.start();
+      form.btOKClick();
+      times.push_back(firstRow);
+      QCoreApplication::processEvents();
+    }
+    const std::string name = std::string(request.text) + " /" + std::to_string(request.maxWords);
+    std::printf("%-34s %10.1f %10.1f\n", name.c_str(), *std::min_element(times.begin(), times.end()),
+                Median(times));
   }
   const double worst = std::max(worstMin, worstMedian);
   std::printf("worst ratio: %.2f of the fastest runs, %.2f of the medians (bound 1.50): %s\n", worstMin,

@@ -426,7 +426,7 @@ TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
   const bool terminal = GetParam();
   std::string source;
   for (int i = 0; i < 20; ++i) source += "suomi";
-  const std::vector<std::string> args{"--count", "--max-words", "36", source};
+  const std::vector<std::string> args{"--count", "--limit", "0", "--max-words", "36", source};
 
   int master = -1;
   int errFd = -1;

@@ -52,7 +52,7 @@ public:
         memoLimit_(memoLimit),
         pools_(candidates, layout),
         groups_(pools_),
-        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.Count()),
+        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
         graph_(pools_),
         pairTable_(pools_, groups_) {
     const std::int32_t count = pools_.Count();
@@ -131,8 +131,9 @@ private:
   std::int64_t WordsAllowed(std::size_t depth) const {
     return static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
   }
-  bool CanCover(std::size_t depth, std::int64_t left, std::int64_t longest) const {
-    return longest * WordsAllowed(depth) >= left;
+  bool CanCover(std::size_t depth, std::int64_t left, const std::uint64_t* pool,
+                const search::Reach& reach) const {
+    return reach.longest * WordsAllowed(depth) >= left && search::HoldsAllLetters(pools_, pool, reach);
   }
   std::int64_t ShortestUseful(std::size_t depth, std::int64_t left, std::int64_t longest) const {
     return left - (WordsAllowed(depth) - 1) * longest;
@@ -161,11 +162,6 @@ private:
       pairTable_.Release();
       return false;
     }
-  }
-  std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
-    std::int64_t longest = 0;
-    for (std::size_t i = 0; i < count; ++i) longest = std::max(longest, pools_.Length(words[i]));
-    return longest;
   }
 
   // --- Counts -------------------------------------------------------------------
@@ -261,8 +257,9 @@ private:
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
     const std::size_t kept = LevelFits(depth, pool, first, first + parentCount);
     const std::int32_t* fits = lists_[depth].data();
-    const std::int64_t longest = Longest(fits, kept);
-    if (!CanCover(depth, left, longest)) return 0;
+    const search::Reach reach = search::ReachOf(pools_, fits, kept);
+    const std::int64_t longest = reach.longest;
+    if (!CanCover(depth, left, pool, reach)) return 0;
     const bool extends = ExtendsAt(depth, left);
     const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
     std::uint64_t* childPool = Pool(depth + 1);
@@ -314,8 +311,9 @@ private:
     const std::uint64_t* pool = Pool(depth);
     const std::size_t kept = LevelFits(depth, pool, parentFits, parentFits + parentCount);
     const std::int32_t* fits = lists_[depth].data();
-    const std::int64_t longest = Longest(fits, kept);
-    if (!CanCover(depth, left, longest)) return 0;
+    const search::Reach reach = search::ReachOf(pools_, fits, kept);
+    const std::int64_t longest = reach.longest;
+    if (!CanCover(depth, left, pool, reach)) return 0;
     const bool extends = ExtendsAt(depth, left);
     const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
     const std::uint64_t poolHash = pools_.LinearHash(pool);

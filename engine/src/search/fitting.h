@@ -5,6 +5,7 @@
 // too many of a letter at once through the letter sets, when that costs less
 // than testing each; any other run is tested candidate by candidate.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,32 @@ std::size_t FitsInto(std::vector<std::int32_t>& fits, const PoolsT& pools, Lette
   if (fits.size() < static_cast<std::size_t>(last - first))
     fits.resize(static_cast<std::size_t>(last - first));
   return FitsOf(pools, sets, all, pool, first, last, fits.data());
+}
+
+/// What a list of fitting candidates can reach: its longest word and the
+/// letters its words hold between them. A level whose letters include one that
+/// no fitting word holds is dead, however many words are still allowed: the
+/// test that prunes long requests, where the count of words allowed says
+/// nothing.
+struct Reach {
+  std::int64_t longest = 0;
+  std::uint64_t letters = 0;
+};
+
+template <typename PoolsT>
+Reach ReachOf(const PoolsT& pools, const std::int32_t* words, std::size_t count) {
+  Reach reach;
+  for (std::size_t i = 0; i < count; ++i) {
+    reach.longest = std::max(reach.longest, pools.Length(words[i]));
+    reach.letters |= pools.Letters(words[i]);
+  }
+  return reach;
+}
+
+/// True when the words of `reach` hold every letter of `pool`.
+template <typename PoolsT>
+bool HoldsAllLetters(const PoolsT& pools, const std::uint64_t* pool, const Reach& reach) {
+  return (pools.LettersIn(pool) & ~reach.letters) == 0;
 }
 
 }  // namespace kl::search

@@ -6,7 +6,7 @@
 namespace kl::search {
 
 LetterSets::LetterSets(const std::vector<PoolLayout::Field>& fields, const std::uint64_t* packed,
-                       std::size_t stride, std::int32_t count)
+                       std::size_t stride, const std::uint64_t* letters, std::int32_t count)
     : fields_(fields) {
   setWords_ = (static_cast<std::size_t>(count) + 63) / 64;
   std::size_t sets = 0;
@@ -23,11 +23,17 @@ LetterSets::LetterSets(const std::vector<PoolLayout::Field>& fields, const std::
     const std::uint64_t* word = packed + static_cast<std::size_t>(c) * stride;
     const std::uint64_t bit = std::uint64_t{1} << (c & 63);
     const auto at = static_cast<std::size_t>(c) / 64;
-    for (std::size_t f = 0; f < fields_.size(); ++f) {
+    const auto enter = [&](std::size_t f) {
       const std::uint64_t held = PoolLayout::Count(word, fields_[f]);
       for (std::uint64_t j = 1; j <= held; ++j) {
         sets_[(setStart_[f] + static_cast<std::size_t>(j) - 1) * setWords_ + at] |= bit;
       }
+    };
+    if (letters != nullptr) {  // only the letters the word holds
+      for (std::uint64_t in = letters[c]; in != 0; in &= in - 1)
+        enter(static_cast<std::size_t>(std::countr_zero(in)));
+    } else {
+      for (std::size_t f = 0; f < fields_.size(); ++f) enter(f);
     }
   }
   excluded_.resize(setWords_);

@@ -17,9 +17,11 @@ namespace kl::search {
 
 class LetterSets {
 public:
-  /// The sets of `count` candidates whose pools are `stride` words apart from `packed` on.
+  /// The sets of `count` candidates whose pools are `stride` words apart from
+  /// `packed` on, and which of the fields each holds (`letters`, a bit per
+  /// field; null when there are more than 64 fields).
   LetterSets(const std::vector<PoolLayout::Field>& fields, const std::uint64_t* packed, std::size_t stride,
-             std::int32_t count);
+             const std::uint64_t* letters, std::int32_t count);
 
   /// True when there are sets and filtering `n` candidates of pools of
   /// `words` machine words by them costs less than testing each.

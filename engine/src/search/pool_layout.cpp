@@ -23,6 +23,7 @@ PoolLayout::PoolLayout(std::string_view source) {
       used = 0;
     }
     wordOf[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(words - 1);
+    fieldOf[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(fields.size());
     shiftOf[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(used);
     fields.push_back(
         Field{words - 1, used, static_cast<std::uint64_t>(count), (std::uint64_t{1} << (width - 1)) - 1});
@@ -49,10 +50,16 @@ Pools<N>::Pools(const WordStore& candidates, const PoolLayout& layout)
   const std::int32_t count = candidates.Count();
   packed_.resize(static_cast<std::size_t>(count) * Words());
   lengths_.resize(static_cast<std::size_t>(count));
+  letters_.resize(static_cast<std::size_t>(count));
   for (std::int32_t c = 0; c < count; ++c) {
     const std::string_view w = candidates.At(c);
     layout.Pack(w, &packed_[static_cast<std::size_t>(c) * Words()]);
     lengths_[static_cast<std::size_t>(c)] = static_cast<std::int64_t>(w.size());
+    std::uint64_t letters = 0;
+    if (layout.fields.size() <= 64) {
+      for (const char ch : w) letters |= std::uint64_t{1} << layout.fieldOf[static_cast<unsigned char>(ch)];
+    }
+    letters_[static_cast<std::size_t>(c)] = letters;
   }
 }
 

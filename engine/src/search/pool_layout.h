@@ -44,8 +44,9 @@ struct PoolLayout {
   std::size_t words = 1;
   std::array<std::int32_t, 256> wordOf{};
   std::array<std::uint8_t, 256> shiftOf{};
-  std::vector<std::uint64_t> guards;  ///< the guard bit of every field, per word
-  std::vector<Field> fields;          ///< in the order of their letters' bytes
+  std::array<std::int32_t, 256> fieldOf{};  ///< a letter's place in `fields`
+  std::vector<std::uint64_t> guards;        ///< the guard bit of every field, per word
+  std::vector<Field> fields;                ///< in the order of their letters' bytes
 };
 
 /// The candidates' pools and the operations on pools of N machine words.
@@ -65,7 +66,21 @@ public:
   const std::uint64_t* Of(std::int32_t c) const { return &packed_[static_cast<std::size_t>(c) * Words()]; }
   /// Every candidate's pool, Words() apart.
   const std::uint64_t* Data() const { return packed_.data(); }
+  /// Every candidate's Letters, or null when they are not known.
+  const std::uint64_t* LettersData() const { return layout_.fields.size() <= 64 ? letters_.data() : nullptr; }
   std::int64_t Length(std::int32_t c) const { return lengths_[static_cast<std::size_t>(c)]; }
+  /// Which of the source's letters candidate `c` holds, a bit per field (none
+  /// known for sources of more than 64 different letters).
+  std::uint64_t Letters(std::int32_t c) const { return letters_[static_cast<std::size_t>(c)]; }
+  /// Which letters `pool` holds, in the same bits.
+  std::uint64_t LettersIn(const std::uint64_t* pool) const {
+    std::uint64_t in = 0;
+    const auto& fields = layout_.fields;
+    if (fields.size() > 64) return 0;
+    for (std::size_t f = 0; f < fields.size(); ++f)
+      in |= std::uint64_t{PoolLayout::Count(pool, fields[f]) != 0} << f;
+    return in;
+  }
   const std::vector<PoolLayout::Field>& Fields() const { return layout_.fields; }
   const PoolLayout& Layout() const { return layout_; }
 
@@ -114,6 +129,7 @@ private:
   std::size_t n_;
   std::vector<std::uint64_t> packed_;  // Words() per candidate
   std::vector<std::int64_t> lengths_;
+  std::vector<std::uint64_t> letters_;
 };
 
 }  // namespace search

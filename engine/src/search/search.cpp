@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/coverings.h"
 #include "search/fitting.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
@@ -91,9 +92,11 @@ public:
         memoLimit_(memoLimit),
         pools_(candidates, layout),
         groups_(pools_),
-        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.Count()),
+        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
         graph_(pools_),
-        pairTable_(pools_, groups_) {
+        pairTable_(pools_, groups_),
+        coverings_(pools_, groups_, sets_, all_,
+                   std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20)) {
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -108,7 +111,10 @@ public:
     // The last two words come from the pair table when orderings are dropped
     // and there is a level above them; with too little memory for the table,
     // the nodes and the group lookups find them as they find every other word.
-    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable();
+    // The table is made only once the first line is out (or a few first
+    // words have given none): making it may take longer than finding that
+    // line without it.
+    pairsWanted_ = !toista_ && maxWords_ >= 4 && minWords_ <= maxWords_;
     // The longest line: every source letter, and a space between words.
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
   }
@@ -125,7 +131,8 @@ public:
   /// The anagrams that begin with candidate `c`, with no announcement: the
   /// part of the walk a worker of a search on several threads does.
   void FirstWord(std::int32_t c) {
-    if (usePairs_ && maxWords_ == 4) {
+    ++firstWords_;
+    if (maxWords_ == 4 && PairsReady()) {
       PairsBelow(c);
     } else {
       NodesBelow(c);
@@ -144,6 +151,7 @@ private:
   static constexpr std::int32_t kOverBudget = -4;
   static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kShortWord = 16;
+  static constexpr std::int64_t kFirstWordsBeforePairs = 16;
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
@@ -163,8 +171,9 @@ private:
   std::int64_t WordsAllowed(std::size_t depth) const {
     return static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
   }
-  bool CanCover(std::size_t depth, std::int64_t left, std::int64_t longest) const {
-    return longest * WordsAllowed(depth) >= left;
+  bool CanCover(std::size_t depth, std::int64_t left, const std::uint64_t* pool,
+                const search::Reach& reach) const {
+    return reach.longest * WordsAllowed(depth) >= left && search::HoldsAllLetters(pools_, pool, reach);
   }
   // ...and a shorter word than this leaves more than the words still allowed
   // after it could use up.
@@ -229,11 +238,6 @@ private:
                         const std::int32_t* last) {
     return search::FitsInto(lists_[depth], pools_, sets_, all_, pool, first, last);
   }
-  std::int64_t Longest(const std::int32_t* words, std::size_t count) const {
-    std::int64_t longest = 0;
-    for (std::size_t i = 0; i < count; ++i) longest = std::max(longest, pools_.Length(words[i]));
-    return longest;
-  }
 
   // --- Choices --------------------------------------------------------------
 
@@ -275,7 +279,7 @@ private:
     std::int32_t found = kDead;
     if (static_cast<std::int64_t>(depth) == maxWords_) {
       found = Deepest(depth, pool, pools_.LinearHash(pool));
-    } else if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
+    } else if (static_cast<std::int64_t>(depth) + 1 == maxWords_ && PairsReady()) {
       const std::int32_t e = pairTable_.Find(pool);
       found = e < 0 ? kDead : pairBase_ - e;
     } else {
@@ -324,6 +328,7 @@ private:
     std::vector<std::int32_t>& children = childScratch_[depth];
     words.clear();
     children.clear();
+    if (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))) return 0;
     const std::int32_t* last = first + parentCount;
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
     const std::int32_t olderStart =
@@ -333,10 +338,11 @@ private:
     if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
     const std::size_t kept = LevelFits(depth, pool, first, last);
     const std::int32_t* fits = lists_[depth].data();
-    const std::int64_t longest = Longest(fits, kept);
+    const search::Reach reach = search::ReachOf(pools_, fits, kept);
+    const std::int64_t longest = reach.longest;
     // (With an older node the list may be cut short, so its longest word
     // says nothing of the words after it.)
-    if (older < 0 && !CanCover(depth, left, longest)) return 0;
+    if (older < 0 && !CanCover(depth, left, pool, reach)) return 0;
     const bool extends = ExtendsAt(depth, left);
     const std::int64_t shortestUseful = older >= 0 ? 0 : ShortestUseful(depth, left, longest);
     std::uint64_t* childPool = Pool(depth + 1);
@@ -393,6 +399,15 @@ private:
     }
   }
 
+  // True when the pair table is there, made now if it is wanted, was not
+  // tried yet and its time has come.
+  bool PairsReady() {
+    if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
+      pairsWanted_ = false;
+      usePairs_ = BuildPairTable();
+    }
+    return usePairs_;
+  }
   bool BuildPairTable() {
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
@@ -498,8 +513,11 @@ private:
     const std::uint64_t* pool = Pool(depth);
     const std::size_t kept = LevelFits(depth, pool, parentFits, parentFits + parentCount);
     const std::int32_t* fits = lists_[depth].data();
-    const std::int64_t longest = Longest(fits, kept);
-    if (!CanCover(depth, left, longest)) return;
+    const search::Reach reach = search::ReachOf(pools_, fits, kept);
+    const std::int64_t longest = reach.longest;
+    if (!CanCover(depth, left, pool, reach) ||
+        (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))))
+      return;
     const bool extends = ExtendsAt(depth, left);
     const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
     const std::uint64_t poolHash = pools_.LinearHash(pool);
@@ -606,6 +624,9 @@ private:
   LetterSets sets_;
   NodeGraph<N> graph_;
   PairTable<N> pairTable_;
+  search::Coverings<N> coverings_;
+  bool pairsWanted_ = false;     // and not tried yet
+  std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
   std::int32_t pairBase_ = kGroupBase;
 

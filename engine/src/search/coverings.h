@@ -1,0 +1,152 @@
+#pragma once
+// Whether some words, at most k of them, use up a pool of letters exactly, in
+// any order: a question with a cheap answer that the ordered walk cannot give
+// itself. The walk learns that letters lead nowhere only by trying every
+// candidate that fits them, and a long request (many words allowed, many
+// letters left) tries tens of thousands below each dead end before its first
+// line. But every way of using up the letters holds a word with each of its
+// letters, so only the candidates with the letter that the fewest fitting
+// words hold need trying, then again for what they leave. The answers are kept per pool (the most
+// words known too few, the fewest known enough), so each pool is settled
+// once; the table is emptied when it reaches its bound. A pool the answer
+// says no to is dead for the walk too, whatever its order; a yes says
+// nothing, and the walk goes on as before.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "search/fitting.h"
+#include "search/letter_groups.h"
+#include "search/letter_sets.h"
+#include "search/open_table.h"
+#include "search/pool_layout.h"
+
+namespace kl::search {
+
+template <std::size_t N>
+class Coverings {
+public:
+  /// `entries`: the pools kept at most before the table is emptied. `all`
+  /// holds every candidate, in order.
+  Coverings(const Pools<N>& pools, const LetterGroups<N>& groups, LetterSets& sets,
+            const std::vector<std::int32_t>& all, std::size_t entries)
+      : pools_(pools), groups_(groups), sets_(sets), all_(all), limit_(entries) {
+    usable_ = pools.Fields().size() <= 64;  // a bit per letter
+  }
+
+  /// False only when no `words` candidates or fewer use up `pool` (of `left`
+  /// letters) exactly.
+  bool Possible(const std::uint64_t* pool, std::int64_t left, std::int64_t words) {
+    if (!usable_) return true;
+    const auto levels = static_cast<std::size_t>(left) + 2;
+    if (scratch_.size() < levels * pools_.Words()) {
+      scratch_.resize(levels * pools_.Words());
+      lists_.resize(levels);
+    }
+    return Covers(pool, left, words, nullptr, 0, 0);
+  }
+
+private:
+  struct Entry {
+    std::int32_t tooFew;  ///< the most words known not to be enough
+    std::int32_t enough;  ///< the fewest words known to be enough
+  };
+
+  // `list`, `count`: candidates that fit a pool holding `pool` (null: all).
+  bool Covers(const std::uint64_t* pool, std::int64_t left, std::int64_t words, const std::int32_t* list,
+              std::size_t count, std::size_t depth) {
+    if (left == 0) return true;
+    if (words <= 0) return false;
+    if (words == 1) return groups_.Find(pool) >= 0;
+    const std::uint64_t hash = pools_.Hash(pool);
+    std::int32_t id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
+    if (id >= 0) {
+      const Entry& entry = entries_[static_cast<std::size_t>(id)];
+      if (words <= entry.tooFew) return false;
+      if (words >= entry.enough) return true;
+    }
+    std::vector<std::int32_t>& fits = lists_[depth];
+    std::size_t kept;
+    if (list == nullptr) {
+      kept = FitsInto(fits, pools_, sets_, all_, pool, all_.data(), all_.data() + all_.size());
+    } else {
+      kept = FitsInto(fits, pools_, sets_, all_, pool, list, list + count);
+    }
+    const Reach reach = ReachOf(pools_, fits.data(), kept);
+    bool found = false;
+    if (reach.longest * words >= left && HoldsAllLetters(pools_, pool, reach)) {
+      // Some word holds the letter of the pool that the fewest of the words
+      // that fit it hold.
+      const std::uint64_t in = pools_.LettersIn(pool);
+      std::array<std::uint32_t, 64> holders{};
+      for (std::size_t i = 0; i < kept; ++i) {
+        for (std::uint64_t bits = pools_.Letters(fits[i]) & in; bits != 0; bits &= bits - 1)
+          ++holders[static_cast<std::size_t>(std::countr_zero(bits))];
+      }
+      unsigned rarest = 0;
+      std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max();
+      for (std::uint64_t bits = in; bits != 0; bits &= bits - 1) {
+        const auto f = static_cast<unsigned>(std::countr_zero(bits));
+        if (holders[f] < fewest) {
+          fewest = holders[f];
+          rarest = f;
+        }
+      }
+      const std::uint64_t letter = std::uint64_t{1} << rarest;
+      const std::int64_t shortest = left - (words - 1) * reach.longest;
+      std::uint64_t* rest = &scratch_[depth * pools_.Words()];
+      for (std::size_t i = 0; i < kept && !found; ++i) {
+        const std::int32_t c = lists_[depth][i];
+        if ((pools_.Letters(c) & letter) == 0 || pools_.Length(c) < shortest) continue;
+        pools_.Subtract(rest, pool, pools_.Of(c));
+        found = Covers(rest, left - pools_.Length(c), words - 1, lists_[depth].data(), kept, depth + 1);
+      }
+    }
+    // (The table may have been emptied below; look again before keeping.)
+    id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
+    if (id < 0) id = Keep(pool, hash);
+    Entry& entry = entries_[static_cast<std::size_t>(id)];
+    const auto w = static_cast<std::int32_t>(words);
+    if (found) {
+      entry.enough = std::min(entry.enough, w);
+    } else {
+      entry.tooFew = std::max(entry.tooFew, w);
+    }
+    return found;
+  }
+
+  std::int32_t Keep(const std::uint64_t* pool, std::uint64_t hash) {
+    if (entries_.size() >= limit_) {
+      entries_.clear();
+      pools_of_.clear();
+      table_.Reset(1024);
+    }
+    const auto id = static_cast<std::int32_t>(entries_.size());
+    entries_.push_back(Entry{0, std::numeric_limits<std::int32_t>::max()});
+    pools_of_.insert(pools_of_.end(), pool, pool + pools_.Words());
+    table_.Insert(hash, id, [&](std::int32_t e) { return pools_.Hash(PoolOf(e)); });
+    return id;
+  }
+  const std::uint64_t* PoolOf(std::int32_t id) const {
+    return &pools_of_[static_cast<std::size_t>(id) * pools_.Words()];
+  }
+
+  const Pools<N>& pools_;
+  const LetterGroups<N>& groups_;
+  LetterSets& sets_;
+  const std::vector<std::int32_t>& all_;
+  std::size_t limit_;
+  bool usable_ = false;
+  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> pools_of_;
+  std::vector<std::uint64_t> scratch_;            // per depth: the letters left
+  std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit
+  OpenTable table_{1024};
+};
+
+}  // namespace kl::search
