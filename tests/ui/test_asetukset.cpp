@@ -104,6 +104,7 @@ private slots:
     QCOMPARE(C<QWidget>("cbNimet")->parentWidget(), C<QWidget>("GroupBox2"));
     const QRect names = C<QWidget>("cbNimet")->geometry();
     QVERIFY(QRect(0, 0, 337, 145).contains(names));
+    QVERIFY(C<QCheckBox>("cbNimet")->sizeHint().width() <= names.width());
     for (const char* other : {"Label1", "edSanasto", "Button1", "cbDuplicates", "cbHints"})
       QVERIFY2(!names.intersects(C<QWidget>(other)->geometry()), other);
   }
