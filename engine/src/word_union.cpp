@@ -7,6 +7,7 @@
 
 #include "word_union.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -74,7 +75,7 @@ public:
 private:
   static constexpr int kBits = 18;
   static std::uint32_t Key(std::uint32_t mask) { return (mask * 0x9E3779B1u) >> (32 - kBits); }
-  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(std::size_t{1} << (kBits - 6));
+  std::array<std::uint64_t, std::size_t{1} << (kBits - 6)> bits_{};
 };
 
 }  // namespace
@@ -95,10 +96,17 @@ std::int32_t AppendNewWords(const WordStore& loaded, const WordStore& extra, Wor
   }
   for (const WordStore* store : {&loaded, static_cast<const WordStore*>(&appended)}) {
     const std::uint32_t* storeMasks = store->Masks();
-    for (std::int32_t i = 0; i < store->Count() && !fresh.empty(); ++i) {
-      if (storeMasks != nullptr && !masks.MayHold(storeMasks[i])) continue;
+    const std::int32_t count = store->Count();
+    const auto take = [&](std::int32_t i) {
       const std::string_view w = store->At(i);
       if (filter.MayHold(w)) fresh.erase(w);
+    };
+    if (storeMasks != nullptr) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (masks.MayHold(storeMasks[i])) take(i);
+      }
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) take(i);
     }
   }
   const std::int64_t room =
