@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "settings/registry.h"
@@ -220,6 +221,10 @@ struct ExtraValueCase {
   std::function<void(Settings&, bool)> choose;  // true: the value other than a missing one's
   std::function<bool(const Settings&)> chosen;
 };
+
+void PrintTo(const ExtraValueCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExtraValue : public ::testing::TestWithParam<ExtraValueCase> {};
 
