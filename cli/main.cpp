@@ -146,6 +146,16 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     return kExitRefused;
   }
 
+  // --names: the bundled names list beside the tool, after the dictionary's words.
+  DictionaryExtras extras;
+  if (options.names) {
+    extras.NamesFolder = ProgramFolder(argv0);
+    if (const auto problem = DictionaryPathProblem(DictionaryPath(*extras.NamesFolder, kNamesList))) {
+      PrintErr("kirjainlaari-cli: " + *problem + "\n");
+      return kExitRefused;
+    }
+  }
+
   std::vector<std::string> include, exclude;
   for (const auto& problem : {ToCp1252Words(options.include, "--include", include),
                               ToCp1252Words(options.exclude, "--exclude", exclude)}) {
@@ -168,8 +178,8 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   // The commonness table is read only for the best-first order, which alone
   // uses it: the found order's start stays as quick as before.
   CommonnessTable commonness;
-  const auto readError = options.bestFirst ? LoadDictionary(engine, folder, sanasto, window, commonness)
-                                           : LoadDictionary(engine, folder, sanasto, window);
+  if (options.bestFirst) extras.Commonness = &commonness;
+  const auto readError = LoadDictionary(engine, folder, sanasto, window, extras);
   if (readError) {
     if (readError->OutOfMemory) {
       PrintErr("kirjainlaari-cli: " + PathForMessage(path) + ": " + Cp1252ToUtf8(readError->Text) + "\n");

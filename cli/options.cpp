@@ -14,6 +14,7 @@ const char* const kUsage =
     "Tulostaa TEKSTIn anagrammit, yhden rivillään, sitä mukaa kuin ne löytyvät.\n"
     "\n"
     "  --dict TIEDOSTO    sanasto (oletus: suomi.dic ohjelman vieressä)\n"
+    "  --names            myös nimet: nimet.dic ohjelman vieressä sanaston sanojen perään\n"
     "  --min-len N        lyhin sana, 1–36 (oletus 2)\n"
     "  --max-len N        pisin sana, 1–36 (oletus 12)\n"
     "  --min-words N      vähiten sanoja, 1–36 (oletus 1)\n"
@@ -110,6 +111,8 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
       } else {
         options.dictionary = std::string(*v);
       }
+    } else if (name == "--names") {
+      error = flag(options.names);
     } else if (name == "--min-len") {
       error = number(options.minLen, 1, 36, "1–36");
     } else if (name == "--max-len") {

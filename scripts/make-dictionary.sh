@@ -74,6 +74,7 @@ mkdir "$work/out"
   --dictd-dir /usr/share/dictd \
   --zxcvbn-dir "$zxcvbn/src" \
   --colloquial "$here/dictionary/colloquial.txt" \
+  --not-words "$here/dictionary/not-words.txt" \
   --output-dir "$work/out"
 for list in suomi.dic nimet.dic; do
   /usr/bin/python3 "$here/make_dictionary.py" verify "$work/out/$list" "$work/out/$list.freq"

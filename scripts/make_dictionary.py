@@ -9,7 +9,7 @@ to run under Debian's own /usr/bin/python3, where python3-libvoikko puts its
 module.
 
     make_dictionary.py build --tesseract-words FILE --dictd-dir DIR \
-        --zxcvbn-dir DIR --colloquial FILE --output-dir DIR
+        --zxcvbn-dir DIR --colloquial FILE --not-words FILE --output-dir DIR
     make_dictionary.py verify FILE [FILE.freq]
     make_dictionary.py coverage DICTIONARY FORMS
 
@@ -40,8 +40,13 @@ What goes into suomi.dic (docs/dictionary.md tells the same for users):
 3. What is not a word is dropped from every source: entries without a vowel
    ("kr", "kg", "rkl", "tv", "xx"), single letters ("b"), and entries whose
    every analysis is an abbreviation or a Roman numeral ("klo", "ok", "vii"),
-   as are FreeDict headwords marked as abbreviations and hyphened entries
-   with a one-letter part ("talo-n").  Compounds such as "teksti-tv" stay.
+   as are FreeDict headwords marked as abbreviations, FreeDict headwords
+   marked only as suffixes or prefixes ("mme", "sti": not words on their
+   own; a spell-checked source may still bring the same letters as a word,
+   as "oli"), and hyphened entries with a one-letter part ("talo-n").
+   Compounds such as "teksti-tv" stay.  A short list of abbreviations that
+   the analyser takes for nouns (scripts/dictionary/not-words.txt: "nro") is
+   dropped with every form made of them.
 
 The letters are the lower-case letters of code page 1252: a-z, ß, à-ö, ø-ÿ,
 š, œ and ž (not ª, º or µ, which are no letters of a word).  Entries with
@@ -309,11 +314,21 @@ def form_allowed(kind, lemma_rank):
     return True
 
 
+# FreeDict's part-of-speech tags of entries that are parts of words.
+AFFIX_TAGS = frozenset({"prefix", "suffix"})
+
+# The words of not-words.txt, set by build(): abbreviations the analyser
+# takes for ordinary words.
+NOT_WORDS = frozenset()
+
+
 def is_non_word(word, analyses):
     """Abbreviations, letters and Roman numerals.  A compound with a hyphen
     is a word ("teksti-tv", "a-duuri"), whatever the analysis of its last
     part, unless that part is a single letter ("talo-n")."""
     if len(word) == 1 or not VOWELS.intersection(word):
+        return True
+    if word in NOT_WORDS or (analyses and all(a.get("BASEFORM") in NOT_WORDS for a in analyses)):
         return True
     if "-" in word:
         return len(word.rsplit("-", 1)[1]) == 1
@@ -511,6 +526,8 @@ def write_freq(path, rows):
 
 
 def build(args):
+    global NOT_WORDS
+    NOT_WORDS = frozenset(w.lower() for w in read_plain_list(args.not_words))
     workers = max(1, min(6, os.cpu_count() or 1))
     pool = multiprocessing.Pool(workers, _start_worker)
     counts = []
@@ -554,7 +571,9 @@ def build(args):
         return not is_non_word(w, analysed[w][1])
 
     tesseract_kept = {w for w in tesseract_shaped if spelled(w)}
-    freedict_kept = {w for w, pos in fin_eng_words.items() if "abbreviation" not in pos}
+    freedict_kept = {
+        w for w, pos in fin_eng_words.items() if "abbreviation" not in pos and not pos <= AFFIX_TAGS
+    }
     checked_kept = {w for w in checked if spelled(w)}
     colloquial_kept = {w for w in colloquial if usable(w)}
     sources = tesseract_kept | freedict_kept | checked_kept | colloquial_kept
@@ -564,7 +583,7 @@ def build(args):
     note("  lower case, letters/hyphens", len(tesseract_shaped))
     note("  accepted by Voikko", len(tesseract_kept))
     note("FreeDict fin-eng headwords, letters/hyphens, lower-cased", len(fin_eng_words))
-    note("  not marked as abbreviations", len(freedict_kept))
+    note("  not marked as abbreviations or only as affixes", len(freedict_kept))
     note("Other FreeDict words, zxcvbn lists: distinct, letters/hyphens", len(checked))
     note("  accepted by Voikko", len(checked_kept))
     note("Colloquial words", len(colloquial_kept))
@@ -745,6 +764,7 @@ def main():
     b.add_argument("--dictd-dir", required=True)
     b.add_argument("--zxcvbn-dir", required=True, help="the package's src/ folder")
     b.add_argument("--colloquial", required=True)
+    b.add_argument("--not-words", required=True)
     b.add_argument("--output-dir", required=True)
     v = commands.add_parser("verify", help="check a made word list")
     v.add_argument("file")

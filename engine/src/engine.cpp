@@ -1,7 +1,8 @@
 // The engine's public face: it opens the dictionary and maps its prepared form
 // from the cache (dictionary_cache) or hands its bytes to the reader
-// (dictionary_reader), selects a run's candidates with the letter test, and
-// passes them to the search.
+// (dictionary_reader), puts a second list's new words after it (word_union),
+// selects a run's candidates with the letter test, and passes them to the
+// search.
 
 #include "engine/engine.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -18,6 +20,7 @@
 #include "dictionary_reader.h"
 #include "engine/letters.h"
 #include "engine_impl.h"
+#include "word_union.h"
 
 namespace kl {
 namespace {
@@ -169,16 +172,47 @@ LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {
   return LoadWords(source, impl_->words);
 }
 
+LoadResult Engine::AppendDictionary(const std::string& path) {
+  // The list is read by the dictionary's own loader, into an engine of its own.
+  Engine list;
+  const LoadResult result = list.LoadDictionary(path);
+  AppendWordsOf(list);
+  return result;
+}
+
+LoadResult Engine::AppendDictionaryFromBytes(std::string_view bytes) {
+  Engine list;
+  const LoadResult result = list.LoadDictionaryFromBytes(bytes);
+  AppendWordsOf(list);
+  return result;
+}
+
+void Engine::AppendWordsOf(const Engine& list) {
+  ReleaseRunLists();
+  WordStore& appended = impl_->appended;
+  const std::size_t size = appended.Size();
+  const std::int32_t count = appended.Count();
+  try {
+    AppendNewWords(impl_->words, list.impl_->words, appended);
+  } catch (const std::bad_alloc&) {
+    // What this call appended goes; the store's room stays as it is.
+    appended.SetEnd(size, static_cast<std::size_t>(count));
+    throw;
+  }
+}
+
 std::int32_t Engine::WordCount() const {
-  return impl_->words.Count();
+  return impl_->words.Count() + impl_->appended.Count();
 }
 
 void Engine::ReleaseWordList() {
   impl_->words.Clear();
+  impl_->appended.Clear();
 }
 
 std::string_view Engine::Word(std::int32_t index) const {
-  return impl_->words.At(index);
+  const std::int32_t first = impl_->words.Count();
+  return index < first ? impl_->words.At(index) : impl_->appended.At(index - first);
 }
 
 std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
@@ -193,8 +227,7 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   const std::uint32_t outside = ~pool.Mask();
   const std::int32_t count = words.Count();
   WordStore& candidates = impl_->candidates;
-  const auto select = [&](std::int32_t i) {
-    const std::string_view w = words.At(i);
+  const auto select = [&](std::string_view w) {
     const auto length = static_cast<std::int64_t>(w.size());
     // The length limits and the letter test are independent; the cheap one first.
     if (length < minWordLength || length > maxWordLength) return;
@@ -202,11 +235,13 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   };
   if (masks != nullptr) {
     for (std::int32_t i = 0; i < count; ++i) {
-      if ((masks[i] & outside) == 0) select(i);
+      if ((masks[i] & outside) == 0) select(words.At(i));
     }
   } else {
-    for (std::int32_t i = 0; i < count; ++i) select(i);
+    for (std::int32_t i = 0; i < count; ++i) select(words.At(i));
   }
+  // The appended lists' words come after the dictionary's, as in Word().
+  for (std::int32_t i = 0; i < impl_->appended.Count(); ++i) select(impl_->appended.At(i));
   return CandidateCount();
 }
 

@@ -137,6 +137,10 @@ private:
 
 struct Engine::Impl {
   WordStore words;
+  /// The words of lists appended after the dictionary (AppendDictionary):
+  /// apart, so that a mapped dictionary stays mapped with its letter masks.
+  /// Word i of the whole list is words' when i < words.Count(), else this one's.
+  WordStore appended;
   WordStore candidates;
   std::string sourceLetters;
   std::size_t searchMemory = Engine::kDefaultSearchMemory;

@@ -78,8 +78,32 @@ std::string DictionaryCacheFolder() {
 
 }  // namespace
 
+std::string NamesListNotFoundMessage() {
+  // "löydy", "nimiä", "käytetä" in code page 1252.
+  return std::string("Nimiluetteloa ") + kNamesList + " ei l\xF6ydy, joten nimi\xE4 ei k\xE4ytet\xE4.";
+}
+
+std::string NamesListReadMessage(const std::string& systemText) {
+  return std::string("Nimiluettelon ") + kNamesList + " lukeminen ep\xE4onnistui: " + systemText;
+}
+
 std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
                                                   const std::string& sanasto, WindowOperations& window) {
+  return LoadDictionary(engine, programFolder, sanasto, window, DictionaryExtras{});
+}
+
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window,
+                                                  CommonnessTable& commonness) {
+  DictionaryExtras extras;
+  extras.Commonness = &commonness;
+  return LoadDictionary(engine, programFolder, sanasto, window, extras);
+}
+
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window,
+                                                  const DictionaryExtras& extras) {
+  if (extras.Commonness) extras.Commonness->Clear();
   const std::string dictionaryPath = DictionaryPath(programFolder, sanasto);
   // Windows already on screen (the start-up picture) are drawn before the load.
   window.PumpEvents();
@@ -103,6 +127,21 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
     case LoadStatus::Ok:
       break;
   }
+  // The names follow the dictionary's words, so that those keep their places.
+  std::optional<DictionaryReadError> namesError;
+  bool namesRead = false;
+  if (extras.NamesFolder) {
+    try {
+      const LoadResult names = engine.AppendDictionary(DictionaryPath(*extras.NamesFolder, kNamesList));
+      namesRead = names.Status != LoadStatus::NotFound;
+      if (names.Status == LoadStatus::NotFound) window.ShowPlainMessage(NamesListNotFoundMessage());
+      if (names.Status == LoadStatus::ReadError)
+        window.ShowPlainMessage(NamesListReadMessage(names.ErrorText));
+    } catch (const std::bad_alloc&) {
+      // The dictionary stays; the names do not fit beside it.
+      namesError = DictionaryReadError{ENOMEM, texts::kOutOfMemoryLoading, true};
+    }
+  }
   // A code page 1252 file with CR line ends shows the count alone; any other
   // reading says which, and a UTF-8 file how many words it lost.
   std::string text = std::to_string(engine.WordCount()) + texts::kWordsLoaded;
@@ -112,19 +151,14 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   if (result.Utf8) reading += ", " + std::to_string(result.SkippedWords) + " ohitettu";
   if (!reading.empty()) text += " (" + reading + ")";
   window.SetStatusText(kStatusPanelWords, text);
-  return std::nullopt;
-}
-
-std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
-                                                  const std::string& sanasto, WindowOperations& window,
-                                                  CommonnessTable& commonness) {
-  commonness.Clear();
-  auto error = LoadDictionary(engine, programFolder, sanasto, window);
   // A dictionary of the user's own usually has no table: its lines rank by their shape.
   // It is read when a run first ranks, so that a start costs nothing more.
-  if (!error && engine.WordCount() > 0)
-    commonness.LoadLater(CommonnessPath(DictionaryPath(programFolder, sanasto)));
-  return error;
+  if (extras.Commonness && engine.WordCount() > 0) {
+    extras.Commonness->LoadLater(CommonnessPath(dictionaryPath));
+    if (namesRead)
+      extras.Commonness->AlsoLater(CommonnessPath(DictionaryPath(*extras.NamesFolder, kNamesList)));
+  }
+  return namesError;
 }
 
 // ---------------------------------------------------------------------------

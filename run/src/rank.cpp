@@ -138,6 +138,10 @@ void CommonnessTable::LoadFromBytes(std::string_view bytes) {
 
 bool CommonnessTable::Load(const std::string& path) {
   Clear();
+  return Read(path);
+}
+
+bool CommonnessTable::Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -151,6 +155,11 @@ void CommonnessTable::LoadLater(const std::string& path) {
   data_->Pending = path;
 }
 
+void CommonnessTable::AlsoLater(const std::string& path) {
+  also_ = std::make_unique<CommonnessTable>();
+  also_->LoadLater(path);
+}
+
 const CommonnessTable::Data& CommonnessTable::Ready() const {
   if (!data_->Pending.empty()) {
     const std::string path = std::move(data_->Pending);
@@ -159,7 +168,7 @@ const CommonnessTable::Data& CommonnessTable::Ready() const {
     // lines rank by their shape. (The tables are owned as non-const objects;
     // a run only sees them through a const view.)
     try {
-      const_cast<CommonnessTable*>(this)->Load(path);
+      const_cast<CommonnessTable*>(this)->Read(path);
     } catch (const std::bad_alloc&) {
       *data_ = Data{};
     }
@@ -169,14 +178,15 @@ const CommonnessTable::Data& CommonnessTable::Ready() const {
 
 void CommonnessTable::Clear() {
   *data_ = Data{};
+  also_.reset();
 }
 
 bool CommonnessTable::Loaded() const {
-  return Ready().Loaded;
+  return Ready().Loaded || (also_ && also_->Loaded());
 }
 
 std::size_t CommonnessTable::Size() const {
-  return Ready().Entries.size();
+  return Ready().Entries.size() + (also_ ? also_->Size() : 0);
 }
 
 WordCommonness CommonnessTable::Find(std::string_view word) const {
@@ -184,6 +194,7 @@ WordCommonness CommonnessTable::Find(std::string_view word) const {
   const auto it = std::lower_bound(d.Entries.begin(), d.Entries.end(), word,
                                    [&d](const Entry& e, std::string_view w) { return d.WordOf(e) < w; });
   if (it != d.Entries.end() && d.WordOf(*it) == word) return it->Info;
+  if (also_) return also_->Find(word);
   return {};
 }
 

@@ -68,6 +68,8 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   if (!anyNumber) s = DefaultSettings();
   // The result order came after the nine: missing, or a value it never had, is the found order.
   if (auto v = registry.ReadInteger("Jarjestys")) s.Jarjestys = *v == 1 ? 1 : 0;
+  // So did the names switch: missing, or not a number, is off.
+  if (auto v = registry.ReadBool("Nimet")) s.Nimet = *v;
   SettingsLoad load{{s.Luodut, s.Kaynnistykset}, registry.ReadProblem()};
   registry.CloseKey();
   settings = s;
@@ -107,6 +109,7 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry
   // The result order is stored once the user has chosen one other than the
   // found order, so that a store that never saw it keeps the nine values only.
   if (s.Jarjestys == 1 || r.ReadInteger("Jarjestys")) integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
+  if (s.Nimet || r.ReadBool("Nimet")) flag("Nimet", s.Nimet);
   if (!error && options.Alongside) options.Alongside(r);
   r.CloseKey();
   if (error) {

@@ -295,6 +295,46 @@ INSTANTIATE_TEST_SUITE_P(Faults, DictionaryOutOfMemory, ::testing::Bool(), [](co
   return std::string(info.param ? "ReadAgain" : "CodePage1252");
 });
 
+// Memory runs out at each allocation of a second list's append in turn (the
+// names after the dictionary): the dictionary and what an earlier append
+// brought stay as they were, in their order, and the same append succeeds
+// afterwards.
+TEST(AppendedListOutOfMemory, KeepsTheWordsBeforeIt) {
+  std::string dictionary, first, second;
+  for (int i = 0; i < 1'000; ++i) dictionary += "sana" + std::to_string(i) + "\r\n";
+  for (int i = 900; i < 1'100; ++i) first += "sana" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 600; ++i) second += "nimi" + std::to_string(i) + "\r\n";
+  int failures = 0;
+  for (long failAt = 1;; ++failAt) {
+    Engine engine;
+    engine.LoadDictionaryFromBytes(dictionary);
+    engine.AppendDictionaryFromBytes(first);
+    ASSERT_EQ(engine.WordCount(), 1'100);
+    bool threw = false;
+    allocationsBeforeFailure = failAt;
+    try {
+      engine.AppendDictionaryFromBytes(second);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    allocationsBeforeFailure = 0;
+    if (!threw) {
+      EXPECT_EQ(engine.WordCount(), 1'700);
+      EXPECT_EQ(engine.Word(1'699), "nimi599");
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(engine.WordCount(), 1'100) << "allocation " << failAt;
+    ASSERT_EQ(engine.Word(999), "sana999");
+    ASSERT_EQ(engine.Word(1'099), "sana1099");
+    engine.AppendDictionaryFromBytes(second);
+    ASSERT_EQ(engine.WordCount(), 1'700) << "allocation " << failAt;
+    ASSERT_EQ(engine.Word(1'100), "nimi0");
+  }
+  // Reading the list, its set, and the appended store's growth past its first room.
+  EXPECT_GE(failures, 600);
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define KL_ADDRESS_SANITIZER 1

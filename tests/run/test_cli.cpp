@@ -176,6 +176,66 @@ TEST_F(CliTest, FindsItsDefaultDictionaryBesideItself) {
   EXPECT_EQ(r.out, "kas sa\n");
 }
 
+// --names: the names list beside the tool after the dictionary's words (its
+// own copy here, with lists of its own beside it).
+struct NamesCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* out;
+  const char* summary;  // a regular expression for the last line of stderr
+};
+void PrintTo(const NamesCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliNamesTest : public CliTest, public ::testing::WithParamInterface<NamesCase> {};
+
+TEST_P(CliNamesTest, NamesFollowTheDictionarysWords) {
+  const NamesCase& c = GetParam();
+  const std::filesystem::path copy = dir_.Path() / "kirjainlaari-cli";
+  std::filesystem::copy_file(KL_CLI_PATH, copy);
+  dir_.Write("suomi.dic", "ja\r\nkas\r\n");
+  dir_.Write("nimet.dic", "aino\r\nkas\r\nari\r\nira\r\n");
+  dir_.Write("nimet.dic.freq", "ari\t3\t3\tf\r\nira\t12\t12\tf\r\n");
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args) {
+    if (a == "@own") a = dict_;
+  }
+  const Outcome r = Run(args, "", copy.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex(c.summary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliNamesTest,
+    ::testing::Values(
+        NamesCase{"WithoutNamesNone", {"aino ja"}, "", "candidates=1 results=0 .*"},
+        NamesCase{"NameAfterWord", {"--names", "aino ja"}, "ja aino\n", "candidates=2 results=1 .*"},
+        // "kas" is in both lists and is used once.
+        NamesCase{"WordInBothOnce", {"--names", "kas ja"}, "ja kas\n", "candidates=2 results=1 .*"},
+        NamesCase{"FoundOrder", {"--names", "rai ja"}, "ja ari\nja ira\n", "candidates=3 results=2 .*"},
+        // nimet.dic.freq ranks the commoner name first, first names before other words.
+        NamesCase{"BestFirstByTheNamesTable",
+                  {"--names", "--order", "best", "rai ja"},
+                  "ira ja\nari ja\n",
+                  "candidates=3 results=2 .*"},
+        // A dictionary given elsewhere; the names still from beside the tool.
+        NamesCase{"OwnDictionaryAndNames",
+                  {"--dict", "@own", "--names", "--min-len", "1", "sakari"},
+                  "kas ari\nkas ira\n",
+                  "candidates=[0-9]+ results=2 .*"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, NamesWithoutTheListBesideTheToolIsRefused) {
+  const std::filesystem::path copy = dir_.Path() / "kirjainlaari-cli";
+  std::filesystem::copy_file(KL_CLI_PATH, copy);
+  const Outcome r = Run({"--dict", dict_, "--names", "kissa"}, "", copy.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("sanastoa ei löydy: " + (dir_.Path() / "nimet.dic").string()));
+  EXPECT_THAT(r.out, IsEmpty());
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> args;
@@ -505,6 +565,7 @@ TEST_F(CliTest, HelpGoesToStdout) {
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("kirjainlaari-cli [valitsimet] TEKSTI"));
   EXPECT_THAT(r.out, HasSubstr("--keep-orderings"));
+  EXPECT_THAT(r.out, HasSubstr("--names "));
   EXPECT_THAT(r.err, IsEmpty());
 }
 

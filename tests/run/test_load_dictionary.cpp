@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "engine/engine.h"
 #include "headless_window.h"
 #include "run/generation_run.h"
+#include "run/rank.h"
 #include "test_support.h"
 
 namespace kl {
@@ -144,6 +146,68 @@ TEST_F(LoadDictionaryTest, ReadErrorIsReturnedWithoutTouchingThePanel) {
   EXPECT_FALSE(error->Text.empty());
   EXPECT_TRUE(window.Messages().empty());
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
+}
+
+// The bundled names after the dictionary (the `Nimet` setting, the tool's --names).
+class NamesListTest : public LoadDictionaryTest {
+protected:
+  std::optional<DictionaryReadError> Load(CommonnessTable* table = nullptr) {
+    DictionaryExtras extras;
+    extras.Commonness = table;
+    extras.NamesFolder = names.Folder();
+    return LoadDictionary(engine, dir.Folder(), "suomi.dic", window, extras);
+  }
+  test::TempDir names;  // a folder of its own, as the tool's is beside it
+};
+
+TEST_F(NamesListTest, NamesFollowAndThePanelCountsAll) {
+  dir.Write("suomi.dic", "talo\nmatti\n");
+  names.Write("nimet.dic", "aino\r\nmatti\r\neero\r\n");
+  EXPECT_FALSE(Load().has_value());
+  EXPECT_TRUE(window.Messages().empty());
+  // The panel names the dictionary's own reading.
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "4 sanaa muistissa (LF-rivinvaihdot)");
+  ASSERT_EQ(engine.WordCount(), 4);
+  EXPECT_EQ(engine.Word(0), "talo");
+  EXPECT_EQ(engine.Word(1), "matti");
+  EXPECT_EQ(engine.Word(2), "aino");
+  EXPECT_EQ(engine.Word(3), "eero");
+}
+
+TEST_F(NamesListTest, MissingNamesListIsToldAndTheDictionaryStays) {
+  dir.Write("suomi.dic", "talo\r\nkissa\r\n");
+  EXPECT_FALSE(Load().has_value());
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NamesListNotFoundMessage()}));
+  EXPECT_EQ(NamesListNotFoundMessage(),
+            "Nimiluetteloa nimet.dic ei l\xF6ydy, joten nimi\xE4 ei k\xE4ytet\xE4.");
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
+}
+
+TEST_F(NamesListTest, MissingDictionaryLoadsNoNamesEither) {
+  names.Write("nimet.dic", "aino\r\n");
+  Load();
+  EXPECT_THAT(window.Messages(),
+              ElementsAre(Message{MessageKind::Plain, DictionaryNotFoundMessage("suomi.dic")}));
+  EXPECT_EQ(engine.WordCount(), 0);
+}
+
+// A name takes its commonness from the names list's table, a word of the
+// dictionary from the dictionary's, also when it is a name too.
+TEST_F(NamesListTest, NamesTakeTheirCommonnessFromTheirOwnTable) {
+  dir.Write("suomi.dic", "talo\r\nmatti\r\n");
+  dir.Write("suomi.dic.freq", "matti\t6\t6\tn\r\ntalo\t10\t10\tn\r\n");
+  names.Write("nimet.dic", "aino\r\nmatti\r\n");
+  names.Write("nimet.dic.freq", "aino\t9\t9\tf\r\nmatti\t12\t12\tf\r\n");
+  CommonnessTable table;
+  EXPECT_FALSE(Load(&table).has_value());
+  EXPECT_EQ(table.Find("talo").Form, 10);
+  EXPECT_EQ(table.Find("matti").Form, 6);
+  EXPECT_EQ(table.Find("aino").Form, 9);
+  EXPECT_EQ(table.Find("aino").Class, 'f');
+  // Without the names, their table is not asked.
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), "suomi.dic", window, table).has_value());
+  EXPECT_EQ(table.Find("aino").Form, 0);
+  EXPECT_EQ(engine.WordCount(), 2);
 }
 
 }  // namespace

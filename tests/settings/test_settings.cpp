@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "settings/registry.h"
@@ -27,8 +28,8 @@ RegistryValue Dword(std::uint32_t n) {
            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)}};
 }
 
-// The nine values as the store writes them for `s`, and the result order when
-// it is not the found order (the found order is what a missing value means).
+// The nine values as the store writes them for `s`, and the result order and
+// the names switch when they are not what a missing value means.
 Values Stored(const Settings& s) {
   Values values{{"Sanasto", Text(s.Sanasto)},
                 {"Luodut", Dword(static_cast<std::uint32_t>(s.Luodut))},
@@ -40,6 +41,7 @@ Values Stored(const Settings& s) {
                 {"Toista", Dword(s.Toista ? 1 : 0)},
                 {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
   if (s.Jarjestys != 0) values.emplace_back("Jarjestys", Dword(static_cast<std::uint32_t>(s.Jarjestys)));
+  if (s.Nimet) values.emplace_back("Nimet", Dword(1));
   return values;
 }
 
@@ -146,6 +148,15 @@ std::vector<StoreCase> Cases() {
       {"JarjestysMissingReadsFound", true, false, With(kFull, "Jarjestys", std::nullopt), Full()},
       {"JarjestysUnknownValueReadsFound", true, false, With(kFull, "Jarjestys", Dword(2)), Full()},
       {"JarjestysAsTextReadsFound", true, false, With(kFull, "Jarjestys", Text("1")), Full()},
+      // So is the names switch: missing, or not a number, is off.
+      {"NimetOnReadBack", true, false, With(kFull, "Nimet", Dword(1)),
+       FullWith([](Settings& s) { s.Nimet = true; })},
+      {"NimetAnyNonZeroIsOnSavedAsOne", true, false, With(kFull, "Nimet", Dword(7)),
+       FullWith([](Settings& s) { s.Nimet = true; })},
+      {"NimetMissingReadsOff", true, false, With(kFull, "Nimet", std::nullopt), Full()},
+      {"NimetAsTextReadsOff", true, false, With(kFull, "Nimet", Text("1")), Full()},
+      {"NimetWithoutTheNineStillRead", true, false, Values{{"Nimet", Dword(1)}},
+       Changed(kDefaults, [](Settings& s) { s.Nimet = true; })},
       {"KeyCannotBeOpened", false, true, {}, kDefaults},
   };
 }
@@ -203,24 +214,46 @@ TEST_P(SettingsStore, LoadAndSave) {
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsStore, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The result order is stored once chosen: a store that never had it keeps the
-// nine values only, and a chosen order changed back is stored as found.
-TEST(ResultOrder, StoredOnceChosenAndBackToFound) {
+// The values after the nine are stored once chosen: a store that never had
+// them keeps the nine values only, and a choice changed back is stored as such.
+struct ExtraValueCase {
+  const char* name;
+  std::function<void(Settings&, bool)> choose;  // true: the value other than a missing one's
+  std::function<bool(const Settings&)> chosen;
+};
+
+void PrintTo(const ExtraValueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExtraValue : public ::testing::TestWithParam<ExtraValueCase> {};
+
+TEST_P(ExtraValue, StoredOnceChosenAndBack) {
+  const ExtraValueCase& c = GetParam();
   test::TestStore store;
   Settings s = Full();
   ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
-  EXPECT_FALSE(store.Get("Jarjestys").has_value());
-  s.Jarjestys = 1;
+  EXPECT_FALSE(store.Get(c.name).has_value());
+  c.choose(s, true);
   ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
-  EXPECT_EQ(store.Get("Jarjestys")->Data, Dword(1).Data);
-  s.Jarjestys = 0;
+  ASSERT_TRUE(store.Get(c.name).has_value());
+  EXPECT_EQ(store.Get(c.name)->Data, Dword(1).Data);
+  c.choose(s, false);
   ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
-  ASSERT_TRUE(store.Get("Jarjestys").has_value());
-  EXPECT_EQ(store.Get("Jarjestys")->Data, Dword(0).Data);
+  ASSERT_TRUE(store.Get(c.name).has_value());
+  EXPECT_EQ(store.Get(c.name)->Data, Dword(0).Data);
   Settings again;
   LoadSettings(again, *store.Open());
-  EXPECT_EQ(again.Jarjestys, 0);
+  EXPECT_FALSE(c.chosen(again));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtraValue,
+    ::testing::Values(ExtraValueCase{"Jarjestys", [](Settings& s, bool on) { s.Jarjestys = on ? 1 : 0; },
+                                     [](const Settings& s) { return s.Jarjestys != 0; }},
+                      ExtraValueCase{"Nimet", [](Settings& s, bool on) { s.Nimet = on; },
+                                     [](const Settings& s) { return s.Nimet; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A registry that refuses one value and records what reaches it.
 class RefusingRegistry final : public Registry {

@@ -39,6 +39,7 @@ public:
     calls.push_back(font + " " + std::to_string(size));
   }
   void SetHintsShown(bool shown) override { calls.push_back(shown ? "hints on" : "hints off"); }
+  void SetNamesUsed(bool used) override { calls.push_back(used ? "names on" : "names off"); }
 };
 
 }  // namespace
@@ -98,6 +99,14 @@ private slots:
     QCOMPARE(C<QPushButton>("Cancel")->text(), u"Cancel"_s);
     QCOMPARE(C<QWidget>("edSanasto")->geometry(), QRect(24, 40, 209, 21));
     QCOMPARE(C<QWidget>("sePrint")->geometry(), QRect(240, 88, 65, 21));
+    // The names box sits beside the hints, inside the group and clear of the laid-out controls.
+    QCOMPARE(C<QCheckBox>("cbNimet")->text(), u"Käytä myös nimiä"_s);
+    QCOMPARE(C<QWidget>("cbNimet")->parentWidget(), C<QWidget>("GroupBox2"));
+    const QRect names = C<QWidget>("cbNimet")->geometry();
+    QVERIFY(QRect(0, 0, 337, 145).contains(names));
+    QVERIFY(C<QCheckBox>("cbNimet")->sizeHint().width() <= names.width());
+    for (const char* other : {"Label1", "edSanasto", "Button1", "cbDuplicates", "cbHints"})
+      QVERIFY2(!names.intersects(C<QWidget>(other)->geometry()), other);
   }
 
   void focusOrder() {
@@ -105,13 +114,13 @@ private slots:
     dialog_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{u"cbDuplicates"_s, u"cbHints"_s, u"edSanasto"_s, u"Button1"_s, u"fcScreen"_s,
-                                 u"fcPrint"_s, u"seScreen"_s, u"sePrint"_s, u"OK"_s, u"Cancel"_s,
-                                 u"cbDuplicates"_s}));
+    QCOMPARE(order, (QStringList{u"cbDuplicates"_s, u"cbHints"_s, u"cbNimet"_s, u"edSanasto"_s, u"Button1"_s,
+                                 u"fcScreen"_s, u"fcPrint"_s, u"seScreen"_s, u"sePrint"_s, u"OK"_s,
+                                 u"Cancel"_s, u"cbDuplicates"_s}));
     dialog_->hide();
   }
 
@@ -139,7 +148,7 @@ private slots:
     QVERIFY(g_messages.empty());
     // The stored font names have no family of their own here; untouched, they are kept.
     QVERIFY(settings_ == before);
-    QCOMPARE(window_.calls, (std::vector<std::string>{"MS Sans Serif 8", "hints on"}));
+    QCOMPARE(window_.calls, (std::vector<std::string>{"MS Sans Serif 8", "hints on", "names off"}));
   }
 
   void dictionaryMessage_data() {

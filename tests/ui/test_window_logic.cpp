@@ -49,6 +49,7 @@ public:
     calls.push_back("font " + font + " " + std::to_string(size));
   }
   void SetHintsShown(bool shown) override { calls.push_back(shown ? "hints on" : "hints off"); }
+  void SetNamesUsed(bool used) override { calls.push_back(used ? "names on" : "names off"); }
 };
 
 }  // namespace
@@ -274,7 +275,7 @@ private slots:
     AsetuksetValues values{"suomi.dic", "DejaVu Sans", 11, "DejaVu Serif", 14, false, false};
     FakeScreen screen;
     ApplySettings(values, settings, screen, [] {});
-    QCOMPARE(screen.calls, (std::vector<std::string>{"font DejaVu Sans 11", "hints off"}));
+    QCOMPARE(screen.calls, (std::vector<std::string>{"font DejaVu Sans 11", "hints off", "names off"}));
     QCOMPARE(settings.Font, std::string("DejaVu Sans"));
     QCOMPARE(settings.FontSize, 11);
     QCOMPARE(settings.PrintFont, std::string("DejaVu Serif"));

@@ -29,6 +29,7 @@ AsetuksetValues ValuesFromSettings(const Settings& settings) {
   values.Sanasto = settings.Sanasto;
   values.Duplicates = !settings.Toista;
   values.Hints = settings.Vihjeet;
+  values.Names = settings.Nimet;
   return values;
 }
 
@@ -59,6 +60,8 @@ void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSett
   settings.Toista = !values.Duplicates;
   settings.Vihjeet = values.Hints;
   window.SetHintsShown(settings.Vihjeet);
+  settings.Nimet = values.Names;
+  window.SetNamesUsed(settings.Nimet);
 }
 
 namespace {
@@ -92,7 +95,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   move(365, 109);
 }
 
-// The group " Säädöt ": the dictionary file, the repeats and the hints.
+// The group " Säädöt ": the dictionary file, the repeats, the hints and the names.
 void TFormAsetukset::BuildGroupSaadot() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Säädöt "), this), "GroupBox2");
   GroupBox2->setGeometry(8, 8, 337, 145);
@@ -117,6 +120,12 @@ void TFormAsetukset::BuildGroupSaadot() {
   cbHints = Named(new QCheckBox(QStringLiteral("Näytä vihjeet"), GroupBox2), "cbHints");
   cbHints->setGeometry(24, 104, 97, 17);
   cbHints->setToolTip(HintText("Näyttää ohjeita, kun hiiri viedään nappien ym. päälle."));
+  // Beside the hints, on the group's last row, where the other controls leave room.
+  cbNimet = Named(new QCheckBox(QStringLiteral("Käytä myös nimiä"), GroupBox2), "cbNimet");
+  cbNimet->setGeometry(144, 104, 161, 17);
+  cbNimet->setToolTip(HintText(
+      "Lisää sanaston sanojen perään suomalaiset etu- ja\r\nsukunimet (nimet.dic), jotta nimestä voi "
+      "tulla\r\nnimiä ja sanoja. Käytössä heti."));
 }
 
 // The group " Fontit ": the fonts and sizes of the list and of the printout.
@@ -159,7 +168,8 @@ void TFormAsetukset::BuildButtons() {
 
 void TFormAsetukset::SetFocusOrder() {
   setTabOrder(cbDuplicates, cbHints);
-  setTabOrder(cbHints, edSanasto);
+  setTabOrder(cbHints, cbNimet);
+  setTabOrder(cbNimet, edSanasto);
   setTabOrder(edSanasto, Button1);
   setTabOrder(Button1, fcScreen);
   setTabOrder(fcScreen, fcPrint);
@@ -178,6 +188,7 @@ AsetuksetValues TFormAsetukset::Values() const {
   values.PrintFontSize = sePrint->Value();
   values.Duplicates = cbDuplicates->isChecked();
   values.Hints = cbHints->isChecked();
+  values.Names = cbNimet->isChecked();
   return values;
 }
 
@@ -189,6 +200,7 @@ void TFormAsetukset::SetValues(const AsetuksetValues& values) {
   edSanasto->setText(FromAnsi(values.Sanasto));
   cbDuplicates->setChecked(values.Duplicates);
   cbHints->setChecked(values.Hints);
+  cbNimet->setChecked(values.Names);
 }
 
 void TFormAsetukset::FormShow() {

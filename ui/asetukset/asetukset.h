@@ -1,9 +1,9 @@
 #pragma once
 // The settings dialog (FormAsetukset): the dictionary file, the fonts and
 // sizes of the result list and of the printout, the removal of repeated
-// anagrams and the hints. It changes the settings in memory only and applies
-// the screen font and the hints to the main window at once; the settings
-// reach the registry when the main window closes.
+// anagrams, the hints, and whether the bundled names join the dictionary's words. It changes the settings in
+// memory only and applies the screen font and the hints to the main window at once; the settings reach the
+// registry when the main window closes.
 
 #include <QDialog>
 #include <cstdint>
@@ -33,6 +33,9 @@ public:
   virtual void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) = 0;
   /// The main window's show-hints switch.
   virtual void SetHintsShown(bool shown) = 0;
+  /// The words of the next runs: the dictionary's alone, or with the bundled
+  /// names after them. Called with the present state too (then nothing changes).
+  virtual void SetNamesUsed(bool used) = 0;
 };
 
 /// The message shown when the dictionary name changes.
@@ -48,6 +51,7 @@ struct AsetuksetValues {
   std::int32_t PrintFontSize = 0;
   bool Duplicates = false;  ///< "Poista listalta päällekkäiset anagrammit"
   bool Hints = false;
+  bool Names = false;  ///< "Käytä myös nimiä"
   friend bool operator==(const AsetuksetValues&, const AsetuksetValues&) = default;
 };
 
@@ -63,7 +67,8 @@ QString FileNameWithoutFolder(const QString& path);
 /// ApplySettings, in its order: the dictionary (with `notifyNewDictionary`
 /// called when the name changed, before anything else is applied), the screen
 /// font, its size and the result list, the printing font and size, the
-/// repeats, the hints.
+/// repeats, the hints, and last the names, which act at once (unlike a new
+/// dictionary name).
 void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSettingsTarget& window,
                    const std::function<void()>& notifyNewDictionary);
 
@@ -99,6 +104,7 @@ private:
   QPushButton* Button1;
   QCheckBox* cbDuplicates;
   QCheckBox* cbHints;
+  QCheckBox* cbNimet;
   QGroupBox* GroupBox1;
   QLabel* Label2;
   QLabel* Label3;

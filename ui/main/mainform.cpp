@@ -386,13 +386,8 @@ void TMainForm::FormCreate() {
   (settings_.Jarjestys == SettingFromResultOrder(ResultOrder::Best) ? ParhaatEnsin1 : Loytojarjestys1)
       ->setChecked(true);
   run_->SetCommonness(&commonness_);
-  if (auto error = LoadDictionary(engine_, QFile::encodeName(programFolder_).toStdString(), settings_.Sanasto,
-                                  *this, commonness_)) {
-    // The words read before the failure stay, and start-up goes on with them.
-    QString text = FromAnsi(error->Text);
-    if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
-    ShowStandardError(MessageParent(), text);
-  }
+  loadedSanasto_ = settings_.Sanasto;
+  LoadWords();
   formSplash_->close();
   formSplash_->deleteLater();
   formSplash_ = nullptr;
@@ -577,6 +572,26 @@ void TMainForm::ApplyResultFont(const std::string& fontName, std::int32_t pointS
 
 void TMainForm::SetHintsShown(bool shown) {
   hints_->SetShown(shown);
+}
+
+void TMainForm::SetNamesUsed(bool used) {
+  // The words are read again, the names after the dictionary's or without
+  // them: from the prepared form, a matter of milliseconds.
+  if (used != namesLoaded_) LoadWords();
+}
+
+void TMainForm::LoadWords() {
+  const std::string folder = QFile::encodeName(programFolder_).toStdString();
+  DictionaryExtras extras;
+  extras.Commonness = &commonness_;
+  if (settings_.Nimet) extras.NamesFolder = folder;
+  namesLoaded_ = settings_.Nimet;
+  if (auto error = LoadDictionary(engine_, folder, loadedSanasto_, *this, extras)) {
+    // The words read before the failure stay, and start-up goes on with them.
+    QString text = FromAnsi(error->Text);
+    if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
+    ShowStandardError(MessageParent(), text);
+  }
 }
 
 bool TMainForm::HintsShown() const {

@@ -96,6 +96,7 @@ public:
   // What the settings dialog applies.
   void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
   void SetHintsShown(bool shown) override;
+  void SetNamesUsed(bool used) override;
 
   // What the find dialog asks of the result list.
   std::int32_t ShowRowsWith(const std::string& text) override;
@@ -203,6 +204,11 @@ private:
   StoredCounters storedCounters_;  // the counters as last loaded or saved
   Engine engine_;
   CommonnessTable commonness_;  // the dictionary's, for the best-first order and the scores
+  // The words as loaded: the dictionary named at start (a new name acts at the
+  // next start), and whether the names follow it.
+  std::string loadedSanasto_;
+  bool namesLoaded_ = false;
+  void LoadWords();
   std::unique_ptr<GenerationRun> run_;
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;

@@ -106,9 +106,21 @@ public:
   LoadResult LoadDictionary(const std::string& path, const std::string& cacheFolder);
   /// Loads the dictionary from bytes already in memory (tests, fuzzing).
   LoadResult LoadDictionaryFromBytes(std::string_view bytes);
-  /// Number of words in the dictionary (WordCount).
+  /// Reads a second word list (the bundled names) as LoadDictionary reads a
+  /// dictionary, and puts its words that are not loaded yet after the loaded
+  /// ones, in the list's order: a word already in the dictionary, appended
+  /// before or earlier in the same list is dropped, so the dictionary's words
+  /// keep their places. A list that cannot be found or read appends nothing,
+  /// or the words read before the error. The next LoadDictionary or
+  /// ReleaseWordList drops them with the rest. When memory runs out,
+  /// std::bad_alloc comes out and the words appended by this call are gone.
+  LoadResult AppendDictionary(const std::string& path);
+  /// The same from bytes already in memory (tests).
+  LoadResult AppendDictionaryFromBytes(std::string_view bytes);
+  /// Number of words in the dictionary, appended lists included (WordCount).
   std::int32_t WordCount() const;
-  /// Releases the dictionary (FreeList(WordList)); WordCount becomes 0.
+  /// Releases the dictionary and what was appended (FreeList(WordList));
+  /// WordCount becomes 0.
   void ReleaseWordList();
 
   /// Builds the candidates of a run: every dictionary word that can be spelled
@@ -146,6 +158,8 @@ public:
   void SetSearchMemory(std::size_t entries);
 
 private:
+  void AppendWordsOf(const Engine& list);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

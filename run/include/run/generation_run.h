@@ -45,6 +45,37 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
                                                   const std::string& sanasto, WindowOperations& window,
                                                   CommonnessTable& commonness);
 
+/// The bundled list of Finnish first names and surnames, in the program's
+/// folder beside suomi.dic, with its commonness table nimet.dic.freq.
+inline constexpr const char* kNamesList = "nimet.dic";
+
+/// What LoadDictionary reads besides the dictionary.
+struct DictionaryExtras {
+  /// Given: the dictionary's commonness table is named in it, to be read when
+  /// a run first ranks, and with the names the names list's table after it
+  /// (a name takes its commonness from there unless the dictionary's table
+  /// has a line for it).
+  CommonnessTable* Commonness = nullptr;
+  /// Given: the folder (ending in a path separator, in the file system's
+  /// encoding) of the names list `kNamesList`, whose words not already in the
+  /// dictionary follow its words (the `Nimet` setting); "N sanaa muistissa"
+  /// then counts them all. A names list that is missing or cannot be read is
+  /// told in a plain message and leaves the dictionary's words as they are
+  /// (those read before a read error are added).
+  std::optional<std::string> NamesFolder;
+};
+
+/// The same, with what `extras` asks for besides; the other two forms are this one.
+std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::string& programFolder,
+                                                  const std::string& sanasto, WindowOperations& window,
+                                                  const DictionaryExtras& extras);
+
+/// The message for a names list that is not found (code page 1252).
+std::string NamesListNotFoundMessage();
+/// The message for a names list that could not be read, with the system's
+/// text for it (code page 1252).
+std::string NamesListReadMessage(const std::string& systemText);
+
 /// The texts of a run and of dictionary loading (code page 1252).
 namespace texts {
 inline constexpr const char* kNoWords = "Sanoja ei ole ladattu!";

@@ -36,22 +36,28 @@ public:
   /// Names the table at `path` to be read when it is first asked for, so that
   /// a start that never ranks does not read it.
   void LoadLater(const std::string& path);
+  /// Names a second table (the names list's, beside the dictionary's), read
+  /// likewise when first asked for, for the words the first has no line for.
+  /// Held until the next Load, LoadLater or Clear.
+  void AlsoLater(const std::string& path);
   /// Reads a table from bytes already in memory (tests).
   void LoadFromBytes(std::string_view bytes);
   void Clear();
   /// True when a table was read: without one, lines rank by their shape alone.
   bool Loaded() const;
-  /// Number of words with a line.
+  /// Number of words with a line (in both tables, a word in both counted twice).
   std::size_t Size() const;
-  /// The word's line (code page 1252, as in the dictionary), or a rare
-  /// ordinary word's when it has none.
+  /// The word's line (code page 1252, as in the dictionary), else its line in
+  /// the second table, or a rare ordinary word's when it has none.
   WordCommonness Find(std::string_view word) const;
 
 private:
   struct Data;
   /// The table, read first if it was named by LoadLater.
   const Data& Ready() const;
+  bool Read(const std::string& path);
   std::unique_ptr<Data> data_;
+  std::unique_ptr<CommonnessTable> also_;  // AlsoLater's
 };
 
 /// The path of the commonness table of the dictionary at `dictionaryPath`.

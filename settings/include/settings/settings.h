@@ -17,7 +17,7 @@ class Registry;
 inline constexpr const char* kSettingsKey = "\\Software\\KirjainLaari";
 
 /// `Statistics` and `Settings`, one record of nine values in stored order,
-/// and the result order stored after them.
+/// and the result order and the names switch stored after them.
 /// Texts are code page 1252 bytes.
 struct Settings {
   std::int32_t Luodut = 0;         ///< anagrams created by all runs
@@ -32,6 +32,9 @@ struct Settings {
   /// After the nine: the order of the result rows, 0 as found, 1 best first.
   /// Stored as the dword `Jarjestys`; a missing value, or any other, reads as 0.
   std::int32_t Jarjestys = 0;
+  /// true: the bundled names list (nimet.dic) follows the dictionary's words.
+  /// Stored as the dword `Nimet`; a missing value reads as false.
+  bool Nimet = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -71,13 +74,13 @@ struct SaveOptions {
   std::function<void()> WhileWaiting;
 };
 
-/// Reads the nine values, and `Jarjestys`. A value that cannot be read takes its default and
+/// Reads the nine values, and `Jarjestys` and `Nimet`. A value that cannot be read takes its default and
 /// costs nothing else; a missing text is empty, except when the store holds
 /// none of the integer values (nothing usable was ever stored, as at the first
 /// start), which gives all nine defaults. Never fails.
 SettingsLoad LoadSettings(Settings& settings, Registry& registry);
 
-/// Writes the nine values in order, then `Jarjestys`, and `options.Alongside`'s, as one change
+/// Writes the nine values in order, then `Jarjestys` and `Nimet`, and `options.Alongside`'s, as one change
 /// where the store can do so (the registry file: all or none); else in order
 /// up to the first refused write. With `counted`, the counters stored are those
 /// stored by then plus `settings`' minus `counted`, and `counted` becomes

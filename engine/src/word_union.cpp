@@ -1,0 +1,124 @@
+// The words of a second list that the loaded ones lack. The second list is
+// the small one (the bundled names, 15,675 words, beside a dictionary of more
+// than a million), so its words go into a hash set and every loaded word is
+// looked up in it. Most loaded words are no name at all: bit sets of a cheap
+// hash of the word, and of its letter mask where a mapped dictionary keeps
+// one, turn them away before the set is asked (or the word is read).
+
+#include "word_union.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/letters.h"
+
+namespace kl {
+namespace {
+
+// A bit per hash of a word's length and its first and last eight bytes (all
+// of a word of up to 16): about one word in a hundred that is not in the set
+// gets past it.
+class QuickFilter {
+public:
+  void Add(std::string_view w) {
+    const std::uint32_t k = Key(w);
+    bits_[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  bool MayHold(std::string_view w) const {
+    const std::uint32_t k = Key(w);
+    return (bits_[k >> 6] >> (k & 63)) & 1;
+  }
+
+private:
+  static constexpr int kBits = 21;
+  static std::uint32_t Key(std::string_view w) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    // Loads that overlap in the middle, never past the word's end.
+    if (n >= 8) {
+      std::memcpy(&head, p, 8);
+      std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      head = a;
+      tail = b;
+    } else if (n > 0) {
+      head = static_cast<unsigned char>(p[0]) |
+             static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+             static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ (n * 0x165667B19E3779F9u);
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return static_cast<std::uint32_t>(h >> (64 - kBits));
+  }
+  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(std::size_t{1} << (kBits - 6));
+};
+
+// The same for the letter masks a mapped dictionary keeps beside its words:
+// a word whose set of letters no word of the list has is passed over unread.
+class MaskFilter {
+public:
+  void Add(std::uint32_t mask) { bits_[Key(mask) >> 6] |= std::uint64_t{1} << (Key(mask) & 63); }
+  bool MayHold(std::uint32_t mask) const { return (bits_[Key(mask) >> 6] >> (Key(mask) & 63)) & 1; }
+
+private:
+  static constexpr int kBits = 18;
+  static std::uint32_t Key(std::uint32_t mask) { return (mask * 0x9E3779B1u) >> (32 - kBits); }
+  std::array<std::uint64_t, std::size_t{1} << (kBits - 6)> bits_{};
+};
+
+}  // namespace
+
+std::int32_t AppendNewWords(const WordStore& loaded, const WordStore& extra, WordStore& appended) {
+  // The second list's words, each once; the loaded words and those appended
+  // before are then taken out of the set, and what is left is new.
+  std::unordered_set<std::string_view> fresh;
+  fresh.reserve(static_cast<std::size_t>(extra.Count()));
+  QuickFilter filter;
+  MaskFilter masks;
+  for (std::int32_t i = 0; i < extra.Count(); ++i) {
+    const std::string_view w = extra.At(i);
+    if (fresh.insert(w).second) {
+      filter.Add(w);
+      masks.Add(LetterMask(w));
+    }
+  }
+  for (const WordStore* store : {&loaded, static_cast<const WordStore*>(&appended)}) {
+    const std::uint32_t* storeMasks = store->Masks();
+    const std::int32_t count = store->Count();
+    const auto take = [&](std::int32_t i) {
+      const std::string_view w = store->At(i);
+      if (filter.MayHold(w)) fresh.erase(w);
+    };
+    if (storeMasks != nullptr) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (masks.MayHold(storeMasks[i])) take(i);
+      }
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) take(i);
+    }
+  }
+  const std::int64_t room =
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} - loaded.Count() - appended.Count();
+  std::int32_t added = 0;
+  for (std::int32_t i = 0; i < extra.Count() && added < room; ++i) {
+    // Erased as it is taken: a later copy in the same list is not new.
+    if (fresh.erase(extra.At(i)) == 0) continue;
+    appended.Append(extra.At(i));
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace kl

@@ -1,0 +1,18 @@
+#pragma once
+// Putting a second word list after the dictionary: the words of the second
+// that the dictionary lacks, in their own order, so that the dictionary's
+// words keep their places (and the found order of their anagrams) and a
+// word in both lists is used once.
+
+#include "engine_impl.h"
+
+namespace kl {
+
+/// Appends to `appended` each word of `extra`, in `extra`'s order, that is
+/// neither in `loaded` nor already in `appended`, nor earlier in `extra`;
+/// at most as many as keep the two stores' count within a signed 32-bit
+/// number. Returns how many were appended. Throws std::bad_alloc when memory
+/// runs out (`appended` then holds some of them).
+std::int32_t AppendNewWords(const WordStore& loaded, const WordStore& extra, WordStore& appended);
+
+}  // namespace kl
