@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -89,8 +90,12 @@ bool ReadLevel(std::string_view field, std::uint8_t& out) {
 }  // namespace
 
 void CommonnessTable::LoadFromBytes(std::string_view bytes) {
+  Adopt(std::string(bytes));
+}
+
+void CommonnessTable::Adopt(std::string bytes) {
   Data data;
-  data.Bytes.assign(bytes.begin(), bytes.end());
+  data.Bytes = std::move(bytes);
   data.Loaded = true;
   const std::string_view all = data.Bytes;
   // Offsets are 32-bit: a table of 4 GiB is not a commonness table.
@@ -99,28 +104,38 @@ void CommonnessTable::LoadFromBytes(std::string_view bytes) {
     data_->Loaded = true;
     return;
   }
-  std::size_t pos = 0;
+  // About seven bytes a line in the bundled table: room for all at once.
+  data.Entries.reserve(all.size() / 8 + 16);
+  const char* const begin = all.data();
+  const char* const stop = begin + all.size();
+  const char* p = begin;
   bool sorted = true;
-  while (pos < all.size()) {
-    std::size_t end = all.find('\n', pos);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view line = all.substr(pos, end - pos);
-    const std::size_t start = pos;
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t t1 = line.find('\t');
-    if (t1 == std::string_view::npos || t1 == 0 || t1 > 128) continue;
-    const std::size_t t2 = line.find('\t', t1 + 1);
+  std::string_view last;
+  while (p < stop) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+    if (eol == nullptr) eol = stop;
+    const char* const start = p;
+    std::size_t size = static_cast<std::size_t>(eol - p);
+    p = eol + 1;
+    if (size > 0 && start[size - 1] == '\r') --size;
+    // WORD TAB F TAB L TAB K: the word's tab among the first 129 bytes.
+    const auto* t1 = static_cast<const char*>(std::memchr(start, '\t', std::min<std::size_t>(size, 129)));
+    if (t1 == nullptr || t1 == start) continue;
+    const std::string_view line(start, size);
+    const auto w = static_cast<std::size_t>(t1 - start);
+    const std::size_t t2 = line.find('\t', w + 1);
     if (t2 == std::string_view::npos) continue;
     const std::size_t t3 = line.find('\t', t2 + 1);
     if (t3 == std::string_view::npos || line.size() != t3 + 2) continue;
     Entry e;
-    if (!ReadLevel(line.substr(t1 + 1, t2 - t1 - 1), e.Info.Form)) continue;
+    if (!ReadLevel(line.substr(w + 1, t2 - w - 1), e.Info.Form)) continue;
     if (!ReadLevel(line.substr(t2 + 1, t3 - t2 - 1), e.Info.Base)) continue;
     e.Info.Class = line[t3 + 1];
-    e.Offset = static_cast<std::uint32_t>(start);
-    e.Length = static_cast<std::uint16_t>(t1);
-    if (!data.Entries.empty() && !(data.WordOf(data.Entries.back()) < data.WordOf(e))) sorted = false;
+    e.Offset = static_cast<std::uint32_t>(start - begin);
+    e.Length = static_cast<std::uint16_t>(w);
+    const std::string_view word = line.substr(0, w);
+    if (!data.Entries.empty() && !(last < word)) sorted = false;
+    last = word;
     data.Entries.push_back(e);
   }
   if (!sorted) {
@@ -138,11 +153,23 @@ void CommonnessTable::LoadFromBytes(std::string_view bytes) {
 
 bool CommonnessTable::Load(const std::string& path) {
   Clear();
-  std::ifstream in(path, std::ios::binary);
+  // One read of the whole file (a stream read a character at a time took
+  // most of a best-first run's start).
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return false;
-  LoadFromBytes(bytes);
+  if (in.good()) {
+    // A file that grew since its size was taken: the rest too.
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  Adopt(std::move(bytes));
   return true;
 }
 

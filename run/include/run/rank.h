@@ -49,6 +49,8 @@ public:
 
 private:
   struct Data;
+  /// Reads the table from these bytes, which it keeps.
+  void Adopt(std::string bytes);
   /// The table, read first if it was named by LoadLater.
   const Data& Ready() const;
   std::unique_ptr<Data> data_;
