@@ -22,11 +22,12 @@ void CandidateScores::Seal() {
   slots_.assign(size, Slot{});
   mask_ = size - 1;
   shift_ = 64 - bits;
-  // The bounds: about a candidate a bucket, in at most 16 KiB (of the core's
-  // nearest cache); a bucket without one keeps the largest value a word gets.
+  // The bounds: about a candidate a bucket, a byte each, in at most 8 KiB (a
+  // part of the core's nearest cache that the search leaves them); a bucket
+  // without one keeps the largest value a word gets.
   int boundBits = 8;
   while (boundBits < 13 && (std::size_t{1} << boundBits) < pending_.size()) ++boundBits;
-  constexpr std::int16_t kNone = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int8_t kNone = std::numeric_limits<std::int8_t>::min();
   bounds_.assign(std::size_t{1} << boundBits, kNone);
   boundShift_ = 64 - boundBits;
   rests_.clear();
@@ -49,13 +50,11 @@ void CandidateScores::Seal() {
     s.B = key.B;
     s.Length = key.Length;
     s.Score = score;
-    // Word values lie far inside 16 bits; a bound may only be too high.
-    std::int16_t& bound = bounds_[static_cast<std::size_t>(key.Hash() >> boundShift_)];
-    bound = static_cast<std::int16_t>(
-        std::max<std::int32_t>(bound, std::clamp<std::int32_t>(score.Value, -32000, 32000)));
+    std::int8_t& bound = bounds_[static_cast<std::size_t>(key.Hash() >> boundShift_)];
+    bound = std::max(bound, BoundOf(score.Value));
   }
-  for (std::int16_t& bound : bounds_) {
-    if (bound == kNone) bound = kMaxValue;
+  for (std::int8_t& bound : bounds_) {
+    if (bound == kNone) bound = BoundOf(kMaxValue);
   }
   pending_.clear();
   pending_.shrink_to_fit();

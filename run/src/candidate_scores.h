@@ -13,6 +13,7 @@
 // line's last word there in one piece, and a load that spans the pieces of
 // several recent writes waits for them to reach the cache.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +132,7 @@ public:
   /// more than they are.
   std::int32_t Bound(const WordKey& key) const {
     if (bounds_.empty()) return kMaxValue;
-    return bounds_[static_cast<std::size_t>(key.Hash() >> boundShift_)];
+    return kBoundStep * bounds_[static_cast<std::size_t>(key.Hash() >> boundShift_)];
   }
   /// The score of the candidate with this key whose bytes are at `word`, or
   /// null for a word that is none.
@@ -160,7 +161,14 @@ private:
   std::string rests_;
   std::size_t mask_ = 0;
   int shift_ = 63;
-  std::vector<std::int16_t> bounds_;  // by the hash's top bits: the best value of the candidates there
+  // A value in a byte: the multiple of kBoundStep at or above it (a word's
+  // value is at most kMaxValue; one far below keeps the byte's lowest, above it).
+  static constexpr std::int32_t kBoundStep = 4;
+  static std::int8_t BoundOf(std::int32_t value) {
+    const std::int32_t up = value >= 0 ? (value + kBoundStep - 1) / kBoundStep : value / kBoundStep;
+    return static_cast<std::int8_t>(std::clamp(up, -127, 127));
+  }
+  std::vector<std::int8_t> bounds_;  // by the hash's top bits: the best value of the candidates there
   int boundShift_ = 63;
 };
 

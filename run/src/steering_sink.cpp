@@ -79,6 +79,12 @@ void SteeringSink::Grow() {
   words_.resize(options_.Pinned.size() + size);
 }
 
+bool SteeringSink::CannotEnter(std::int32_t weakest, std::int64_t sum, std::int64_t n) const {
+  // The score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the threshold T
+  // exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
+  return sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1);
+}
+
 bool SteeringSink::Rank(std::string_view text) {
   const auto goOn = [this] {
     if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
@@ -136,11 +142,7 @@ bool SteeringSink::Rank(std::string_view text) {
       weakest = std::min(weakest, atLeast_[i]);
       sum += atLeast_[i];
     }
-    // The bound's score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the
-    // threshold T exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
-    const auto n = static_cast<std::int64_t>(total);
-    if (sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1))
-      return goOn();
+    if (CannotEnter(weakest, sum, static_cast<std::int64_t>(total))) return goOn();
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (known_[i] != 0) continue;

@@ -62,6 +62,9 @@ private:
     if (key.Length > 16) longWords_[index].assign(word + 16, key.Length - 16);
   }
   void Grow();
+  /// Whether a row of n words, the weakest and the sum of their values these,
+  /// scores no more than the keeper's threshold.
+  bool CannotEnter(std::int32_t weakest, std::int64_t sum, std::int64_t n) const;
   WordKey KeyAt(std::size_t index) const { return {seenA_[index], seenB_[index], seenLength_[index]}; }
 
   SearchSink& inner_;

@@ -49,8 +49,8 @@ public:
 
 private:
   struct Data;
-  /// Reads the table from these bytes, which it keeps.
-  void Adopt(std::string bytes);
+  /// Reads the table from these `size` bytes, which it keeps.
+  void Adopt(std::unique_ptr<char[]> bytes, std::size_t size);
   /// The table, read first if it was named by LoadLater.
   const Data& Ready() const;
   std::unique_ptr<Data> data_;
