@@ -142,6 +142,42 @@ void CommonnessTable::Adopt(std::unique_ptr<char[]> bytes, std::size_t size) {
     const char* tabs[3] = {nullptr, nullptr, nullptr};
     int found = 0;
     p = FirstTabOrLineEnd(p, stop);
+    if (p < stop && *p == '\t' && p > start && p - start <= 128) {
+      // The usual line, read as it goes; anything else is read below.
+      Entry e;
+      const char* q = p + 1;
+      const auto level = [&q, stop](std::uint8_t& out) {
+        if (q == stop || *q < '0' || *q > '9') return false;
+        int value = *q++ - '0';
+        if (q != stop && *q >= '0' && *q <= '9') value = value * 10 + (*q++ - '0');
+        if (value > 15 || q == stop || *q != '\t') return false;
+        ++q;
+        out = static_cast<std::uint8_t>(value);
+        return true;
+      };
+      if (level(e.Info.Form) && level(e.Info.Base) && q != stop && *q != '\t' && *q != '\r' && *q != '\n') {
+        e.Info.Class = *q++;
+        // The line ends here: at the end, LF, CR LF, or CR at the end.
+        const char* next = nullptr;
+        if (q == stop) {
+          next = stop;
+        } else if (*q == '\n') {
+          next = q + 1;
+        } else if (*q == '\r' && (q + 1 == stop || q[1] == '\n')) {
+          next = q + 1 == stop ? stop : q + 2;
+        }
+        if (next != nullptr) {
+          e.Offset = static_cast<std::uint32_t>(start - begin);
+          e.Length = static_cast<std::uint16_t>(p - start);
+          const std::string_view word(start, e.Length);
+          if (!data.Entries.empty() && !(last < word)) sorted = false;
+          last = word;
+          data.Entries.push_back(e);
+          p = next;
+          continue;
+        }
+      }
+    }
     while (p < stop && *p != '\n') {
       if (*p == '\t' && found < 3) tabs[found++] = p;
       ++p;
