@@ -1,7 +1,7 @@
 #pragma once
 // The best rows of a best-first run: records of (score, found number, where
-// the text is) over one buffer of texts. With a bound N, a count of the rows
-// kept by score tells the N-th best score found so far at every row, the
+// the text is) over one buffer of texts. With a bound N, a count by score of
+// every row that entered tells the N-th best score found so far, the
 // threshold: a row at or below it can never be among the best N (ties go to
 // the rows found first), so it is passed over in one comparison, before its
 // text is copied or its words looked up. The rows above it gather up to 2N,
