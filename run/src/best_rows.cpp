@@ -20,7 +20,38 @@ void BestRows::Add(std::int32_t score, std::int64_t found, const std::string_vie
   const Record record{score, static_cast<std::uint32_t>(texts_.size() - offset), found, offset};
   liveBytes_ += record.Length;
   rows_.push_back(record);
-  if (capacity_ > 0 && rows_.size() >= 2 * capacity_) Select();
+  if (capacity_ > 0) {
+    Count(score);
+    if (rows_.size() >= 2 * capacity_) Select();
+  }
+}
+
+void BestRows::Count(std::int32_t score) {
+  if (score < kLowest) return;
+  const std::int32_t at = std::min(score, kHighest);
+  if (byScore_.empty()) byScore_.assign(static_cast<std::size_t>(kHighest - kLowest) + 1, 0);
+  ++byScore_[static_cast<std::size_t>(at - kLowest)];
+  ++counted_;
+  if (!full_) {
+    if (counted_ < capacity_) return;
+    // The first N: the threshold is the lowest of them.
+    threshold_ = kHighest;
+    above_ = 0;
+    while (above_ + byScore_[static_cast<std::size_t>(threshold_ - kLowest)] < capacity_) {
+      above_ += byScore_[static_cast<std::size_t>(threshold_ - kLowest)];
+      --threshold_;
+    }
+    full_ = true;
+    return;
+  }
+  // Kept rows lie above the threshold. While N of them are above it, the
+  // N-th best is higher: it moves up, past the rows of each score it leaves.
+  if (at <= threshold_) return;
+  ++above_;
+  while (above_ >= capacity_) {
+    ++threshold_;
+    above_ -= byScore_[static_cast<std::size_t>(threshold_ - kLowest)];
+  }
 }
 
 void BestRows::Select() {
@@ -30,8 +61,6 @@ void BestRows::Select() {
   for (auto it = rows_.begin() + static_cast<std::ptrdiff_t>(capacity_); it != rows_.end(); ++it)
     liveBytes_ -= it->Length;
   rows_.resize(capacity_);
-  threshold_ = rows_[capacity_ - 1].Score;
-  selected_ = true;
   // The texts of dropped rows stay in the buffer until they are most of it.
   if (texts_.size() > 4 * liveBytes_ + (std::size_t{1} << 20)) Compact();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The best rows of a best-first run: records of (score, found number, where
-// the text is) over one buffer of texts. With a bound N, the rows above the
-// threshold gather up to 2N, then the best N are selected (nth_element) and
-// the worst of them becomes the threshold: a row is passed over in one
-// comparison and a kept one costs a constant step on average; the texts are
-// compacted when dropped ones fill the buffer. Without a bound, every row is
-// appended and sorted by a counting sort on the score at the end. Either way
-// the rows come out best first, ties in the found order.
+// the text is) over one buffer of texts. With a bound N, a count by score of
+// every row that entered tells the N-th best score found so far, the
+// threshold: a row at or below it can never be among the best N (ties go to
+// the rows found first), so it is passed over in one comparison, before its
+// text is copied or its words looked up. The rows above it gather up to 2N,
+// then the best N are selected (nth_element) and the rest dropped; the texts
+// are compacted when dropped ones fill the buffer. Without a bound, every row
+// is appended and sorted by a counting sort on the score at the end. Either
+// way the rows come out best first, ties in the found order.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +25,9 @@ public:
 
   /// True when a row of `score`, found after every row so far, would be kept.
   bool WouldKeep(std::int32_t score) const { return KeepsAny() || score > threshold_; }
-  /// Whether every row is kept (0 capacity or not full); else a row enters
-  /// only with a score above Threshold().
-  bool KeepsAny() const { return !selected_; }
+  /// Whether every row is kept (0 capacity or fewer than N rows counted);
+  /// else a row enters only with a score above Threshold().
+  bool KeepsAny() const { return !full_; }
   std::int32_t Threshold() const { return threshold_; }
   /// Adds the row found as number `found` (numbers rising), dropping the worst
   /// when full; call only when WouldKeep(score). The text is given in parts
@@ -60,7 +62,16 @@ private:
   std::vector<Record> rows_;  // the best N first once selected, then those above the threshold since
   std::string texts_;
   std::size_t liveBytes_ = 0;
-  bool selected_ = false;  // the best N were selected once: the threshold holds
+  // The rows added by score, from kLowest up (those above kHighest counted
+  // there, lower than they are, and those below kLowest not at all: either way
+  // the threshold can only come out lower, letting more rows in).
+  static constexpr std::int32_t kLowest = -(1 << 15);
+  static constexpr std::int32_t kHighest = (1 << 15) - 1;
+  void Count(std::int32_t score);
+  std::vector<std::uint32_t> byScore_;
+  std::size_t counted_ = 0;  // rows in byScore_
+  std::size_t above_ = 0;    // once full: rows in byScore_ above the threshold, fewer than N
+  bool full_ = false;        // N rows counted: the threshold holds
   std::int32_t threshold_ = 0;
 };
 

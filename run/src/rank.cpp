@@ -33,7 +33,9 @@
 #include "run/rank.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -58,12 +60,13 @@ struct Entry {
 }  // namespace
 
 struct CommonnessTable::Data {
-  std::string Bytes;
+  std::unique_ptr<char[]> Bytes;  // the file as it was read (not zeroed first: all of it is written)
+  std::size_t Size = 0;
   std::vector<Entry> Entries;
   bool Loaded = false;
   std::string Pending;  // a table named by LoadLater and not read yet
 
-  std::string_view WordOf(const Entry& e) const { return std::string_view(Bytes).substr(e.Offset, e.Length); }
+  std::string_view WordOf(const Entry& e) const { return std::string_view(Bytes.get() + e.Offset, e.Length); }
 };
 
 CommonnessTable::CommonnessTable() : data_(std::make_unique<Data>()) {}
@@ -86,41 +89,117 @@ bool ReadLevel(std::string_view field, std::uint8_t& out) {
   return true;
 }
 
+// Where the first tab or line feed from p is (stop if none): eight bytes at
+// a time, the word being most of a line.
+const char* FirstTabOrLineEnd(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = kOnes << 7;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (stop - p >= 8) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, p, 8);
+      const std::uint64_t tab = x ^ (kOnes * '\t');
+      const std::uint64_t feed = x ^ (kOnes * '\n');
+      // The lowest byte marked is a zero byte of tab or feed (marks above it may be false).
+      const std::uint64_t marks = (((tab - kOnes) & ~tab) | ((feed - kOnes) & ~feed)) & kHigh;
+      if (marks != 0) return p + std::countr_zero(marks) / 8;
+      p += 8;
+    }
+  }
+  while (p < stop && *p != '\t' && *p != '\n') ++p;
+  return p;
+}
+
 }  // namespace
 
 void CommonnessTable::LoadFromBytes(std::string_view bytes) {
+  auto copy = std::make_unique_for_overwrite<char[]>(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+  Adopt(std::move(copy), bytes.size());
+}
+
+void CommonnessTable::Adopt(std::unique_ptr<char[]> bytes, std::size_t size) {
   Data data;
-  data.Bytes.assign(bytes.begin(), bytes.end());
+  data.Bytes = std::move(bytes);
+  data.Size = size;
   data.Loaded = true;
-  const std::string_view all = data.Bytes;
   // Offsets are 32-bit: a table of 4 GiB is not a commonness table.
-  if (all.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  if (size >= std::numeric_limits<std::uint32_t>::max()) {
     *data_ = Data{};
     data_->Loaded = true;
     return;
   }
-  std::size_t pos = 0;
+  // About twenty bytes a line in the bundled table.
+  data.Entries.reserve(size / 16 + 16);
+  const char* const begin = data.Bytes.get();
+  const char* const stop = begin + size;
+  const char* p = begin;
   bool sorted = true;
-  while (pos < all.size()) {
-    std::size_t end = all.find('\n', pos);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view line = all.substr(pos, end - pos);
-    const std::size_t start = pos;
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t t1 = line.find('\t');
-    if (t1 == std::string_view::npos || t1 == 0 || t1 > 128) continue;
-    const std::size_t t2 = line.find('\t', t1 + 1);
-    if (t2 == std::string_view::npos) continue;
-    const std::size_t t3 = line.find('\t', t2 + 1);
-    if (t3 == std::string_view::npos || line.size() != t3 + 2) continue;
+  std::string_view last;
+  while (p < stop) {
+    // One pass over the line: where its first three tabs and its end are.
+    const char* const start = p;
+    const char* tabs[3] = {nullptr, nullptr, nullptr};
+    int found = 0;
+    p = FirstTabOrLineEnd(p, stop);
+    if (p < stop && *p == '\t' && p > start && p - start <= 128) {
+      // The usual line, read as it goes; anything else is read below.
+      Entry e;
+      const char* q = p + 1;
+      const auto level = [&q, stop](std::uint8_t& out) {
+        if (q == stop || *q < '0' || *q > '9') return false;
+        int value = *q++ - '0';
+        if (q != stop && *q >= '0' && *q <= '9') value = value * 10 + (*q++ - '0');
+        if (value > 15 || q == stop || *q != '\t') return false;
+        ++q;
+        out = static_cast<std::uint8_t>(value);
+        return true;
+      };
+      if (level(e.Info.Form) && level(e.Info.Base) && q != stop && *q != '\t' && *q != '\r' && *q != '\n') {
+        e.Info.Class = *q++;
+        // The line ends here: at the end, LF, CR LF, or CR at the end.
+        const char* next = nullptr;
+        if (q == stop) {
+          next = stop;
+        } else if (*q == '\n') {
+          next = q + 1;
+        } else if (*q == '\r' && (q + 1 == stop || q[1] == '\n')) {
+          next = q + 1 == stop ? stop : q + 2;
+        }
+        if (next != nullptr) {
+          e.Offset = static_cast<std::uint32_t>(start - begin);
+          e.Length = static_cast<std::uint16_t>(p - start);
+          const std::string_view word(start, e.Length);
+          if (!data.Entries.empty() && !(last < word)) sorted = false;
+          last = word;
+          data.Entries.push_back(e);
+          p = next;
+          continue;
+        }
+      }
+    }
+    while (p < stop && *p != '\n') {
+      if (*p == '\t' && found < 3) tabs[found++] = p;
+      ++p;
+    }
+    const char* end = p;
+    ++p;
+    if (end > start && end[-1] == '\r') --end;
+    // WORD TAB F TAB L TAB K: a word of 1 to 128 bytes, one letter after the last tab.
+    if (found < 3 || tabs[0] == start || tabs[0] - start > 128 || end - tabs[2] != 2) continue;
     Entry e;
-    if (!ReadLevel(line.substr(t1 + 1, t2 - t1 - 1), e.Info.Form)) continue;
-    if (!ReadLevel(line.substr(t2 + 1, t3 - t2 - 1), e.Info.Base)) continue;
-    e.Info.Class = line[t3 + 1];
-    e.Offset = static_cast<std::uint32_t>(start);
-    e.Length = static_cast<std::uint16_t>(t1);
-    if (!data.Entries.empty() && !(data.WordOf(data.Entries.back()) < data.WordOf(e))) sorted = false;
+    if (!ReadLevel(std::string_view(tabs[0] + 1, static_cast<std::size_t>(tabs[1] - tabs[0] - 1)),
+                   e.Info.Form))
+      continue;
+    if (!ReadLevel(std::string_view(tabs[1] + 1, static_cast<std::size_t>(tabs[2] - tabs[1] - 1)),
+                   e.Info.Base))
+      continue;
+    e.Info.Class = tabs[2][1];
+    e.Offset = static_cast<std::uint32_t>(start - begin);
+    e.Length = static_cast<std::uint16_t>(tabs[0] - start);
+    const std::string_view word(start, e.Length);
+    if (!data.Entries.empty() && !(last < word)) sorted = false;
+    last = word;
     data.Entries.push_back(e);
   }
   if (!sorted) {
@@ -132,7 +211,8 @@ void CommonnessTable::LoadFromBytes(std::string_view bytes) {
                     [&data](const Entry& a, const Entry& b) { return data.WordOf(a) == data.WordOf(b); }),
         data.Entries.end());
   }
-  data.Entries.shrink_to_fit();
+  // The room reserved was a guess: given back when much of it is unused.
+  if (data.Entries.capacity() > data.Entries.size() + data.Entries.size() / 4) data.Entries.shrink_to_fit();
   *data_ = std::move(data);
 }
 
@@ -142,11 +222,30 @@ bool CommonnessTable::Load(const std::string& path) {
 }
 
 bool CommonnessTable::Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // One read of the whole file (a stream read a character at a time took
+  // most of a best-first run's start).
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0);
+  auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+  in.read(bytes.get(), size);
+  auto read = static_cast<std::size_t>(in.gcount());
   if (in.bad()) return false;
-  LoadFromBytes(bytes);
+  if (in.good()) {
+    // A file that grew since its size was taken: the rest too.
+    const std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    if (!more.empty()) {
+      auto all = std::make_unique_for_overwrite<char[]>(read + more.size());
+      std::memcpy(all.get(), bytes.get(), read);
+      std::memcpy(all.get() + read, more.data(), more.size());
+      bytes = std::move(all);
+      read += more.size();
+    }
+  }
+  Adopt(std::move(bytes), read);
   return true;
 }
 

@@ -3,39 +3,13 @@
 
 #include "steering_sink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "run/window_operations.h"
 
 namespace kl {
-
-void CandidateScores::Add(std::string_view word, WordScore score) {
-  pending_.push_back({word, score});
-}
-
-void CandidateScores::Seal() {
-  // A word not among the candidates (none is) is scored on its own; the
-  // bound then must still hold for it, so the largest value any word can get.
-  maxValue_ = 10 * 12;
-  maxByLength_.clear();
-  for (const Slot& p : pending_) {
-    if (p.Word.size() >= maxByLength_.size())
-      maxByLength_.resize(p.Word.size() + 1, std::numeric_limits<std::int32_t>::min() / 4);
-    maxByLength_[p.Word.size()] = std::max(maxByLength_[p.Word.size()], p.Score.Value);
-  }
-  std::size_t size = 16;
-  while (size < 2 * pending_.size()) size *= 2;
-  slots_.assign(size, Slot{});
-  mask_ = size - 1;
-  for (const Slot& p : pending_) {
-    std::size_t i = Hash(p.Word) & mask_;
-    while (slots_[i].Word.data() != nullptr && slots_[i].Word != p.Word) i = (i + 1) & mask_;
-    slots_[i] = p;
-  }
-  pending_.clear();
-  pending_.shrink_to_fit();
-}
 
 SteeringSink::SteeringSink(SearchSink& inner, WindowOperations& window, const SteeringOptions& options,
                            const LineScorer* scorer, const CandidateScores* candidateScores, BestRows* best)
@@ -90,84 +64,98 @@ bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
   if (options_.LiveRows && (options_.ResultLimit <= 0 || visited_ <= options_.ResultLimit))
     inner_.OnAnagram(visited_, row);
 
+  return Rank(text);
+}
+
+void SteeringSink::Grow() {
+  const std::size_t size = 2 * known_.size() + 8;
+  seenA_.resize(size);
+  seenB_.resize(size);
+  seenStart_.resize(size);
+  seenLength_.resize(size);
+  known_.resize(size);
+  atLeast_.resize(size);
+  longWords_.resize(size);
+  words_.resize(options_.Pinned.size() + size);
+}
+
+bool SteeringSink::CannotEnter(std::int32_t weakest, std::int64_t sum, std::int64_t n) const {
+  // The score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the threshold T
+  // exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
+  return sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1);
+}
+
+bool SteeringSink::Rank(std::string_view text) {
+  const auto goOn = [this] {
+    if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
+    return !window_.IsTerminating();
+  };
   // The search walks a tree: a row mostly begins with the words of the row
   // before it, whose scores are kept; only the words after the first
-  // difference are read again. words_ holds the pinned words first.
+  // difference are read again. A word is the same when its key read where it
+  // stood is the same and a space or the line's end follows it.
+  const char* const line = text.data();
+  const std::size_t size = text.size();
   const std::size_t pinned = options_.Pinned.size();
-  std::size_t same = 0;
-  const std::size_t shorter = std::min(text.size(), previous_.size());
-  while (same + 8 <= shorter) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, text.data() + same, 8);
-    std::memcpy(&b, previous_.data() + same, 8);
-    if (a != b) break;
-    same += 8;
-  }
-  while (same < shorter && text[same] == previous_[same]) ++same;
-  std::size_t count = 0;  // the previous row's words kept, then all of this row's
+  std::size_t count = 0;
   std::size_t pos = 0;
-  while (count < searched_ && ends_[count] < same) {
-    pos = ends_[count] + 1;
-    ++count;
-  }
-  while (pos < text.size()) {
-    const void* space = std::memchr(text.data() + pos, ' ', text.size() - pos);
-    const std::size_t end = space != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(space) - text.data())
-                                : text.size();
-    if (count == ends_.size()) {
-      ends_.resize(2 * count + 8);
-      words_.resize(pinned + ends_.size());
-      known_.resize(ends_.size());
-    }
-    ends_[count] = end;
-    known_[count] = 0;
+  while (count < searched_) {
+    const std::uint32_t length = seenLength_[count];
+    const std::size_t end = pos + length;
+    if (end > size || (end < size && line[end] != ' ')) break;
+    const WordKey key = WordKey::Of(line + pos, length);
+    if (key.A != seenA_[count] || key.B != seenB_[count]) break;
+    if (length > 16 && std::memcmp(line + pos + 16, longWords_[count].data(), length - 16) != 0) break;
     ++count;
     pos = end + 1;
   }
-  searched_ = count;
-  previous_.resize(text.size());
-  if (text.size() > same) std::memcpy(previous_.data() + same, text.data() + same, text.size() - same);
-
-  const auto startOf = [this](std::size_t i) { return i == 0 ? std::size_t{0} : ends_[i - 1] + 1; };
-  // Once the keeper is full, most rows cannot enter even with the best word
-  // of its length in every place not yet looked up: they cost no look-up.
-  std::int32_t weakest = std::numeric_limits<std::int32_t>::max();
-  std::int64_t sum = pinnedSum_;
-  bool allKnown = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int32_t v = 0;
-    if (known_[i] != 0) {
-      v = words_[pinned + i].Value;
-    } else {
-      v = candidateScores_->MaxValue(ends_[i] - startOf(i));
-      allKnown = false;
+  // The words after them, mostly one or two that the search has just
+  // written: read once as a key, and split where its spaces are.
+  if (pos < size && size - pos <= 16) {
+    WordKey rest = WordKey::Of(line + pos, size - pos);
+    for (int space = rest.FirstSpace(); space >= 0; space = rest.FirstSpace()) {
+      const auto length = static_cast<std::size_t>(space);
+      Remember(count++, pos, rest.Prefix(length), line + pos);
+      rest = rest.After(length + 1);
+      pos += length + 1;
     }
-    weakest = std::min(weakest, v);
-    sum += v;
+    if (rest.Length > 0) Remember(count++, pos, rest, line + pos);
+    pos = size;
   }
+  // A longer rest, a byte at a time.
+  while (pos < size) {
+    std::size_t end = pos;
+    while (end < size && line[end] != ' ') ++end;
+    Remember(count++, pos, WordKey::Of(line + pos, end - pos), line + pos);
+    pos = end + 1;
+  }
+  searched_ = count;
   const std::size_t total = pinned + count;
-  // The bound's score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the
-  // threshold T exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
-  const auto n = static_cast<std::int64_t>(total);
-  if (!allKnown && !best_->KeepsAny() &&
-      sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{std::min(weakest, pinnedWeakest_)} +
-                 30 * (n - 1) + 1)) {
-    if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
-    return !window_.IsTerminating();
+
+  // Once the keeper is full, most rows cannot enter even with every word not
+  // yet looked up as good as the best candidate of its bucket: they cost no
+  // look-up.
+  if (!best_->KeepsAny()) {
+    std::int32_t weakest = pinnedWeakest_;
+    std::int64_t sum = pinnedSum_;
+    for (std::size_t i = 0; i < count; ++i) {
+      weakest = std::min(weakest, atLeast_[i]);
+      sum += atLeast_[i];
+    }
+    if (CannotEnter(weakest, sum, static_cast<std::int64_t>(total))) return goOn();
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (known_[i] != 0) continue;
-    const std::string_view word = text.substr(startOf(i), ends_[i] - startOf(i));
-    const WordScore* found = candidateScores_->Find(word);
-    words_[pinned + i] = found != nullptr ? *found : scorer_->Word(word);
+    const WordScore* found = candidateScores_->Find(KeyAt(i), line + seenStart_[i]);
+    words_[pinned + i] =
+        found != nullptr ? *found : scorer_->Word(text.substr(seenStart_[i], seenLength_[i]));
+    atLeast_[i] = words_[pinned + i].Value;
     known_[i] = 1;
   }
   const std::int32_t score = LineScorer::Combine(words_.data(), total);
   if (best_->WouldKeep(score)) {
     parts_.assign(options_.Pinned.begin(), options_.Pinned.end());
-    for (std::size_t i = 0; i < count; ++i) parts_.push_back(text.substr(startOf(i), ends_[i] - startOf(i)));
+    for (std::size_t i = 0; i < count; ++i) parts_.push_back(text.substr(seenStart_[i], seenLength_[i]));
     if (options_.OrderWordSets) {
       // The words after the pinned ones into their fixed order (a stable
       // insertion sort: a handful of words, mostly in order already).
@@ -182,8 +170,7 @@ bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
     }
     best_->Add(score, visited_, parts_.data(), parts_.size());
   }
-  if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
-  return !window_.IsTerminating();
+  return goOn();
 }
 
 }  // namespace kl

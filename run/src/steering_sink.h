@@ -14,49 +14,13 @@
 #include <vector>
 
 #include "best_rows.h"
+#include "candidate_scores.h"
 #include "engine/engine.h"
 #include "run/rank.h"
 
 namespace kl {
 
 class WindowOperations;
-
-/// The scores of the run's candidates, found by their text at the cost of a
-/// short hash: the best-first order asks for every word of every anagram.
-class CandidateScores {
-public:
-  void Add(std::string_view word, WordScore score);
-  /// After the last Add.
-  void Seal();
-  /// The highest value of a candidate of `length` bytes (of any, past the longest).
-  std::int32_t MaxValue(std::size_t length) const {
-    return length < maxByLength_.size() ? maxByLength_[length] : maxValue_;
-  }
-  const WordScore* Find(std::string_view word) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = Hash(word) & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.Word.data() == nullptr) return nullptr;
-      if (s.Word == word) return &s.Score;
-    }
-  }
-
-private:
-  struct Slot {
-    std::string_view Word;
-    WordScore Score;
-  };
-  static std::size_t Hash(std::string_view w) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (char c : w) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-  std::vector<Slot> pending_;
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::int32_t maxValue_ = 0;
-  std::vector<std::int32_t> maxByLength_;
-};
 
 struct SteeringOptions {
   std::vector<std::string> Pinned;  ///< in front of every row, in this order
@@ -83,19 +47,45 @@ public:
   std::int64_t Visited() const { return visited_; }
 
 private:
+  /// The best-first order's part of OnAnagram: the row's score, and the row
+  /// kept if it is among the best so far.
+  bool Rank(std::string_view text);
+  /// The word at `index` of the row at hand.
+  void Remember(std::size_t index, std::size_t start, const WordKey& key, const char* word) {
+    if (index == known_.size()) Grow();
+    seenA_[index] = key.A;
+    seenB_[index] = key.B;
+    seenStart_[index] = static_cast<std::uint32_t>(start);
+    seenLength_[index] = key.Length;
+    known_[index] = 0;
+    atLeast_[index] = candidateScores_->Bound(key);
+    if (key.Length > 16) longWords_[index].assign(word + 16, key.Length - 16);
+  }
+  void Grow();
+  /// Whether a row of n words, the weakest and the sum of their values these,
+  /// scores no more than the keeper's threshold.
+  bool CannotEnter(std::int32_t weakest, std::int64_t sum, std::int64_t n) const;
+  WordKey KeyAt(std::size_t index) const { return {seenA_[index], seenB_[index], seenLength_[index]}; }
+
   SearchSink& inner_;
   WindowOperations& window_;
   const SteeringOptions& options_;
   const LineScorer* scorer_;
   const CandidateScores* candidateScores_;
   BestRows* best_;
-  std::string prefix_;               // the pinned words and a space, or ""
-  std::vector<WordScore> words_;     // the scores of the row at hand, the pinned words' first
-  std::vector<WordScore> order_;     // the same put into the fixed order
-  std::string previous_;             // the search's text of the row before
-  std::vector<std::size_t> ends_;    // where its words end
-  std::vector<std::uint8_t> known_;  // whether the score of each was looked up
-  std::size_t searched_ = 0;         // how many words it had
+  std::string prefix_;            // the pinned words and a space, or ""
+  std::vector<WordScore> words_;  // the scores of the row at hand, the pinned words' first
+  std::vector<WordScore> order_;  // the same put into the fixed order
+  // The words of the row before as the search gave them (the pinned words'
+  // scores stay in front of words_), a field an array: each is read back as
+  // it was written, never a struct copied through memory in other pieces
+  // (which makes a load wait; see candidate_scores.h).
+  std::vector<std::uint64_t> seenA_, seenB_;           // their keys
+  std::vector<std::uint32_t> seenStart_, seenLength_;  // where they are in the search's line
+  std::vector<std::int32_t> atLeast_;                  // its value if known, else the most it can be
+  std::vector<std::uint8_t> known_;                    // whether its score in words_ was looked up
+  std::vector<std::string> longWords_;                 // a word longer than 16 bytes: its bytes past the 16th
+  std::size_t searched_ = 0;                           // how many words it had
   std::int32_t pinnedWeakest_ = std::numeric_limits<std::int32_t>::max();
   std::int64_t pinnedSum_ = 0;
   std::vector<std::string_view> parts_;  // the words of a row kept

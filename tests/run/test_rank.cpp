@@ -289,6 +289,77 @@ INSTANTIATE_TEST_SUITE_P(Orders, BestFirstTest,
                                            OrderCase{"LimitOfOne", true, false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Many rows against a small limit, so that most rows meet a full keeper and
+// go by on their words' bounds alone: the words are the runs of the source's
+// letters, of every length up to 21 (past the 16 bytes a word's key holds),
+// with commonness of many levels and classes, some missing, so that scores
+// tie often.
+struct ManyRowsCase {
+  const char* name;
+  bool toista;
+  std::int32_t limit;
+  std::vector<std::string> pinned;
+};
+void PrintTo(const ManyRowsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BestFirstManyRowsTest : public SteeringTest, public ::testing::WithParamInterface<ManyRowsCase> {};
+
+TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
+  const ManyRowsCase& c = GetParam();
+  const std::string source = "abcdefghijklmnopqrstu";
+  std::string words;
+  std::string lines;
+  const char classes[] = {'n', 'a', 'v', 'p', 'e', 'x', 'c', 'f'};
+  std::uint32_t seed = 12345;
+  for (std::size_t from = 0; from < source.size(); ++from) {
+    for (std::size_t to = from + 1; to <= source.size(); ++to) {
+      const std::string word = source.substr(from, to - from);
+      words += word + "\r\n";
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 5 == 0) continue;  // in no list: a rare word
+      lines += word + "\t" + std::to_string((seed >> 8) % 16) + "\t" + std::to_string((seed >> 12) % 16) +
+               "\t" + classes[(seed >> 20) % 8] + "\r\n";
+    }
+  }
+  engine.LoadDictionaryFromBytes(words);
+  CommonnessTable table;
+  table.LoadFromBytes(lines);
+  window.SetSourceText("abcdefghij klmnopqrstu");
+  Limits(1, 21, 1, 4);
+  settings.Toista = c.toista;
+  run.SetCommonness(&table);
+  run.SetPinnedWords(c.pinned);
+  run.SetResultLimit(0);
+  const std::vector<std::string> found = Rows();
+  ASSERT_GT(found.size(), 20u * static_cast<std::size_t>(c.limit));
+
+  const LineScorer scorer("abcdefghij klmnopqrstu", &table);
+  std::vector<std::pair<std::int32_t, std::string>> expected;
+  for (const std::string& row : found) {
+    expected.emplace_back(scorer.Line(row), c.toista ? row : OrderWords(row, scorer, c.pinned.size()));
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> best;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(c.limit); ++i) best.push_back(expected[i].second);
+
+  run.SetResultOrder(ResultOrder::Best);
+  run.SetResultLimit(c.limit);
+  EXPECT_THAT(Rows(), ElementsAreArray(best));
+  EXPECT_EQ(run.VisitedCount(), static_cast<std::int64_t>(found.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BestFirstManyRowsTest,
+                         ::testing::Values(ManyRowsCase{"One", false, 1, {}},
+                                           ManyRowsCase{"Seven", false, 7, {}},
+                                           ManyRowsCase{"EveryOrdering", true, 100, {}},
+                                           ManyRowsCase{"EveryOrderingFew", true, 3, {}},
+                                           ManyRowsCase{"Pinned", false, 3, {"ut"}},
+                                           ManyRowsCase{"PinnedEveryOrdering", true, 20, {"u"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SteeringTest, CancelledBestFirstRunShowsTheBestFound) {
   // Single letters: 7! rows of 7 words when every ordering is kept.
   std::string bytes;

@@ -53,6 +53,8 @@ public:
 
 private:
   struct Data;
+  /// Reads the table from these `size` bytes, which it keeps.
+  void Adopt(std::unique_ptr<char[]> bytes, std::size_t size);
   /// The table, read first if it was named by LoadLater.
   const Data& Ready() const;
   bool Read(const std::string& path);
