@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "dictionary_cache.h"
 #include "dictionary_reader.h"
@@ -105,7 +107,83 @@ LoadResult LoadWords(TextSource& source, WordStore& target) {
   return ResultOf(reading);
 }
 
+// Reads the text at `path` into `words` and, when there is a cache folder
+// and the file is large enough, writes its prepared form there for the next
+// start. `key` is the file's key when it has been taken already.
+LoadResult ReadText(const std::string& path, const std::string& cacheFolder, std::optional<DictionaryKey> key,
+                    WordStore& words) {
+  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
+  errno = 0;
+  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
+  // The blocks go straight into the word arena, so the stream keeps none.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  // The size is a first guess only: the file may grow, and some files report none.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const bool known = !error;
+  if (!key && !cacheFolder.empty() && known && size >= kLeastCached) key = KeyOf(path);
+  FileSource source(file.get(),
+                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
+  const LoadResult result = LoadWords(source, words);
+  // Saved only when the file did not change while it was read.
+  if (key && key->Size >= kLeastCached && result.Status == LoadStatus::Ok && Unchanged(path, *key) &&
+      MakeCacheFolder(cacheFolder)) {
+    TextReading reading;
+    reading.Utf8 = result.Utf8;
+    reading.LfLineEnds = result.LfLineEnds;
+    reading.SkippedWords = result.SkippedWords;
+    SavePrepared(cacheFolder, *key, words, reading);
+  }
+  return result;
+}
+
+// A part of the prepared form was found damaged: the words come from the text
+// from now on, and the prepared form is written anew.
+void ReadTextInstead(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, const std::string& path,
+                     const std::string& cacheFolder) {
+  prepared.reset();
+  words.Clear();
+  ReadText(path, cacheFolder, std::nullopt, words);
+}
+
+// The words in dictionary order, unpacked from the prepared form when they
+// are wanted one by one (Word).
+void Unpack(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, const std::string& path,
+            const std::string& cacheFolder) {
+  if (!prepared) return;
+  WordStore unpacked;
+  if (prepared->Unpack(unpacked)) {
+    prepared.reset();
+    words = std::move(unpacked);
+  } else {
+    ReadTextInstead(prepared, words, path, cacheFolder);
+  }
+}
+
+// Sorts words by their place in the dictionary, by digits of 11 bits when
+// there are many.
+void SortByPosition(std::vector<PreparedWord>& words) {
+  constexpr std::size_t kFewWords = 4096;
+  if (words.size() <= kFewWords) {
+    std::sort(words.begin(), words.end(),
+              [](const PreparedWord& a, const PreparedWord& b) { return a.Position < b.Position; });
+    return;
+  }
+  std::vector<PreparedWord> other(words.size());
+  for (unsigned shift = 0; shift < 32; shift += 11) {
+    std::array<std::size_t, 2049> starts{};
+    for (const PreparedWord& w : words) ++starts[((w.Position >> shift) & 2047) + 1];
+    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+    for (const PreparedWord& w : words) other[starts[(w.Position >> shift) & 2047]++] = w;
+    words.swap(other);
+  }
+}
+
 }  // namespace
+
+Engine::Impl::Impl() = default;
+Engine::Impl::~Impl() = default;
 
 Engine::Engine() : impl_(std::make_unique<Impl>()) {}
 Engine::~Engine() = default;
@@ -125,41 +203,21 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
     result.Status = LoadStatus::NotFound;
     return result;
   }
-  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
-  errno = 0;
-  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
-  // The blocks go straight into the word arena, so the stream keeps none.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  // The size is a first guess only: the file may grow, and some files report none.
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  const bool known = !error;
-  // Small files are read faster than a prepared form is checked.
+  impl_->dictionaryPath = path;
+  impl_->cacheFolder = cacheFolder;
+  // Small files are read faster than a prepared form is opened.
   std::optional<DictionaryKey> key;
-  if (!cacheFolder.empty() && known && size >= kLeastCached && MakeCacheFolder(cacheFolder))
-    key = KeyOf(path);
-  if (key) {
-    WordStore words;
+  if (!cacheFolder.empty()) key = KeyOf(path);
+  if (key && key->Size >= kLeastCached) {
     TextReading reading;
-    if (LoadPrepared(cacheFolder, *key, words, reading)) {
-      impl_->words = std::move(words);
+    if (auto prepared = PreparedDictionary::Open(cacheFolder, *key, reading)) {
+      impl_->prepared = std::move(prepared);
       LoadResult result = ResultOf(reading);
       result.FromCache = true;
       return result;
     }
   }
-  FileSource source(file.get(),
-                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
-  const LoadResult result = LoadWords(source, impl_->words);
-  // Saved only when the file did not change while it was read.
-  if (key && result.Status == LoadStatus::Ok && Unchanged(path, *key)) {
-    TextReading reading;
-    reading.Utf8 = result.Utf8;
-    reading.LfLineEnds = result.LfLineEnds;
-    reading.SkippedWords = result.SkippedWords;
-    SavePrepared(cacheFolder, *key, impl_->words, reading);
-  }
-  return result;
+  return ReadText(path, cacheFolder, key, impl_->words);
 }
 
 LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {
@@ -170,14 +228,16 @@ LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {
 }
 
 std::int32_t Engine::WordCount() const {
-  return impl_->words.Count();
+  return impl_->prepared ? impl_->prepared->Count() : impl_->words.Count();
 }
 
 void Engine::ReleaseWordList() {
+  impl_->prepared.reset();
   impl_->words.Clear();
 }
 
 std::string_view Engine::Word(std::int32_t index) const {
+  Unpack(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
   return impl_->words.At(index);
 }
 
@@ -186,26 +246,29 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   ReleaseRunLists();
   impl_->sourceLetters.assign(sourceLetters);
   LetterPool pool(sourceLetters);
-  const WordStore& words = impl_->words;
-  // With the letter masks of a prepared dictionary, most words are passed over
-  // without reading them.
-  const std::uint32_t* masks = words.Masks();
-  const std::uint32_t outside = ~pool.Mask();
-  const std::int32_t count = words.Count();
   WordStore& candidates = impl_->candidates;
-  const auto select = [&](std::int32_t i) {
+  if (impl_->prepared) {
+    // Only the groups of words whose letters are all in the pool are read;
+    // the chosen words are put back in dictionary order.
+    std::vector<PreparedWord> chosen;
+    if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen)) {
+      SortByPosition(chosen);
+      std::size_t bytes = 0;
+      for (const PreparedWord& w : chosen) bytes += w.Length;
+      candidates.Reserve(bytes, chosen.size());
+      for (const PreparedWord& w : chosen) candidates.Append(std::string_view(w.Bytes, w.Length));
+      return CandidateCount();
+    }
+    ReadTextInstead(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
+  }
+  const WordStore& words = impl_->words;
+  const std::int32_t count = words.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
     const std::string_view w = words.At(i);
     const auto length = static_cast<std::int64_t>(w.size());
     // The length limits and the letter test are independent; the cheap one first.
-    if (length < minWordLength || length > maxWordLength) return;
+    if (length < minWordLength || length > maxWordLength) continue;
     if (pool.Fits(w)) candidates.Append(w);
-  };
-  if (masks != nullptr) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if ((masks[i] & outside) == 0) select(i);
-    }
-  } else {
-    for (std::int32_t i = 0; i < count; ++i) select(i);
   }
   return CandidateCount();
 }
