@@ -86,8 +86,10 @@ LoadResult ReadFailure(int error) {
   return result;
 }
 
-// Dictionaries smaller than this are read each time.
-constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 18;
+// Dictionaries smaller than this are read each time: opening a prepared form
+// costs about as much as reading 64 KiB of text (words721, 230 KB: 1.5 ms to
+// 0.9 ms the whole process with one).
+constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 16;
 
 LoadResult ResultOf(const TextReading& reading) {
   LoadResult result = reading.Error != 0 ? ReadFailure(reading.Error) : LoadResult{};
