@@ -117,6 +117,8 @@ T Load(const unsigned char* at) {
   return value;
 }
 
+#ifndef _WIN32
+
 // Where the parts of a cache file begin, from its header; nullopt when the
 // header's sizes do not make a file of its size.
 struct Parts {
@@ -145,8 +147,6 @@ std::uint64_t HeaderChecksum(Header header, const unsigned char* file, const Par
   const std::uint64_t seed = Checksum(reinterpret_cast<const unsigned char*>(&header), sizeof header);
   return Checksum(file + sizeof(Header), static_cast<std::size_t>(parts.Masks - sizeof(Header)), seed);
 }
-
-#ifndef _WIN32
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222325ULL) {
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;

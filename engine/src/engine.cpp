@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,17 +164,18 @@ void Unpack(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, con
   }
 }
 
-// Sorts words by their place in the dictionary, by digits of 11 bits when
-// there are many.
-void SortByPosition(std::vector<PreparedWord>& words) {
+// Sorts words by their place in the dictionary (below `count`), by digits of
+// 11 bits when there are many: two passes for two million words.
+void SortByPosition(std::vector<PreparedWord>& words, std::int32_t count) {
   constexpr std::size_t kFewWords = 4096;
   if (words.size() <= kFewWords) {
     std::sort(words.begin(), words.end(),
               [](const PreparedWord& a, const PreparedWord& b) { return a.Position < b.Position; });
     return;
   }
+  const auto bits = static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(count)));
   std::vector<PreparedWord> other(words.size());
-  for (unsigned shift = 0; shift < 32; shift += 11) {
+  for (unsigned shift = 0; shift < bits; shift += 11) {
     std::array<std::size_t, 2049> starts{};
     for (const PreparedWord& w : words) ++starts[((w.Position >> shift) & 2047) + 1];
     for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
@@ -253,8 +255,9 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
     // Only the groups of words whose letters are all in the pool are read;
     // the chosen words are put back in dictionary order.
     std::vector<PreparedWord> chosen;
+    chosen.reserve(1024);
     if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen)) {
-      SortByPosition(chosen);
+      SortByPosition(chosen, impl_->prepared->Count());
       std::size_t bytes = 0;
       for (const PreparedWord& w : chosen) bytes += w.Length;
       candidates.Reserve(bytes, chosen.size());
