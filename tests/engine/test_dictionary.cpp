@@ -279,7 +279,12 @@ TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
   // A run gives the same candidates and anagrams either way.
   Engine plain;
   plain.LoadDictionary(file.string());
-  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1"}) {
+  // Sources of few different letters (each subset looked up) and of many (the
+  // masks read in order).
+  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1",
+                              "s\xE4naa1234567890-'\xF6"
+                              "bcdefgh",
+                              "s\xE4naa13579-'\xF6xyz\xE5\xC4"}) {
     for (Engine* engine : {&second, &plain}) engine->SelectCandidates(letters, 1, 12);
     ASSERT_EQ(second.CandidateCount(), plain.CandidateCount()) << letters;
     for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
