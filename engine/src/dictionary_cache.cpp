@@ -444,7 +444,7 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
         static_cast<std::size_t>(parts.Data + header.DataBytes));  // zeros: padding
 
     std::memcpy(file.data() + sizeof(Header), key.Path.data(), key.Path.size());
-    std::memcpy(file.data() + parts.Masks, masks.data(), groups * 4);
+    if (groups > 0) std::memcpy(file.data() + parts.Masks, masks.data(), groups * 4);
     std::uint64_t offset = 0;
     for (std::size_t g = 0; g < groups; ++g) {
       unsigned char* data = file.data() + parts.Data + offset;

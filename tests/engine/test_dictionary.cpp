@@ -320,6 +320,16 @@ TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
   EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
 }
 
+TEST_F(DictionaryCache, LargeFileWithoutWordsHasAnEmptyPreparedForm) {
+  dir.Write("suuri.dic", std::string(100'000, '\r'));
+  Engine engine;
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_TRUE(Load(engine).FromCache);
+  EXPECT_EQ(engine.WordCount(), 0);
+  EXPECT_EQ(engine.SelectCandidates("kissa", 1, 36), 0);
+  EXPECT_TRUE(WordsOf(engine).empty());
+}
+
 TEST_F(DictionaryCache, SmallFileIsNotCached) {
   dir.Write("suuri.dic", "kissa\nsika\n");
   Engine engine;
