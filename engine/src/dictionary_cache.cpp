@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "cache_file.h"
 
 namespace kl {
 namespace {
@@ -117,8 +111,6 @@ T Load(const unsigned char* at) {
   return value;
 }
 
-#ifndef _WIN32
-
 // Where the parts of a cache file begin, from its header; nullopt when the
 // header's sizes do not make a file of its size.
 struct Parts {
@@ -156,82 +148,39 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222
 std::string CacheFile(const std::string& folder, const DictionaryKey& key) {
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.kld", static_cast<unsigned long long>(Fnv1a(key.Path)));
-  return folder + "/" + name;
+  return cache_file::Join(folder, name);
 }
-
-std::int64_t ModifiedOf(const struct stat& status) {
-  return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-}
-
-struct CloseDescriptor {
-  int fd;
-  ~CloseDescriptor() { ::close(fd); }
-};
-
-#endif
 
 }  // namespace
 
-#ifndef _WIN32
-
 std::optional<DictionaryKey> KeyOf(const std::string& path) {
   DictionaryKey key;
-  if (path.empty()) return std::nullopt;
-  if (path.front() == '/') {
-    key.Path = fs::path(path).lexically_normal().string();
-  } else {
-    std::error_code error;
-    key.Path = fs::absolute(path, error).lexically_normal().string();
-    if (error) return std::nullopt;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  const CloseDescriptor closing{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  key.Size = static_cast<std::uint64_t>(status.st_size);
-  key.Modified = ModifiedOf(status);
+  key.Path = cache_file::Absolute(path);
+  if (key.Path.empty()) return std::nullopt;
+  const auto glance = cache_file::Look(path, kKeyBlock);
+  if (!glance) return std::nullopt;
+  key.Size = glance->Size;
+  key.Modified = glance->Modified;
   // A file rewritten within the clock's resolution keeps its time: its first
   // and last bytes tell most such changes apart.
-  std::array<unsigned char, kKeyBlock> bytes;
-  ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
-  if (got < 0) return std::nullopt;
-  std::uint64_t hash = Checksum(bytes.data(), static_cast<std::size_t>(got));
-  if (key.Size > kKeyBlock) {
-    got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(key.Size - kKeyBlock));
-    if (got < 0) return std::nullopt;
-    hash ^= std::rotl(Checksum(bytes.data(), static_cast<std::size_t>(got)), 1);
-  }
-  key.ContentHash = hash;
+  const auto hash = [](const std::string& bytes) {
+    return Checksum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  key.ContentHash = hash(glance->First) ^ std::rotl(hash(glance->Last), 1);
   return key;
 }
 
 bool Unchanged(const std::string& path, const DictionaryKey& key) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == key.Size &&
-         ModifiedOf(status) == key.Modified;
+  const auto state = cache_file::State(path);
+  return state && state->Size == key.Size && state->Modified == key.Modified;
 }
 
 std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& folder,
                                                              const DictionaryKey& key, TextReading& reading) {
-  const std::string name = CacheFile(folder, key);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  const CloseDescriptor closing{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) < sizeof(Header)) {
-    return nullptr;
-  }
-  const auto size = static_cast<std::size_t>(status.st_size);
-  // Only the pages read are brought in: a run reads a few of them.
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (address == MAP_FAILED) return nullptr;
-  std::unique_ptr<PreparedDictionary> prepared(new PreparedDictionary);
-  prepared->base_ = static_cast<const unsigned char*>(address);
-  prepared->size_ = size;
-  const unsigned char* file = prepared->base_;
-
+  auto mapping = cache_file::Map(CacheFile(folder, key));
+  if (!mapping || mapping->Size() < sizeof(Header)) return nullptr;
+  const unsigned char* file = mapping->Data();
+  const std::size_t size = mapping->Size();
   const auto header = Load<Header>(file);
   if (header.Magic != kMagic || header.Layout != kLayout || header.SourceSize != key.Size ||
       header.SourceModified != key.Modified || header.SourceHash != key.ContentHash ||
@@ -245,15 +194,17 @@ std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& 
       HeaderChecksum(header, file, *parts) != header.Checksum) {
     return nullptr;
   }
+  std::unique_ptr<PreparedDictionary> prepared(new PreparedDictionary);
   prepared->count_ = static_cast<std::int32_t>(header.WordCount);
   prepared->groups_ = static_cast<std::size_t>(header.GroupCount);
   prepared->directory_ = file + parts->Directory;
-  // 8-byte aligned: the page, and every part's size is padded.
+  // 8-byte aligned: the mapping begins on a page, and every part's size is padded.
   prepared->masks_ = reinterpret_cast<const std::uint32_t*>(file + parts->Masks);
   prepared->records_ = file + parts->Records;
   prepared->data_ = file + parts->Data;
   prepared->dataBytes_ = header.DataBytes;
   prepared->checkedBlocks_.assign(static_cast<std::size_t>(parts->Blocks), 0);
+  prepared->mapping_ = std::move(mapping);
   reading = TextReading{};
   reading.Utf8 = (header.Flags & kUtf8) != 0;
   reading.LfLineEnds = (header.Flags & kLfLineEnds) != 0;
@@ -261,28 +212,7 @@ std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& 
   return prepared;
 }
 
-PreparedDictionary::~PreparedDictionary() {
-  if (base_ != nullptr) ::munmap(const_cast<unsigned char*>(base_), size_);
-}
-
-#else  // On Windows the text is read each time: no key, so no prepared form either.
-
-std::optional<DictionaryKey> KeyOf(const std::string&) {
-  return std::nullopt;
-}
-
-bool Unchanged(const std::string&, const DictionaryKey&) {
-  return false;
-}
-
-std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string&, const DictionaryKey&,
-                                                             TextReading&) {
-  return nullptr;
-}
-
 PreparedDictionary::~PreparedDictionary() = default;
-
-#endif
 
 bool PreparedDictionary::CheckBlock(std::size_t block) {
   if (checkedBlocks_[block] != 0) return true;
@@ -393,12 +323,9 @@ bool MakeCacheFolder(const std::string& folder) {
   return !error && fs::is_directory(folder, error);
 }
 
-#ifndef _WIN32
-
 void SavePrepared(const std::string& folder, const DictionaryKey& key, const WordStore& words,
                   const TextReading& reading) {
   try {
-    std::error_code error;
     const auto count = static_cast<std::size_t>(words.Count());
     // The words by mask, each group in dictionary order.
     std::vector<std::uint64_t> order(count);
@@ -482,31 +409,10 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     header.Checksum = HeaderChecksum(header, file.data(), parts);
     std::memcpy(file.data(), &header, sizeof header);
 
-    // Written beside the old one under a name of its own and then renamed
-    // over it, so that a reader sees the old file or the new, whole.
-    const std::string name = CacheFile(folder, key);
-    const std::string temporary = name + "." + std::to_string(std::random_device{}()) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < file.size();) {
-      const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) fs::rename(temporary, name, error);
-    if (!ok || error) fs::remove(temporary, error);
+    cache_file::Replace(CacheFile(folder, key), file.data(), file.size());
   } catch (const std::exception&) {
     // Out of memory or the like: no prepared form this time.
   }
 }
-
-#else
-
-void SavePrepared(const std::string&, const DictionaryKey&, const WordStore&, const TextReading&) {}
-
-#endif
 
 }  // namespace kl

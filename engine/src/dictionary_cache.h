@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_file.h"
 #include "dictionary_reader.h"
 #include "engine/letters.h"
 #include "engine_impl.h"
@@ -79,8 +80,7 @@ private:
   bool AddGroup(std::size_t group, LetterPool* pool, std::int64_t minLength, std::int64_t maxLength,
                 std::vector<PreparedWord>& out) const;
 
-  const unsigned char* base_ = nullptr;
-  std::size_t size_ = 0;
+  std::unique_ptr<cache_file::Mapping> mapping_;
   std::int32_t count_ = 0;
   std::size_t groups_ = 0;
   const unsigned char* directory_ = nullptr;  // each mask block's first mask and checksum
