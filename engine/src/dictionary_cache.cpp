@@ -104,6 +104,20 @@ std::uint64_t GroupChecksum(const unsigned char* data, std::uint32_t mask, std::
   return Checksum(data, std::size_t{5} * count + bytes, seed);
 }
 
+// Sorts (mask << 32 | place) by the mask, places of one mask staying in their
+// order: three passes of 11 bits over the mask, several times faster than a
+// comparison sort of a million words.
+void SortByMask(std::vector<std::uint64_t>& order) {
+  std::vector<std::uint64_t> other(order.size());
+  for (unsigned shift = 32; shift < 64; shift += 11) {
+    std::vector<std::size_t> starts(2049, 0);
+    for (const std::uint64_t w : order) ++starts[((w >> shift) & 2047) + 1];
+    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+    for (const std::uint64_t w : order) other[starts[(w >> shift) & 2047]++] = w;
+    order.swap(other);
+  }
+}
+
 template <typename T>
 T Load(const unsigned char* at) {
   T value;
@@ -331,18 +345,33 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     std::vector<std::uint64_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
       order[i] = std::uint64_t{LetterMask(words.At(static_cast<std::int32_t>(i)))} << 32 | i;
-    std::sort(order.begin(), order.end());
+    SortByMask(order);
+    // Each word's group, the groups in the order of their masks.
     std::vector<std::uint32_t> masks;
-    std::vector<std::size_t> groupStarts;  // into `order`
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto mask = static_cast<std::uint32_t>(order[i] >> 32);
+    std::vector<std::uint32_t> groupCounts;
+    std::vector<std::uint32_t> groupOf(count);
+    for (const std::uint64_t entry : order) {
+      const auto mask = static_cast<std::uint32_t>(entry >> 32);
       if (masks.empty() || masks.back() != mask) {
         masks.push_back(mask);
-        groupStarts.push_back(i);
+        groupCounts.push_back(0);
       }
+      groupOf[entry & 0xFFFFFFFF] = static_cast<std::uint32_t>(masks.size() - 1);
+      ++groupCounts.back();
     }
-    groupStarts.push_back(count);
+    order = {};
     const std::size_t groups = masks.size();
+    // The words are read in dictionary order from here on, each written to
+    // its group's next place.
+    std::vector<std::uint32_t> groupBytes(groups, 0);
+    for (std::size_t i = 0; i < count; ++i)
+      groupBytes[groupOf[i]] += static_cast<std::uint32_t>(words.At(static_cast<std::int32_t>(i)).size());
+    std::vector<std::uint64_t> offsets(groups);
+    std::uint64_t dataBytes = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      offsets[g] = dataBytes;
+      dataBytes += Padded(std::uint64_t{5} * groupCounts[g] + groupBytes[g], 4);
+    }
 
     Header header;
     header.SourceSize = key.Size;
@@ -353,13 +382,6 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     header.GroupCount = groups;
     header.Flags = (reading.Utf8 ? kUtf8 : 0) | (reading.LfLineEnds ? kLfLineEnds : 0);
     header.SkippedWords = reading.SkippedWords;
-    std::uint64_t dataBytes = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-      std::uint64_t bytes = 0;
-      for (std::size_t i = groupStarts[g]; i < groupStarts[g + 1]; ++i)
-        bytes += words.At(static_cast<std::int32_t>(order[i] & 0xFFFFFFFF)).size();
-      dataBytes += Padded(5 * (groupStarts[g + 1] - groupStarts[g]) + bytes, 4);
-    }
     header.DataBytes = Padded(dataBytes);
     Parts parts;
     parts.Blocks = (groups + kBlockMasks - 1) / kBlockMasks;
@@ -372,29 +394,29 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
 
     std::memcpy(file.data() + sizeof(Header), key.Path.data(), key.Path.size());
     if (groups > 0) std::memcpy(file.data() + parts.Masks, masks.data(), groups * 4);
-    std::uint64_t offset = 0;
+    unsigned char* const data = file.data() + parts.Data;
+    std::vector<std::uint32_t> filled(groups, 0);
+    std::vector<std::uint64_t> byteAt(groups);
+    for (std::size_t g = 0; g < groups; ++g) byteAt[g] = offsets[g] + std::uint64_t{5} * groupCounts[g];
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view word = words.At(static_cast<std::int32_t>(i));
+      const std::uint32_t g = groupOf[i];
+      const std::uint32_t k = filled[g]++;
+      const auto position = static_cast<std::uint32_t>(i);
+      unsigned char* group = data + offsets[g];
+      std::memcpy(group + std::size_t{4} * k, &position, 4);
+      group[std::size_t{4} * groupCounts[g] + k] = static_cast<unsigned char>(word.size());
+      std::memcpy(data + byteAt[g], word.data(), word.size());
+      byteAt[g] += word.size();
+    }
     for (std::size_t g = 0; g < groups; ++g) {
-      unsigned char* data = file.data() + parts.Data + offset;
-      const std::size_t first = groupStarts[g];
-      const auto n = static_cast<std::uint32_t>(groupStarts[g + 1] - first);
-      unsigned char* lengths = data + std::size_t{4} * n;
-      unsigned char* at = lengths + n;
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const auto position = static_cast<std::uint32_t>(order[first + k]);
-        const std::string_view word = words.At(static_cast<std::int32_t>(position));
-        std::memcpy(data + std::size_t{4} * k, &position, 4);
-        lengths[k] = static_cast<unsigned char>(word.size());
-        std::memcpy(at, word.data(), word.size());
-        at += word.size();
-      }
-      const auto bytes = static_cast<std::uint32_t>(at - (lengths + n));
-      const Record r{offset, n, bytes, GroupChecksum(data, masks[g], n, bytes)};
+      const Record r{offsets[g], groupCounts[g], groupBytes[g],
+                     GroupChecksum(data + offsets[g], masks[g], groupCounts[g], groupBytes[g])};
       unsigned char* record = file.data() + parts.Records + g * kRecord;
       std::memcpy(record, &r.Offset, 8);
       std::memcpy(record + 8, &r.Count, 4);
       std::memcpy(record + 12, &r.Bytes, 4);
       std::memcpy(record + 16, &r.Checksum, 8);
-      offset += Padded(std::uint64_t{5} * n + bytes, 4);
     }
     for (std::size_t b = 0; b < parts.Blocks; ++b) {
       const std::size_t first = b * kBlockMasks;
