@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -156,6 +157,27 @@ int main(int argc, char** argv) {
   std::printf("(limit: ratio 5)\n");
   std::printf("best of %d:   SelectCandidates(\"%s\", 1, 36) %.3f ms, %d candidates\n", kRuns,
               letters.c_str(), bestSelect * 1e3, candidates);
+  // The same from the dictionary's prepared form, in a cache folder of its own.
+  {
+    const std::string cache = (std::filesystem::temp_directory_path() / "kl_bench_load_cache").string();
+    kl::Engine engine;
+    engine.LoadDictionary(path, cache);  // makes it
+    double bestOpen = 1e9;
+    double bestPreparedSelect = 1e9;
+    std::int32_t preparedCandidates = 0;
+    bool fromCache = false;
+    for (int i = 0; i < kRuns; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      fromCache = engine.LoadDictionary(path, cache).FromCache;
+      bestOpen = std::min(bestOpen, Seconds(std::chrono::steady_clock::now() - start));
+      start = std::chrono::steady_clock::now();
+      preparedCandidates = engine.SelectCandidates(letters, 1, 36);
+      bestPreparedSelect = std::min(bestPreparedSelect, Seconds(std::chrono::steady_clock::now() - start));
+    }
+    std::printf(
+        "best of %d:   prepared form%s: LoadDictionary %.3f ms, SelectCandidates %.3f ms, %d candidates\n",
+        kRuns, fromCache ? "" : " (NOT USED)", bestOpen * 1e3, bestPreparedSelect * 1e3, preparedCandidates);
+  }
   std::printf("peak RSS: %.1f MB before loading, %.1f MB after the first load (limit 120 MB)\n",
               rssBefore / 1024.0, rssAfterLoad / 1024.0);
   return 0;

@@ -7,35 +7,43 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "engine/letters.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "cache_file.h"
 
 namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeyBlock = std::size_t{1} << 16;  // the first and last bytes hashed for the key
+// The first and last bytes hashed for the key: one page each.
+constexpr std::size_t kKeyBlock = 4096;
 constexpr std::uint64_t kMagic = 0x3130544349444C4BULL;  // "KLDICT01" where bytes run low to high
-constexpr std::uint64_t kLayout = 2;
+constexpr std::uint64_t kLayout = 3;
 constexpr std::size_t kMaxWordLength = 128;
 constexpr std::uint64_t kUtf8 = 1;
 constexpr std::uint64_t kLfLineEnds = 2;
+// Masks per block of the mask index: a block is one page, checked as a whole.
+constexpr std::size_t kBlockMasks = 1024;
+// Up to this many letters in a source, its submasks are looked up one by one
+// (at most 2^12); with more, the index is read from the start up to the
+// source's own mask.
+constexpr int kMostLookedUpBits = 12;
 
-// The start of a cache file; then the dictionary's path (padded to 8 bytes),
-// the words' spans, their letter masks (padded to 8), their bytes (padded to
-// 8) and WordStore::kSlack zero bytes.
+// A cache file, in this order, each part starting at a multiple of 8 bytes:
+//   Header;
+//   the dictionary's path (padded);
+//   the directory: per block of kBlockMasks masks, its first mask (4 bytes,
+//     then 4 zero bytes) and its checksum (8 bytes);
+//   the distinct letter masks of the words, ascending, 4 bytes each (padded);
+//   per mask a record: where its group begins in the data (8 bytes), its
+//     number of words (4), their bytes (4) and the group's checksum (8);
+//   the data: per group its words' places in the dictionary (4 bytes each),
+//     their lengths (1 byte each) and their bytes, in dictionary order,
+//     padded to 4; the whole padded to 8.
+// The header's checksum covers the header, the path and the directory.
 struct Header {
   std::uint64_t Magic = kMagic;
   std::uint64_t Layout = kLayout;
@@ -44,20 +52,31 @@ struct Header {
   std::uint64_t SourceHash = 0;
   std::uint64_t PathLength = 0;
   std::uint64_t WordCount = 0;
-  std::uint64_t WordBytes = 0;
+  std::uint64_t GroupCount = 0;
   std::uint64_t Flags = 0;
   std::int64_t SkippedWords = 0;
-  std::uint64_t Checksum = 0;  // of the spans, the masks and the words' bytes
+  std::uint64_t DataBytes = 0;
+  std::uint64_t FileSize = 0;
+  std::uint64_t Checksum = 0;
+};
+constexpr std::size_t kDirectoryEntry = 16;
+constexpr std::size_t kRecord = 24;
+
+struct Record {
+  std::uint64_t Offset;
+  std::uint32_t Count;
+  std::uint32_t Bytes;
+  std::uint64_t Checksum;
 };
 
-constexpr std::uint64_t Padded(std::uint64_t n) {
-  return (n + 7) & ~std::uint64_t{7};
+constexpr std::uint64_t Padded(std::uint64_t n, std::uint64_t to = 8) {
+  return (n + to - 1) / to * to;
 }
 
 // A fast check of whole 64-bit words, Fletcher's way in four lanes: running
 // sums and sums of sums, which see a changed, lost or moved word. It finds a
 // damaged or half-written file; it does not guard against forgery.
-std::uint64_t Checksum(const unsigned char* data, std::size_t bytes) {
+std::uint64_t Checksum(const unsigned char* data, std::size_t bytes, std::uint64_t seed = 0) {
   std::array<std::uint64_t, 4> sum = {};
   std::array<std::uint64_t, 4> sumOfSums = {};
   std::size_t i = 0;
@@ -69,7 +88,7 @@ std::uint64_t Checksum(const unsigned char* data, std::size_t bytes) {
       sumOfSums[k] += sum[k];
     }
   }
-  std::uint64_t hash = bytes * 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = (bytes ^ seed) * 0x9E3779B97F4A7C15ULL;
   for (; i < bytes; ++i) hash = (hash ^ data[i]) * 0x100000001B3ULL;
   for (std::size_t k = 0; k < 4; ++k) {
     hash = std::rotl(hash ^ sum[k], 31) * 0x9E3779B97F4A7C15ULL;
@@ -78,51 +97,62 @@ std::uint64_t Checksum(const unsigned char* data, std::size_t bytes) {
   return hash;
 }
 
-}  // namespace
+// A group's checksum also covers its mask and its sizes, which lie elsewhere.
+std::uint64_t GroupChecksum(const unsigned char* data, std::uint32_t mask, std::uint32_t count,
+                            std::uint32_t bytes) {
+  const std::uint64_t seed = (std::uint64_t{mask} << 32 | count) * 0xD6E8FEB86659FD93ULL ^ bytes;
+  return Checksum(data, std::size_t{5} * count + bytes, seed);
+}
 
-std::optional<DictionaryKey> KeyOf(const std::string& path) {
-  std::error_code error;
-  DictionaryKey key;
-  key.Path = fs::absolute(path, error).lexically_normal().string();
-  if (error) return std::nullopt;
-  key.Size = fs::file_size(path, error);
-  if (error) return std::nullopt;
-  key.Modified = static_cast<std::int64_t>(fs::last_write_time(path, error).time_since_epoch().count());
-  if (error) return std::nullopt;
-  // A file rewritten within the clock's resolution keeps its time: its first
-  // and last bytes tell most such changes apart.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes(kKeyBlock, '\0');
-  std::size_t got = std::fread(bytes.data(), 1, kKeyBlock, file.get());
-  std::uint64_t hash = Checksum(reinterpret_cast<const unsigned char*>(bytes.data()), got);
-  if (key.Size > kKeyBlock) {
-    if (std::fseek(file.get(), -static_cast<long>(kKeyBlock), SEEK_END) != 0) return std::nullopt;
-    got = std::fread(bytes.data(), 1, kKeyBlock, file.get());
-    hash ^= std::rotl(Checksum(reinterpret_cast<const unsigned char*>(bytes.data()), got), 1);
+// Sorts (mask << 32 | place) by the mask, places of one mask staying in their
+// order: three passes of 11 bits over the mask, several times faster than a
+// comparison sort of a million words.
+void SortByMask(std::vector<std::uint64_t>& order) {
+  std::vector<std::uint64_t> other(order.size());
+  for (unsigned shift = 32; shift < 64; shift += 11) {
+    std::vector<std::size_t> starts(2049, 0);
+    for (const std::uint64_t w : order) ++starts[((w >> shift) & 2047) + 1];
+    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+    for (const std::uint64_t w : order) other[starts[(w >> shift) & 2047]++] = w;
+    order.swap(other);
   }
-  if (std::ferror(file.get())) return std::nullopt;
-  key.ContentHash = hash;
-  return key;
 }
 
-bool Unchanged(const std::string& path, const DictionaryKey& key) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size != key.Size) return false;
-  const auto modified = fs::last_write_time(path, error);
-  return !error && static_cast<std::int64_t>(modified.time_since_epoch().count()) == key.Modified;
+template <typename T>
+T Load(const unsigned char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
-bool MakeCacheFolder(const std::string& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  return !error && fs::is_directory(folder, error);
+// Where the parts of a cache file begin, from its header; nullopt when the
+// header's sizes do not make a file of its size.
+struct Parts {
+  std::uint64_t Directory, Masks, Records, Data, Blocks;
+};
+std::optional<Parts> PartsOf(const Header& h, std::uint64_t fileSize) {
+  // Every count is bounded by the file's size before it is multiplied, so
+  // nothing below overflows.
+  if (h.FileSize != fileSize || h.PathLength > fileSize || h.GroupCount > fileSize ||
+      h.WordCount > static_cast<std::uint64_t>(INT32_MAX) || h.GroupCount > h.WordCount ||
+      h.DataBytes > fileSize) {
+    return std::nullopt;
+  }
+  Parts p;
+  p.Blocks = (h.GroupCount + kBlockMasks - 1) / kBlockMasks;
+  p.Directory = sizeof(Header) + Padded(h.PathLength);
+  p.Masks = p.Directory + p.Blocks * kDirectoryEntry;
+  p.Records = p.Masks + Padded(h.GroupCount * 4);
+  p.Data = p.Records + h.GroupCount * kRecord;
+  if (p.Data + h.DataBytes != fileSize || h.DataBytes % 8 != 0) return std::nullopt;
+  return p;
 }
 
-#ifndef _WIN32
-
-namespace {
+std::uint64_t HeaderChecksum(Header header, const unsigned char* file, const Parts& parts) {
+  header.Checksum = 0;
+  const std::uint64_t seed = Checksum(reinterpret_cast<const unsigned char*>(&header), sizeof header);
+  return Checksum(file + sizeof(Header), static_cast<std::size_t>(parts.Masks - sizeof(Header)), seed);
+}
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222325ULL) {
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
@@ -132,155 +162,307 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222
 std::string CacheFile(const std::string& folder, const DictionaryKey& key) {
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.kld", static_cast<unsigned long long>(Fnv1a(key.Path)));
-  return (fs::path(folder) / name).string();
+  return cache_file::Join(folder, name);
 }
 
 }  // namespace
 
-bool LoadPrepared(const std::string& folder, const DictionaryKey& key, WordStore& words,
-                  TextReading& reading) {
-  const std::string name = CacheFile(folder, key);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) < sizeof(Header)) {
-    ::close(fd);
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(status.st_size);
-  // The whole file is read at once (checksum, spans, selection): its pages are
-  // mapped up front rather than one fault at a time.
-#ifdef MAP_POPULATE
-  constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
-#else
-  constexpr int kFlags = MAP_PRIVATE;
-#endif
-  void* address = ::mmap(nullptr, size, PROT_READ, kFlags, fd, 0);
-  ::close(fd);
-  if (address == MAP_FAILED) return false;
-  std::shared_ptr<const void> mapping(address,
-                                      [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
-  const auto* bytes = static_cast<const unsigned char*>(address);
+std::optional<DictionaryKey> KeyOf(const std::string& path) {
+  DictionaryKey key;
+  key.Path = cache_file::Absolute(path);
+  if (key.Path.empty()) return std::nullopt;
+  const auto glance = cache_file::Look(path, kKeyBlock);
+  if (!glance) return std::nullopt;
+  key.Size = glance->Size;
+  key.Modified = glance->Modified;
+  // A file rewritten within the clock's resolution keeps its time: its first
+  // and last bytes tell most such changes apart.
+  const auto hash = [](const std::string& bytes) {
+    return Checksum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  key.ContentHash = hash(glance->First) ^ std::rotl(hash(glance->Last), 1);
+  return key;
+}
 
-  Header header;
-  std::memcpy(&header, bytes, sizeof header);
+bool Unchanged(const std::string& path, const DictionaryKey& key) {
+  const auto state = cache_file::State(path);
+  return state && state->Size == key.Size && state->Modified == key.Modified;
+}
+
+std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& folder,
+                                                             const DictionaryKey& key, TextReading& reading) {
+  auto mapping = cache_file::Map(CacheFile(folder, key));
+  if (!mapping || mapping->Size() < sizeof(Header)) return nullptr;
+  const unsigned char* file = mapping->Data();
+  const std::size_t size = mapping->Size();
+  const auto header = Load<Header>(file);
   if (header.Magic != kMagic || header.Layout != kLayout || header.SourceSize != key.Size ||
       header.SourceModified != key.Modified || header.SourceHash != key.ContentHash ||
-      header.PathLength != key.Path.size() || header.WordCount > static_cast<std::uint64_t>(INT32_MAX)) {
-    return false;
+      header.PathLength != key.Path.size()) {
+    return nullptr;
   }
-  // Every part's size is checked against the file's before it is used, so a
+  // The sizes are checked against the file's before anything is read, so a
   // truncated or overwritten file cannot lead a read out of the mapping.
-  const std::uint64_t available = size - sizeof(Header);
-  const std::uint64_t pathBytes = Padded(header.PathLength);
-  if (header.PathLength > available || pathBytes > available) return false;
-  const std::uint64_t afterPath = available - pathBytes;
-  if (header.WordCount > afterPath / 16) return false;
-  const std::uint64_t spanBytes = header.WordCount * 8;
-  const std::uint64_t maskBytes = Padded(header.WordCount * 4);
-  const std::uint64_t wordBytes = Padded(header.WordBytes);
-  if (afterPath < spanBytes + maskBytes + WordStore::kSlack || header.WordBytes > afterPath ||
-      wordBytes != afterPath - spanBytes - maskBytes - WordStore::kSlack) {
-    return false;
+  const auto parts = PartsOf(header, size);
+  if (!parts || std::memcmp(file + sizeof(Header), key.Path.data(), key.Path.size()) != 0 ||
+      HeaderChecksum(header, file, *parts) != header.Checksum) {
+    return nullptr;
   }
-  const unsigned char* path = bytes + sizeof(Header);
-  if (std::memcmp(path, key.Path.data(), key.Path.size()) != 0) return false;
-  const unsigned char* payload = path + pathBytes;
-  if (Checksum(payload, static_cast<std::size_t>(spanBytes + maskBytes + wordBytes)) != header.Checksum) {
-    return false;
-  }
-  const auto* spans =
-      reinterpret_cast<const std::uint64_t*>(payload);  // 8-byte aligned: page, header and path are
-  for (std::uint64_t i = 0; i < header.WordCount; ++i) {
-    const std::uint64_t begin = spans[i] >> 8;
-    const std::uint64_t length = spans[i] & 0xFF;
-    if (length == 0 || length > kMaxWordLength || begin > header.WordBytes ||
-        length > header.WordBytes - begin) {
-      return false;
-    }
-  }
-  words.View(std::move(mapping), reinterpret_cast<const char*>(payload + spanBytes + maskBytes), spans,
-             reinterpret_cast<const std::uint32_t*>(payload + spanBytes),
-             static_cast<std::size_t>(header.WordCount));
+  std::unique_ptr<PreparedDictionary> prepared(new PreparedDictionary);
+  prepared->count_ = static_cast<std::int32_t>(header.WordCount);
+  prepared->groups_ = static_cast<std::size_t>(header.GroupCount);
+  prepared->directory_ = file + parts->Directory;
+  // 8-byte aligned: the mapping begins on a page, and every part's size is padded.
+  prepared->masks_ = reinterpret_cast<const std::uint32_t*>(file + parts->Masks);
+  prepared->records_ = file + parts->Records;
+  prepared->data_ = file + parts->Data;
+  prepared->dataBytes_ = header.DataBytes;
+  prepared->checkedBlocks_.assign(static_cast<std::size_t>(parts->Blocks), 0);
+  prepared->mapping_ = std::move(mapping);
   reading = TextReading{};
   reading.Utf8 = (header.Flags & kUtf8) != 0;
   reading.LfLineEnds = (header.Flags & kLfLineEnds) != 0;
   reading.SkippedWords = header.SkippedWords;
+  return prepared;
+}
+
+PreparedDictionary::~PreparedDictionary() = default;
+
+bool PreparedDictionary::CheckBlock(std::size_t block) {
+  if (checkedBlocks_[block] != 0) return true;
+  const std::size_t first = block * kBlockMasks;
+  const std::size_t n = std::min(kBlockMasks, groups_ - first);
+  const unsigned char* entry = directory_ + block * kDirectoryEntry;
+  if (Load<std::uint32_t>(entry) != masks_[first] ||
+      Checksum(reinterpret_cast<const unsigned char*>(masks_ + first), n * 4) !=
+          Load<std::uint64_t>(entry + 8)) {
+    return false;
+  }
+  checkedBlocks_[block] = 1;
   return true;
+}
+
+bool PreparedDictionary::AddGroup(std::size_t group, LetterPool* pool, std::int64_t minLength,
+                                  std::int64_t maxLength, std::vector<PreparedWord>& out) const {
+  const unsigned char* at = records_ + group * kRecord;
+  const Record r{Load<std::uint64_t>(at), Load<std::uint32_t>(at + 8), Load<std::uint32_t>(at + 12),
+                 Load<std::uint64_t>(at + 16)};
+  const std::uint64_t groupBytes = std::uint64_t{5} * r.Count + r.Bytes;
+  if (r.Count == 0 || r.Offset % 4 != 0 || r.Offset > dataBytes_ || groupBytes > dataBytes_ - r.Offset)
+    return false;
+  const unsigned char* data = data_ + r.Offset;
+  if (GroupChecksum(data, masks_[group], r.Count, r.Bytes) != r.Checksum) return false;
+  const unsigned char* lengths = data + std::size_t{4} * r.Count;
+  const char* word = reinterpret_cast<const char*>(lengths + r.Count);
+  const char* const end = word + r.Bytes;
+  for (std::uint32_t i = 0; i < r.Count; ++i) {
+    const std::uint32_t length = lengths[i];
+    const auto position = Load<std::uint32_t>(data + std::size_t{4} * i);
+    if (length == 0 || length > kMaxWordLength || length > end - word ||
+        position >= static_cast<std::uint32_t>(count_)) {
+      return false;
+    }
+    if (pool == nullptr ||
+        (length >= minLength && length <= maxLength && pool->Fits(std::string_view(word, length)))) {
+      out.push_back({position, length, word});
+    }
+    word += length;
+  }
+  return word == end;
+}
+
+bool PreparedDictionary::Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
+                                std::vector<PreparedWord>& out) {
+  if (groups_ == 0 || minLength > maxLength) return true;
+  const std::uint32_t mask = pool.Mask();
+  const std::size_t blocks = checkedBlocks_.size();
+  const auto firstOf = [&](std::size_t block) {
+    return Load<std::uint32_t>(directory_ + block * kDirectoryEntry);
+  };
+  if (std::popcount(mask) <= kMostLookedUpBits) {
+    // Each submask of the source's, ascending, looked up in the index: the
+    // block it would lie in (the last whose first mask is not above it), then
+    // within that block.
+    std::size_t block = 0;
+    for (std::uint32_t sub = mask & (0 - mask); sub != 0; sub = (sub - mask) & mask) {
+      while (block + 1 < blocks && firstOf(block + 1) <= sub) ++block;
+      if (firstOf(block) > sub) continue;
+      if (!CheckBlock(block)) return false;
+      const std::uint32_t* begin = masks_ + block * kBlockMasks;
+      const std::uint32_t* finish = masks_ + std::min(groups_, (block + 1) * kBlockMasks);
+      const std::uint32_t* found = std::lower_bound(begin, finish, sub);
+      if (found != finish && *found == sub &&
+          !AddGroup(static_cast<std::size_t>(found - masks_), &pool, minLength, maxLength, out))
+        return false;
+    }
+    return true;
+  }
+  // Every submask is at most the mask itself: the index is read up to it.
+  const std::uint32_t outside = ~mask;
+  for (std::size_t block = 0; block < blocks && firstOf(block) <= mask; ++block) {
+    if (!CheckBlock(block)) return false;
+    const std::size_t finish = std::min(groups_, (block + 1) * kBlockMasks);
+    for (std::size_t g = block * kBlockMasks; g < finish; ++g) {
+      if ((masks_[g] & outside) == 0 && !AddGroup(g, &pool, minLength, maxLength, out)) return false;
+    }
+  }
+  return true;
+}
+
+int PreparedDictionary::Contains(std::string_view word) {
+  if (groups_ == 0) return 0;
+  const std::uint32_t mask = LetterMask(word);
+  const std::size_t blocks = checkedBlocks_.size();
+  // The last block whose first mask is not above the word's, then within it.
+  std::size_t lo = 0;
+  std::size_t hi = blocks;
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Load<std::uint32_t>(directory_ + mid * kDirectoryEntry) <= mask) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!CheckBlock(lo)) return -1;
+  const std::uint32_t* begin = masks_ + lo * kBlockMasks;
+  const std::uint32_t* finish = masks_ + std::min(groups_, (lo + 1) * kBlockMasks);
+  const std::uint32_t* found = std::lower_bound(begin, finish, mask);
+  if (found == finish || *found != mask) return 0;
+  std::vector<PreparedWord> group;
+  if (!AddGroup(static_cast<std::size_t>(found - masks_), nullptr, 0, 0, group)) return -1;
+  for (const PreparedWord& w : group) {
+    if (std::string_view(w.Bytes, w.Length) == word) return 1;
+  }
+  return 0;
+}
+
+bool PreparedDictionary::Unpack(WordStore& words) {
+  std::vector<PreparedWord> all;
+  all.reserve(static_cast<std::size_t>(count_));
+  for (std::size_t block = 0; block < checkedBlocks_.size(); ++block) {
+    if (!CheckBlock(block)) return false;
+  }
+  for (std::size_t g = 0; g < groups_; ++g) {
+    if (!AddGroup(g, nullptr, 0, 0, all)) return false;
+  }
+  if (all.size() != static_cast<std::size_t>(count_)) return false;
+  std::sort(all.begin(), all.end(),
+            [](const PreparedWord& a, const PreparedWord& b) { return a.Position < b.Position; });
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Position != i) return false;  // each place once
+    bytes += all[i].Length;
+  }
+  words.Reserve(bytes, all.size());
+  for (const PreparedWord& w : all) words.Append(std::string_view(w.Bytes, w.Length));
+  return true;
+}
+
+bool MakeCacheFolder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return !error && fs::is_directory(folder, error);
 }
 
 void SavePrepared(const std::string& folder, const DictionaryKey& key, const WordStore& words,
                   const TextReading& reading) {
   try {
-    std::error_code error;
-    // The spans, the masks and the words packed together (without the line
-    // ends the arena may hold), in one buffer that is written as it is.
     const auto count = static_cast<std::size_t>(words.Count());
-    std::size_t wordBytes = 0;
-    for (std::int32_t i = 0; i < words.Count(); ++i) wordBytes += words.At(i).size();
-    const std::size_t spanBytes = count * 8;
-    const std::size_t maskBytes = Padded(count * 4);
-    const std::size_t payloadBytes = spanBytes + maskBytes + Padded(wordBytes);
-    const auto payload = std::make_unique<unsigned char[]>(payloadBytes);  // zeros: the padding
-    unsigned char* at = payload.get() + spanBytes + maskBytes;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view word = words.At(static_cast<std::int32_t>(i));
-      const std::uint64_t span =
-          (std::uint64_t{static_cast<std::size_t>(at - payload.get()) - spanBytes - maskBytes} << 8) |
-          word.size();
-      const std::uint32_t mask = LetterMask(word);
-      std::memcpy(payload.get() + 8 * i, &span, 8);
-      std::memcpy(payload.get() + spanBytes + 4 * i, &mask, 4);
-      std::memcpy(at, word.data(), word.size());
-      at += word.size();
+    // The words by mask, each group in dictionary order.
+    std::vector<std::uint64_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+      order[i] = std::uint64_t{LetterMask(words.At(static_cast<std::int32_t>(i)))} << 32 | i;
+    SortByMask(order);
+    // Each word's group, the groups in the order of their masks.
+    std::vector<std::uint32_t> masks;
+    std::vector<std::uint32_t> groupCounts;
+    std::vector<std::uint32_t> groupOf(count);
+    for (const std::uint64_t entry : order) {
+      const auto mask = static_cast<std::uint32_t>(entry >> 32);
+      if (masks.empty() || masks.back() != mask) {
+        masks.push_back(mask);
+        groupCounts.push_back(0);
+      }
+      groupOf[entry & 0xFFFFFFFF] = static_cast<std::uint32_t>(masks.size() - 1);
+      ++groupCounts.back();
     }
+    order = {};
+    const std::size_t groups = masks.size();
+    // The words are read in dictionary order from here on, each written to
+    // its group's next place.
+    std::vector<std::uint32_t> groupBytes(groups, 0);
+    for (std::size_t i = 0; i < count; ++i)
+      groupBytes[groupOf[i]] += static_cast<std::uint32_t>(words.At(static_cast<std::int32_t>(i)).size());
+    std::vector<std::uint64_t> offsets(groups);
+    std::uint64_t dataBytes = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      offsets[g] = dataBytes;
+      dataBytes += Padded(std::uint64_t{5} * groupCounts[g] + groupBytes[g], 4);
+    }
+
     Header header;
     header.SourceSize = key.Size;
     header.SourceModified = key.Modified;
     header.SourceHash = key.ContentHash;
     header.PathLength = key.Path.size();
     header.WordCount = count;
-    header.WordBytes = wordBytes;
+    header.GroupCount = groups;
     header.Flags = (reading.Utf8 ? kUtf8 : 0) | (reading.LfLineEnds ? kLfLineEnds : 0);
     header.SkippedWords = reading.SkippedWords;
-    header.Checksum = Checksum(payload.get(), payloadBytes);
-    std::string path = key.Path;
-    path.resize(Padded(path.size()), '\0');
+    header.DataBytes = Padded(dataBytes);
+    Parts parts;
+    parts.Blocks = (groups + kBlockMasks - 1) / kBlockMasks;
+    parts.Directory = sizeof(Header) + Padded(key.Path.size());
+    parts.Masks = parts.Directory + parts.Blocks * kDirectoryEntry;
+    parts.Records = parts.Masks + Padded(groups * 4);
+    parts.Data = parts.Records + groups * kRecord;
+    std::vector<unsigned char> file(
+        static_cast<std::size_t>(parts.Data + header.DataBytes));  // zeros: padding
 
-    // Written beside the old one under a name of its own and then renamed
-    // over it, so that a reader sees the old file or the new, whole.
-    const std::string name = CacheFile(folder, key);
-    const std::string temporary = name + "." + std::to_string(std::random_device{}()) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "wb"), &std::fclose);
-    if (!file) {
-      ::close(fd);
-      fs::remove(temporary, error);
-      return;
+    std::memcpy(file.data() + sizeof(Header), key.Path.data(), key.Path.size());
+    if (groups > 0) std::memcpy(file.data() + parts.Masks, masks.data(), groups * 4);
+    unsigned char* const data = file.data() + parts.Data;
+    std::vector<std::uint32_t> filled(groups, 0);
+    std::vector<std::uint64_t> byteAt(groups);
+    for (std::size_t g = 0; g < groups; ++g) byteAt[g] = offsets[g] + std::uint64_t{5} * groupCounts[g];
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view word = words.At(static_cast<std::int32_t>(i));
+      const std::uint32_t g = groupOf[i];
+      const std::uint32_t k = filled[g]++;
+      const auto position = static_cast<std::uint32_t>(i);
+      unsigned char* group = data + offsets[g];
+      std::memcpy(group + std::size_t{4} * k, &position, 4);
+      group[std::size_t{4} * groupCounts[g] + k] = static_cast<unsigned char>(word.size());
+      std::memcpy(data + byteAt[g], word.data(), word.size());
+      byteAt[g] += word.size();
     }
-    const std::string slack(WordStore::kSlack, '\0');
-    bool ok = std::fwrite(&header, sizeof header, 1, file.get()) == 1;
-    ok = ok && std::fwrite(path.data(), 1, path.size(), file.get()) == path.size();
-    ok = ok && std::fwrite(payload.get(), 1, payloadBytes, file.get()) == payloadBytes;
-    ok = ok && std::fwrite(slack.data(), 1, slack.size(), file.get()) == slack.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (ok) fs::rename(temporary, name, error);
-    if (!ok || error) fs::remove(temporary, error);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const Record r{offsets[g], groupCounts[g], groupBytes[g],
+                     GroupChecksum(data + offsets[g], masks[g], groupCounts[g], groupBytes[g])};
+      unsigned char* record = file.data() + parts.Records + g * kRecord;
+      std::memcpy(record, &r.Offset, 8);
+      std::memcpy(record + 8, &r.Count, 4);
+      std::memcpy(record + 12, &r.Bytes, 4);
+      std::memcpy(record + 16, &r.Checksum, 8);
+    }
+    for (std::size_t b = 0; b < parts.Blocks; ++b) {
+      const std::size_t first = b * kBlockMasks;
+      const std::size_t n = std::min(kBlockMasks, groups - first);
+      unsigned char* entry = file.data() + parts.Directory + b * kDirectoryEntry;
+      const std::uint64_t sum = Checksum(reinterpret_cast<const unsigned char*>(masks.data() + first), n * 4);
+      std::memcpy(entry, &masks[first], 4);
+      std::memcpy(entry + 8, &sum, 8);
+    }
+    header.FileSize = file.size();
+    std::memcpy(file.data(), &header, sizeof header);
+    header.Checksum = HeaderChecksum(header, file.data(), parts);
+    std::memcpy(file.data(), &header, sizeof header);
+
+    cache_file::Replace(CacheFile(folder, key), file.data(), file.size());
   } catch (const std::exception&) {
     // Out of memory or the like: no prepared form this time.
   }
 }
-
-#else  // The cache maps files with the POSIX calls; on Windows the text is read each time.
-
-bool LoadPrepared(const std::string&, const DictionaryKey&, WordStore&, TextReading&) {
-  return false;
-}
-
-void SavePrepared(const std::string&, const DictionaryKey&, const WordStore&, const TextReading&) {}
-
-#endif
 
 }  // namespace kl

@@ -7,6 +7,8 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "dictionary_cache.h"
 #include "dictionary_reader.h"
@@ -87,8 +90,10 @@ LoadResult ReadFailure(int error) {
   return result;
 }
 
-// Dictionaries smaller than this are read each time.
-constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 18;
+// Dictionaries smaller than this are read each time: opening a prepared form
+// costs about as much as reading 64 KiB of text (words721, 230 KB: 1.5 ms to
+// 0.9 ms the whole process with one).
+constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 16;
 
 LoadResult ResultOf(const TextReading& reading) {
   LoadResult result = reading.Error != 0 ? ReadFailure(reading.Error) : LoadResult{};
@@ -108,7 +113,96 @@ LoadResult LoadWords(TextSource& source, WordStore& target) {
   return ResultOf(reading);
 }
 
+// Reads the text at `path` into `words` and, when there is a cache folder
+// and the file is large enough, writes its prepared form there for the next
+// start. `key` is the file's key when it has been taken already.
+LoadResult ReadText(const std::string& path, const std::string& cacheFolder, std::optional<DictionaryKey> key,
+                    WordStore& words) {
+  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
+  errno = 0;
+  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
+  // The blocks go straight into the word arena, so the stream keeps none.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  // The size is a first guess only: the file may grow, and some files report none.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const bool known = !error;
+  if (!key && !cacheFolder.empty() && known && size >= kLeastCached) key = KeyOf(path);
+  FileSource source(file.get(),
+                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
+  const LoadResult result = LoadWords(source, words);
+  // Saved only when the file did not change while it was read.
+  if (key && key->Size >= kLeastCached && result.Status == LoadStatus::Ok && Unchanged(path, *key) &&
+      MakeCacheFolder(cacheFolder)) {
+    TextReading reading;
+    reading.Utf8 = result.Utf8;
+    reading.LfLineEnds = result.LfLineEnds;
+    reading.SkippedWords = result.SkippedWords;
+    SavePrepared(cacheFolder, *key, words, reading);
+  }
+  return result;
+}
+
+// A part of the prepared form was found damaged: the words come from the text
+// from now on, and the prepared form is written anew.
+void ReadTextInstead(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, const std::string& path,
+                     const std::string& cacheFolder) {
+  prepared.reset();
+  words.Clear();
+  ReadText(path, cacheFolder, std::nullopt, words);
+}
+
+// The words in dictionary order, unpacked from the prepared form when they
+// are wanted one by one (Word).
+void Unpack(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, const std::string& path,
+            const std::string& cacheFolder) {
+  if (!prepared) return;
+  WordStore unpacked;
+  if (prepared->Unpack(unpacked)) {
+    prepared.reset();
+    words = std::move(unpacked);
+  } else {
+    ReadTextInstead(prepared, words, path, cacheFolder);
+  }
+}
+
+// The words of `words` that fit `pool` with a length in the limits, in order.
+void SelectFrom(const WordStore& words, LetterPool& pool, std::int32_t minWordLength,
+                std::int32_t maxWordLength, WordStore& candidates) {
+  for (std::int32_t i = 0; i < words.Count(); ++i) {
+    const std::string_view w = words.At(i);
+    const auto length = static_cast<std::int64_t>(w.size());
+    // The length limits and the letter test are independent; the cheap one first.
+    if (length < minWordLength || length > maxWordLength) continue;
+    if (pool.Fits(w)) candidates.Append(w);
+  }
+}
+
+// Sorts words by their place in the dictionary (below `count`), by digits of
+// 11 bits when there are many: two passes for two million words.
+void SortByPosition(std::vector<PreparedWord>& words, std::int32_t count) {
+  constexpr std::size_t kFewWords = 4096;
+  if (words.size() <= kFewWords) {
+    std::sort(words.begin(), words.end(),
+              [](const PreparedWord& a, const PreparedWord& b) { return a.Position < b.Position; });
+    return;
+  }
+  const auto bits = static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(count)));
+  std::vector<PreparedWord> other(words.size());
+  for (unsigned shift = 0; shift < bits; shift += 11) {
+    std::array<std::size_t, 2049> starts{};
+    for (const PreparedWord& w : words) ++starts[((w.Position >> shift) & 2047) + 1];
+    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+    for (const PreparedWord& w : words) other[starts[(w.Position >> shift) & 2047]++] = w;
+    words.swap(other);
+  }
+}
+
 }  // namespace
+
+Engine::Impl::Impl() = default;
+Engine::Impl::~Impl() = default;
 
 Engine::Engine() : impl_(std::make_unique<Impl>()) {}
 Engine::~Engine() = default;
@@ -128,41 +222,21 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
     result.Status = LoadStatus::NotFound;
     return result;
   }
-  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
-  errno = 0;
-  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
-  // The blocks go straight into the word arena, so the stream keeps none.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  // The size is a first guess only: the file may grow, and some files report none.
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  const bool known = !error;
-  // Small files are read faster than a prepared form is checked.
+  impl_->dictionaryPath = path;
+  impl_->cacheFolder = cacheFolder;
+  // Small files are read faster than a prepared form is opened.
   std::optional<DictionaryKey> key;
-  if (!cacheFolder.empty() && known && size >= kLeastCached && MakeCacheFolder(cacheFolder))
-    key = KeyOf(path);
-  if (key) {
-    WordStore words;
+  if (!cacheFolder.empty()) key = KeyOf(path);
+  if (key && key->Size >= kLeastCached) {
     TextReading reading;
-    if (LoadPrepared(cacheFolder, *key, words, reading)) {
-      impl_->words = std::move(words);
+    if (auto prepared = PreparedDictionary::Open(cacheFolder, *key, reading)) {
+      impl_->prepared = std::move(prepared);
       LoadResult result = ResultOf(reading);
       result.FromCache = true;
       return result;
     }
   }
-  FileSource source(file.get(),
-                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
-  const LoadResult result = LoadWords(source, impl_->words);
-  // Saved only when the file did not change while it was read.
-  if (key && result.Status == LoadStatus::Ok && Unchanged(path, *key)) {
-    TextReading reading;
-    reading.Utf8 = result.Utf8;
-    reading.LfLineEnds = result.LfLineEnds;
-    reading.SkippedWords = result.SkippedWords;
-    SavePrepared(cacheFolder, *key, impl_->words, reading);
-  }
-  return result;
+  return ReadText(path, cacheFolder, key, impl_->words);
 }
 
 LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {
@@ -193,7 +267,12 @@ void Engine::AppendWordsOf(const Engine& list) {
   const std::size_t size = appended.Size();
   const std::int32_t count = appended.Count();
   try {
-    AppendNewWords(impl_->words, list.impl_->words, appended);
+    if (!AppendNewWords(impl_->words, impl_->prepared.get(), DictionaryCount(), list.impl_->words,
+                        appended)) {
+      // A damaged part of the prepared form: the text instead, and again.
+      ReadTextInstead(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
+      AppendNewWords(impl_->words, nullptr, DictionaryCount(), list.impl_->words, appended);
+    }
   } catch (const std::bad_alloc&) {
     // What this call appended goes; the store's room stays as it is.
     appended.SetEnd(size, static_cast<std::size_t>(count));
@@ -202,17 +281,20 @@ void Engine::AppendWordsOf(const Engine& list) {
 }
 
 std::int32_t Engine::WordCount() const {
-  return impl_->words.Count() + impl_->appended.Count();
+  return DictionaryCount() + impl_->appended.Count();
 }
 
 void Engine::ReleaseWordList() {
+  impl_->prepared.reset();
   impl_->words.Clear();
   impl_->appended.Clear();
 }
 
 std::string_view Engine::Word(std::int32_t index) const {
-  const std::int32_t first = impl_->words.Count();
-  return index < first ? impl_->words.At(index) : impl_->appended.At(index - first);
+  const std::int32_t first = DictionaryCount();
+  if (index >= first) return impl_->appended.At(index - first);
+  Unpack(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
+  return impl_->words.At(index);
 }
 
 std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
@@ -220,29 +302,31 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
   ReleaseRunLists();
   impl_->sourceLetters.assign(sourceLetters);
   LetterPool pool(sourceLetters);
-  const WordStore& words = impl_->words;
-  // With the letter masks of a prepared dictionary, most words are passed over
-  // without reading them.
-  const std::uint32_t* masks = words.Masks();
-  const std::uint32_t outside = ~pool.Mask();
-  const std::int32_t count = words.Count();
   WordStore& candidates = impl_->candidates;
-  const auto select = [&](std::string_view w) {
-    const auto length = static_cast<std::int64_t>(w.size());
-    // The length limits and the letter test are independent; the cheap one first.
-    if (length < minWordLength || length > maxWordLength) return;
-    if (pool.Fits(w)) candidates.Append(w);
-  };
-  if (masks != nullptr) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if ((masks[i] & outside) == 0) select(words.At(i));
+  if (impl_->prepared) {
+    // Only the groups of words whose letters are all in the pool are read;
+    // the chosen words are put back in dictionary order.
+    std::vector<PreparedWord> chosen;
+    chosen.reserve(1024);
+    if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen)) {
+      SortByPosition(chosen, impl_->prepared->Count());
+      std::size_t bytes = 0;
+      for (const PreparedWord& w : chosen) bytes += w.Length;
+      candidates.Reserve(bytes, chosen.size());
+      for (const PreparedWord& w : chosen) candidates.Append(std::string_view(w.Bytes, w.Length));
+      SelectFrom(impl_->appended, pool, minWordLength, maxWordLength, candidates);
+      return CandidateCount();
     }
-  } else {
-    for (std::int32_t i = 0; i < count; ++i) select(words.At(i));
+    ReadTextInstead(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
   }
+  SelectFrom(impl_->words, pool, minWordLength, maxWordLength, candidates);
   // The appended lists' words come after the dictionary's, as in Word().
-  for (std::int32_t i = 0; i < impl_->appended.Count(); ++i) select(impl_->appended.At(i));
+  SelectFrom(impl_->appended, pool, minWordLength, maxWordLength, candidates);
   return CandidateCount();
+}
+
+std::int32_t Engine::DictionaryCount() const {
+  return impl_->prepared ? impl_->prepared->Count() : impl_->words.Count();
 }
 
 std::int32_t Engine::CandidateCount() const {

@@ -32,10 +32,8 @@ public:
     if (this != &other) {
       bytes_ = std::move(other.bytes_);
       spans_ = std::move(other.spans_);
-      mapping_ = std::move(other.mapping_);
       words_ = other.words_;
       wordSpans_ = other.wordSpans_;
-      masks_ = other.masks_;
       size_ = other.size_;
       capacity_ = other.capacity_;
       count_ = other.count_;
@@ -48,10 +46,8 @@ public:
   void Clear() {
     bytes_.reset();
     spans_.reset();
-    mapping_.reset();
     words_ = nullptr;
     wordSpans_ = nullptr;
-    masks_ = nullptr;
     size_ = capacity_ = count_ = spanCapacity_ = 0;
   }
   std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
@@ -59,20 +55,6 @@ public:
     const std::uint64_t span = wordSpans_[static_cast<std::size_t>(i)];
     return {words_ + (span >> 8), static_cast<std::size_t>(span & 0xFF)};
   }
-  /// Reads its words from memory it does not own (a mapped cache file), kept
-  /// alive by `mapping`: `count` spans at `spans` into the bytes at `bytes`,
-  /// and each word's LetterMask at `masks`.
-  void View(std::shared_ptr<const void> mapping, const char* bytes, const std::uint64_t* spans,
-            const std::uint32_t* masks, std::size_t count) {
-    Clear();
-    mapping_ = std::move(mapping);
-    words_ = bytes;
-    wordSpans_ = spans;
-    masks_ = masks;
-    count_ = count;
-  }
-  /// The words' LetterMasks, when the store has them (a View), else nullptr.
-  const std::uint32_t* Masks() const { return masks_; }
   /// Copies a word (of at most kMaxLength bytes) to the end of the arena. When
   /// growing fails (std::bad_alloc), the store is as it was.
   void Append(std::string_view word) {
@@ -125,21 +107,29 @@ private:
 
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<std::uint64_t[]> spans_;  // (begin << 8) | length
-  std::shared_ptr<const void> mapping_;     // or the memory of a View
-  const char* words_ = nullptr;             // bytes_ or the view's bytes
+  const char* words_ = nullptr;             // bytes_
   const std::uint64_t* wordSpans_ = nullptr;
-  const std::uint32_t* masks_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t count_ = 0;
   std::size_t spanCapacity_ = 0;
 };
 
+class PreparedDictionary;
+
 struct Engine::Impl {
+  Impl();
+  ~Impl();
+  /// The words when they were read from the text; empty while `prepared` stands for them.
   WordStore words;
+  /// The dictionary's prepared form from the cache, when it was used, and
+  /// where its text lies, for the time a damaged part of it is found.
+  std::unique_ptr<PreparedDictionary> prepared;
+  std::string dictionaryPath;
+  std::string cacheFolder;
   /// The words of lists appended after the dictionary (AppendDictionary):
-  /// apart, so that a mapped dictionary stays mapped with its letter masks.
-  /// Word i of the whole list is words' when i < words.Count(), else this one's.
+  /// apart, so that a prepared dictionary stays as it is. Word i of the whole
+  /// list is the dictionary's when i is below its count, else this one's.
   WordStore appended;
   WordStore candidates;
   std::string sourceLetters;

@@ -1,21 +1,22 @@
 // The words of a second list that the loaded ones lack. The second list is
 // the small one (the bundled names, 15,675 words, beside a dictionary of more
 // than a million), so its words go into a hash set and every loaded word is
-// looked up in it. Most loaded words are no name at all: bit sets of a cheap
-// hash of the word, and of its letter mask where a mapped dictionary keeps
-// one, turn them away before the set is asked (or the word is read).
+// looked up in it. Most loaded words are no name at all: a bit set of a cheap
+// hash of the word turns them away before the set is asked. A prepared
+// dictionary is asked for each of the list's words instead, reading only the
+// group of that word's letters.
 
 #include "word_union.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "engine/letters.h"
+#include "dictionary_cache.h"
 
 namespace kl {
 namespace {
@@ -65,52 +66,35 @@ private:
   std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(std::size_t{1} << (kBits - 6));
 };
 
-// The same for the letter masks a mapped dictionary keeps beside its words:
-// a word whose set of letters no word of the list has is passed over unread.
-class MaskFilter {
-public:
-  void Add(std::uint32_t mask) { bits_[Key(mask) >> 6] |= std::uint64_t{1} << (Key(mask) & 63); }
-  bool MayHold(std::uint32_t mask) const { return (bits_[Key(mask) >> 6] >> (Key(mask) & 63)) & 1; }
-
-private:
-  static constexpr int kBits = 18;
-  static std::uint32_t Key(std::uint32_t mask) { return (mask * 0x9E3779B1u) >> (32 - kBits); }
-  std::array<std::uint64_t, std::size_t{1} << (kBits - 6)> bits_{};
-};
-
 }  // namespace
 
-std::int32_t AppendNewWords(const WordStore& loaded, const WordStore& extra, WordStore& appended) {
-  // The second list's words, each once; the loaded words and those appended
-  // before are then taken out of the set, and what is left is new.
+std::optional<std::int32_t> AppendNewWords(const WordStore& loaded, PreparedDictionary* prepared,
+                                           std::int32_t dictionaryCount, const WordStore& extra,
+                                           WordStore& appended) {
+  // The second list's words, each once; the dictionary's words and those
+  // appended before are then taken out of the set, and what is left is new.
   std::unordered_set<std::string_view> fresh;
   fresh.reserve(static_cast<std::size_t>(extra.Count()));
   QuickFilter filter;
-  MaskFilter masks;
   for (std::int32_t i = 0; i < extra.Count(); ++i) {
     const std::string_view w = extra.At(i);
-    if (fresh.insert(w).second) {
-      filter.Add(w);
-      masks.Add(LetterMask(w));
+    if (fresh.insert(w).second) filter.Add(w);
+  }
+  if (prepared != nullptr) {
+    for (auto it = fresh.begin(); it != fresh.end();) {
+      const int in = prepared->Contains(*it);
+      if (in < 0) return std::nullopt;
+      it = in == 1 ? fresh.erase(it) : std::next(it);
     }
   }
   for (const WordStore* store : {&loaded, static_cast<const WordStore*>(&appended)}) {
-    const std::uint32_t* storeMasks = store->Masks();
-    const std::int32_t count = store->Count();
-    const auto take = [&](std::int32_t i) {
+    for (std::int32_t i = 0; i < store->Count(); ++i) {
       const std::string_view w = store->At(i);
       if (filter.MayHold(w)) fresh.erase(w);
-    };
-    if (storeMasks != nullptr) {
-      for (std::int32_t i = 0; i < count; ++i) {
-        if (masks.MayHold(storeMasks[i])) take(i);
-      }
-    } else {
-      for (std::int32_t i = 0; i < count; ++i) take(i);
     }
   }
   const std::int64_t room =
-      std::int64_t{std::numeric_limits<std::int32_t>::max()} - loaded.Count() - appended.Count();
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} - dictionaryCount - appended.Count();
   std::int32_t added = 0;
   for (std::int32_t i = 0; i < extra.Count() && added < room; ++i) {
     // Erased as it is taken: a later copy in the same list is not new.

@@ -62,10 +62,13 @@ std::string DictionaryPath(const std::string& programFolder, const std::string& 
 namespace {
 
 // The dictionary's prepared form is kept in the user's cache folder
-// (${XDG_CACHE_HOME:-~/.cache}/kirjainlaari), so that a start seldom reads
-// the text itself. Windows has none: the text is read each time.
+// (${XDG_CACHE_HOME:-~/.cache}/kirjainlaari; on Windows
+// %LOCALAPPDATA%\Kirjainlaari\cache), so that a start seldom reads the text
+// itself.
 std::string DictionaryCacheFolder() {
 #ifdef _WIN32
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (local != nullptr && local[0] != '\0') return std::string(local) + "\\Kirjainlaari\\cache";
   return std::string();
 #else
   const char* cache = std::getenv("XDG_CACHE_HOME");

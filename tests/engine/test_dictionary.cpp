@@ -279,7 +279,12 @@ TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
   // A run gives the same candidates and anagrams either way.
   Engine plain;
   plain.LoadDictionary(file.string());
-  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1"}) {
+  // Sources of few different letters (each subset looked up) and of many (the
+  // masks read in order).
+  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "s\xE4naa1234-", "na\xE4s9'", "nas1",
+                              "s\xE4naa1234567890-'\xF6"
+                              "bcdefgh",
+                              "s\xE4naa13579-'\xF6xyz\xE5\xC4"}) {
     for (Engine* engine : {&second, &plain}) engine->SelectCandidates(letters, 1, 12);
     ASSERT_EQ(second.CandidateCount(), plain.CandidateCount()) << letters;
     for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
@@ -315,6 +320,16 @@ TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
   EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
 }
 
+TEST_F(DictionaryCache, LargeFileWithoutWordsHasAnEmptyPreparedForm) {
+  dir.Write("suuri.dic", std::string(100'000, '\r'));
+  Engine engine;
+  EXPECT_FALSE(Load(engine).FromCache);
+  EXPECT_TRUE(Load(engine).FromCache);
+  EXPECT_EQ(engine.WordCount(), 0);
+  EXPECT_EQ(engine.SelectCandidates("kissa", 1, 36), 0);
+  EXPECT_TRUE(WordsOf(engine).empty());
+}
+
 TEST_F(DictionaryCache, SmallFileIsNotCached) {
   dir.Write("suuri.dic", "kissa\nsika\n");
   Engine engine;
@@ -323,52 +338,73 @@ TEST_F(DictionaryCache, SmallFileIsNotCached) {
   EXPECT_EQ(WordsOf(engine), (std::vector<std::string>{"kissa", "sika"}));
 }
 
+// Damage to the header, the path or the index of masks' blocks is seen when
+// the prepared form is opened; damage to a block of masks or a group of words
+// when a run (or the listing of all words) first reads it. Either way the
+// words and the candidates are the text's, and the prepared form is made
+// again.
 struct Damage {
   const char* name;
-  void (*apply)(const fs::path&);
+  bool seenAtOpen;
+  void (*apply)(std::string&);
 };
 void PrintTo(const Damage& d, std::ostream* os) {
   *os << d.name;
 }
 class DamagedCache : public DictionaryCache, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedCache, IsIgnoredAndMadeAgain) {
-  Engine engine;
-  Load(engine);
-  GetParam().apply(CacheFile());
-  const LoadResult result = Load(engine);
-  EXPECT_FALSE(result.FromCache);
-  ExpectLikeTheText(engine, result);
-  EXPECT_TRUE(Load(engine).FromCache);
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Rewrite(const fs::path& path, const std::function<void(std::string&)>& change) {
-  std::string bytes;
+TEST_P(DamagedCache, IsIgnoredAndMadeAgain) {
   {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    Engine engine;
+    Load(engine);
   }
-  change(bytes);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::string bytes = Contents(CacheFile());
+  GetParam().apply(bytes);
+  std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << bytes;
+
+  Engine engine;
+  const LoadResult result = Load(engine);
+  if (GetParam().seenAtOpen) {
+    EXPECT_FALSE(result.FromCache);
+  }
+  Engine plain;
+  plain.LoadDictionary(file.string());
+  EXPECT_EQ(engine.WordCount(), plain.WordCount());
+  for (const char* letters : {"s\xE4na-a1'2\xF6", "s\xE4naa1234", "na\xE4s9'"}) {
+    for (Engine* e : {&engine, &plain}) e->SelectCandidates(letters, 1, 12);
+    ASSERT_EQ(engine.CandidateCount(), plain.CandidateCount()) << letters;
+    for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
+      EXPECT_EQ(engine.CandidateWord(i), plain.CandidateWord(i));
+  }
+  ExpectLikeTheText(engine, result);
+  // Made again: the next start maps a whole one.
+  EXPECT_NE(Contents(CacheFile()), bytes);
+  Engine next;
+  const LoadResult again = Load(next);
+  EXPECT_TRUE(again.FromCache);
+  ExpectLikeTheText(next, again);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, DamagedCache,
-    ::testing::Values(
-        Damage{"Empty", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.clear(); }); }},
-        Damage{"HeaderOnly", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(40); }); }},
-        Damage{"CutInHalf",
-               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.resize(b.size() / 2); }); }},
-        Damage{"LastByteMissing",
-               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.pop_back(); }); }},
-        Damage{"LongerThanWritten",
-               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b += "xxxxxxxx"; }); }},
-        Damage{"AWordsByteChanged",
-               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[b.size() - 100] ^= 1; }); }},
-        Damage{"ASpanChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[200] ^= 0x40; }); }},
-        Damage{"CountChanged", [](const fs::path& p) { Rewrite(p, [](std::string& b) { b[48] ^= 1; }); }},
-        Damage{"NotACacheFile",
-               [](const fs::path& p) { Rewrite(p, [](std::string& b) { b.assign(5000, 'k'); }); }}),
+    ::testing::Values(Damage{"Empty", true, [](std::string& b) { b.clear(); }},
+                      Damage{"HeaderOnly", true, [](std::string& b) { b.resize(40); }},
+                      Damage{"CutInHalf", true, [](std::string& b) { b.resize(b.size() / 2); }},
+                      Damage{"LastByteMissing", true, [](std::string& b) { b.pop_back(); }},
+                      Damage{"LongerThanWritten", true, [](std::string& b) { b += "xxxxxxxx"; }},
+                      Damage{"CountChanged", true, [](std::string& b) { b[48] ^= 1; }},
+                      Damage{"PathChanged", true, [](std::string& b) { b[106] ^= 0x40; }},
+                      Damage{"NotACacheFile", true, [](std::string& b) { b.assign(5000, 'k'); }},
+                      Damage{"AWordsByteChanged", false, [](std::string& b) { b[b.size() - 100] ^= 1; }},
+                      Damage{"AByteInEveryPageChanged", false,
+                             [](std::string& b) {
+                               for (std::size_t i = 4000; i < b.size(); i += 4096) b[i] ^= 0x10;
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DictionaryFile, LineEndsAcrossReadBlocks) {

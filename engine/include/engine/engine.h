@@ -159,6 +159,8 @@ public:
 
 private:
   void AppendWordsOf(const Engine& list);
+  /// The dictionary's own words, without the appended lists'.
+  std::int32_t DictionaryCount() const;
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
