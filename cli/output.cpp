@@ -95,10 +95,11 @@ void Output::Pass(bool full) {
   }
   if (!writer_.joinable()) {
     Record(Write(Stream::Out, buffer_, used_));
+    writtenHere_ += used_;
     used_ = 0;
-    // A run that fills its first buffer is likely to fill many: the writer
-    // writes the rest. A short run never starts a thread.
-    if (full && background_ && !Failed()) StartWriter();
+    // A run that has written 1 MiB is likely to write much more: the writer
+    // writes the rest. A shorter run never pays for starting a thread.
+    if (full && background_ && writtenHere_ >= kWriterAfter && !Failed()) StartWriter();
     return;
   }
   std::unique_lock lock(mutex_);

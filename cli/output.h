@@ -1,8 +1,8 @@
 #pragma once
 // The tool's stdout: rows converted from code page 1252 to UTF-8 into a buffer
 // as large as a pipe holds, written with one system call when full (no stdio
-// locking per row). Into a file or a pipe, a run that fills its first buffer
-// gets a writer thread: full buffers go round a small ring, the search fills
+// locking per row). Into a file or a pipe, a run that has written 1 MiB gets
+// a writer thread: full buffers go round a small ring, the search fills
 // the next one while the thread writes (into a pipe, the search no longer
 // waits for the reader at every buffer), and memory stays at the ring's size.
 // A failed write is kept with the system's text, and nothing more is written
@@ -51,6 +51,9 @@ private:
   // Buffers in the ring (1 MiB in all): one being filled, the others queued
   // or being written.
   static constexpr std::size_t kRing = 4;
+  // Bytes written on the caller's thread before the writer starts: its start
+  // and its buffers cost a run of a few milliseconds more than it saves.
+  static constexpr std::size_t kWriterAfter = std::size_t{1} << 20;
 
   // The UTF-8 form of every code page 1252 byte, made once.
   struct Utf8Table {
@@ -73,6 +76,7 @@ private:
   char* buffer_ = nullptr;  // the first buffer, or the ring's slot being filled
   std::size_t capacity_ = kFirstCapacity;
   std::size_t used_ = 0;
+  std::size_t writtenHere_ = 0;
   Utf8Table table_;
 
   // Buffers handed on and buffers written, counted since the start: those in

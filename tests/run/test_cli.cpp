@@ -558,11 +558,20 @@ TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {
   EXPECT_THAT(ReadAll(errPath), IsEmpty());
 }
 
-// Failures after the tool has written its first buffer, when the rows go to
+// Failures after the tool has written its first MiB, when the rows go to
 // a writer thread: a reader that goes away, a file that may grow no more, and
 // Ctrl-C, after which every row found is still written.
-class CliWriterTest : public CliOutputFailureTest {
+class CliWriterTest : public CliTest {
 protected:
+  // Single letters a..i and every ordering kept: 362880 rows, 6.5 MB, well
+  // past the first MiB that the tool writes before its writer starts.
+  std::vector<std::string> ManyRows() {
+    const std::string letters =
+        dir_.Write("letters.dic", test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
+    return {"--dict",      letters, "--min-len",        "1",       "--max-len", "1",
+            "--max-words", "9",     "--keep-orderings", "--limit", "0",         "abcdefghi"};
+  }
+
   // The rows of ManyRows read from a pipe: up to `keep` bytes, then the read
   // end is closed (when `keep` is 0, to the end). Returns the exit status.
   // `meanwhile` is called with the tool's process id while it runs.
@@ -613,24 +622,24 @@ protected:
 
 TEST_F(CliWriterTest, ReaderGoingAwayEndsQuietly) {
   const std::string all = Run(ManyRows()).out;
-  ASSERT_GT(all.size(), 400000u);
+  ASSERT_EQ(all.size(), 362880u * 18);
   std::string read;
-  EXPECT_EQ(RunIntoPipe(ManyRows(), 300000, read), 3);
+  EXPECT_EQ(RunIntoPipe(ManyRows(), 3000000, read), 3);
   EXPECT_THAT(err_, IsEmpty());
-  EXPECT_EQ(read, all.substr(0, 300000));
+  EXPECT_EQ(read, all.substr(0, 3000000));
 }
 
 // A file size limit (SIGXFSZ ignored, so that the write fails with EFBIG).
 TEST_F(CliWriterTest, FileThatMayGrowNoMoreSaysWhy) {
   const std::string all = Run(ManyRows()).out;
-  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", KL_CLI_PATH};
+  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 5000; exec \"$0\" \"$@\"", KL_CLI_PATH};
   const std::vector<std::string> rows = ManyRows();
   args.insert(args.end(), rows.begin(), rows.end());
   const Outcome r = Run(args, "", "/bin/sh");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "kirjainlaari-cli: tulostus epäonnistui: File too large\n");
   // Everything up to the limit, in order (blocks of 512 or 1024 bytes).
-  EXPECT_GE(r.out.size(), 400u * 512);
+  EXPECT_GE(r.out.size(), 5000u * 512);
   EXPECT_LT(r.out.size(), all.size());
   EXPECT_EQ(r.out, all.substr(0, r.out.size()));
 }
@@ -639,17 +648,18 @@ TEST_F(CliWriterTest, FileThatMayGrowNoMoreSaysWhy) {
 // buffers are written, as many as the summary counts.
 TEST_F(CliWriterTest, CtrlCWritesEveryRowFound) {
   std::string read;
-  // Seconds of rows, well over the ring's 1 MiB; stopped after 2 MiB.
+  // Seconds of rows (39 MB), stopped after 4 MiB: past the first MiB written
+  // before the writer starts and the 1 MiB of its ring.
   const int status = RunIntoPipe(
       {"--max-words", "3", "--limit", "0", "suomen tasavallan presidentti"}, 0, read, [&](pid_t pid) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (readSize_ < (std::size_t{2} << 20) && std::chrono::steady_clock::now() < end)
+        while (readSize_ < (std::size_t{4} << 20) && std::chrono::steady_clock::now() < end)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::kill(pid, SIGINT);
       });
   EXPECT_EQ(status, 130);
   const auto rows = std::count(read.begin(), read.end(), '\n');
-  EXPECT_GT(read.size(), std::size_t{2} << 20);
+  EXPECT_GT(read.size(), std::size_t{4} << 20);
   EXPECT_THAT(err_, HasSubstr(" results=" + std::to_string(rows) + " ms="));
   EXPECT_TRUE(read.empty() || read.back() == '\n');
 }
