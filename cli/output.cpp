@@ -1,6 +1,5 @@
-// The tool's output buffer and its writer (see output.h). It is also the timed
-// path of the speed benchmarks, so a row costs a table lookup per byte and a
-// buffer copy, and a full buffer one hand-over to the writer.
+// The tool's output buffer. It is also the timed path of the speed benchmarks,
+// so a row costs a table lookup per byte and a buffer copy.
 
 #include "output.h"
 
@@ -37,30 +36,17 @@ Output::Utf8Table::Utf8Table() {
   }
 }
 
-// The first buffer is as large as a pipe holds: larger ones only cost fresh
-// memory, which a short run notices. The ring comes with the writer.
-Output::Output(bool background)
-    : background_(background), first_(std::make_unique_for_overwrite<char[]>(kFirstCapacity)) {
-  buffer_ = first_.get();
-}
-
-Output::~Output() {
-  if (!writer_.joinable()) return;
-  {
-    const std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  queued_.notify_one();
-  writer_.join();
-}
+// The buffer is as large as a pipe holds: larger ones only cost fresh memory,
+// which a short run notices.
+Output::Output() : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
 void Output::WriteRow(std::string_view text) {
   // At most three UTF-8 bytes a byte, and the line end. A row has at most 36
   // words of at most 128 bytes, under 14 KB in UTF-8, so it always fits.
   const std::size_t most = text.size() * 3 + 1;
-  if (used_ + most > capacity_) Pass(true);
-  if (most > capacity_) return;
-  char* p = buffer_ + used_;
+  if (used_ + most > kCapacity) Flush();
+  if (most > kCapacity) return;
+  char* p = buffer_.get() + used_;
   if (IsAscii(text)) {
     // The usual row: one copy.
     std::memcpy(p, text.data(), text.size());
@@ -77,76 +63,12 @@ void Output::WriteRow(std::string_view text) {
     }
   }
   *p++ = '\n';
-  used_ = static_cast<std::size_t>(p - buffer_);
-}
-
-void Output::Record(const WriteResult& result) {
-  if (result.Ok || Failed()) return;
-  result_ = result;
-  failed_.store(true, std::memory_order_release);
-}
-
-void Output::Pass(bool full) {
-  if (used_ == 0) return;
-  if (Failed()) {
-    // Nothing more is written after a failed write.
-    used_ = 0;
-    return;
-  }
-  if (!writer_.joinable()) {
-    Record(Write(Stream::Out, buffer_, used_));
-    writtenHere_ += used_;
-    used_ = 0;
-    // A run that has written 1 MiB is likely to write much more: the writer
-    // writes the rest. A shorter run never pays for starting a thread.
-    if (full && background_ && writtenHere_ >= kWriterAfter && !Failed()) StartWriter();
-    return;
-  }
-  std::unique_lock lock(mutex_);
-  const std::size_t slot = passed_ % kRing;
-  sizes_[slot] = used_;
-  ++passed_;
-  queued_.notify_one();
-  // The next slot is free once the writer is done with it.
-  written_.wait(lock, [this] { return passed_ - done_ < kRing; });
-  buffer_ = ring_[passed_ % kRing].get();
-  used_ = 0;
-}
-
-void Output::StartWriter() {
-  background_ = false;  // one try
-  try {
-    for (auto& slot : ring_) slot = std::make_unique_for_overwrite<char[]>(kSlotCapacity);
-    writer_ = std::thread([this] { WriterLoop(); });
-  } catch (...) {
-    // Without memory or a thread the rows are written here, as on a terminal.
-    return;
-  }
-  first_.reset();
-  buffer_ = ring_[0].get();
-  capacity_ = kSlotCapacity;
-}
-
-void Output::WriterLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    queued_.wait(lock, [this] { return done_ < passed_ || closing_; });
-    if (done_ == passed_) return;  // closing, and all written
-    const std::size_t slot = done_ % kRing;
-    lock.unlock();
-    // After a failure the queued buffers are dropped, as the rows after it are.
-    if (!Failed()) Record(Write(Stream::Out, ring_[slot].get(), sizes_[slot]));
-    lock.lock();
-    ++done_;
-    written_.notify_one();
-  }
+  used_ = static_cast<std::size_t>(p - buffer_.get());
 }
 
 void Output::Flush() {
-  Pass(false);
-  if (!writer_.joinable()) return;
-  std::unique_lock lock(mutex_);
-  written_.wait(lock, [this] { return done_ == passed_; });
+  if (result_.Ok && used_ > 0) result_ = Write(Stream::Out, buffer_.get(), used_);
+  used_ = 0;
 }
 
 }  // namespace kl::cli

@@ -143,8 +143,6 @@ sources=(
   "--max-len|40|ÄÖÅ"
   "łoś"
   "--min-words|0|kissa"
-  # 1.5 MB of rows: past the first buffer, written by the output's own thread
-  "--max-words|3|--limit|0|tasavallan presidentti"
 )
 cli_rows=0
 for row in "${sources[@]}"; do

@@ -13,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -556,112 +554,6 @@ TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {
   close(fds[1]);
   EXPECT_EQ(status, 3);
   EXPECT_THAT(ReadAll(errPath), IsEmpty());
-}
-
-// Failures after the tool has written its first MiB, when the rows go to
-// a writer thread: a reader that goes away, a file that may grow no more, and
-// Ctrl-C, after which every row found is still written.
-class CliWriterTest : public CliTest {
-protected:
-  // Single letters a..i and every ordering kept: 362880 rows, 6.5 MB, well
-  // past the first MiB that the tool writes before its writer starts.
-  std::vector<std::string> ManyRows() {
-    const std::string letters =
-        dir_.Write("letters.dic", test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
-    return {"--dict",      letters, "--min-len",        "1",       "--max-len", "1",
-            "--max-words", "9",     "--keep-orderings", "--limit", "0",         "abcdefghi"};
-  }
-
-  // The rows of ManyRows read from a pipe: up to `keep` bytes, then the read
-  // end is closed (when `keep` is 0, to the end). Returns the exit status.
-  // `meanwhile` is called with the tool's process id while it runs.
-  int RunIntoPipe(const std::vector<std::string>& args, std::size_t keep, std::string& read,
-                  const std::function<void(pid_t)>& meanwhile = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return -4;
-    readSize_ = 0;
-    std::thread reader([&] {
-      char buffer[65536];
-      for (;;) {
-        const std::size_t want = keep > 0 ? std::min(sizeof buffer, keep - read.size()) : sizeof buffer;
-        const ssize_t n = want > 0 ? ::read(fds[0], buffer, want) : 0;
-        if (n <= 0) break;
-        read.append(buffer, static_cast<std::size_t>(n));
-        readSize_ = read.size();
-      }
-      ::close(fds[0]);
-    });
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string errPath = (dir_.Path() / "err.txt").string();
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{KL_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const bool started = posix_spawn(&pid, KL_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);  // the reader sees the end when the tool closes its copy
-    int wstatus = 0;
-    if (started && meanwhile) meanwhile(pid);
-    const bool waited = started && waitpid(pid, &wstatus, 0) == pid;
-    reader.join();
-    err_ = ReadAll(errPath);
-    if (!waited) return -3;
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  }
-
-  std::string err_;
-  std::atomic<std::size_t> readSize_{0};
-};
-
-TEST_F(CliWriterTest, ReaderGoingAwayEndsQuietly) {
-  const std::string all = Run(ManyRows()).out;
-  ASSERT_EQ(all.size(), 362880u * 18);
-  std::string read;
-  EXPECT_EQ(RunIntoPipe(ManyRows(), 3000000, read), 3);
-  EXPECT_THAT(err_, IsEmpty());
-  EXPECT_EQ(read, all.substr(0, 3000000));
-}
-
-// A file size limit (SIGXFSZ ignored, so that the write fails with EFBIG).
-TEST_F(CliWriterTest, FileThatMayGrowNoMoreSaysWhy) {
-  const std::string all = Run(ManyRows()).out;
-  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 5000; exec \"$0\" \"$@\"", KL_CLI_PATH};
-  const std::vector<std::string> rows = ManyRows();
-  args.insert(args.end(), rows.begin(), rows.end());
-  const Outcome r = Run(args, "", "/bin/sh");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "kirjainlaari-cli: tulostus epäonnistui: File too large\n");
-  // Everything up to the limit, in order (blocks of 512 or 1024 bytes).
-  EXPECT_GE(r.out.size(), 5000u * 512);
-  EXPECT_LT(r.out.size(), all.size());
-  EXPECT_EQ(r.out, all.substr(0, r.out.size()));
-}
-
-// A long run into a pipe stopped by Ctrl-C: the rows still in the writer's
-// buffers are written, as many as the summary counts.
-TEST_F(CliWriterTest, CtrlCWritesEveryRowFound) {
-  std::string read;
-  // Seconds of rows (39 MB), stopped after 4 MiB: past the first MiB written
-  // before the writer starts and the 1 MiB of its ring.
-  const int status = RunIntoPipe(
-      {"--max-words", "3", "--limit", "0", "suomen tasavallan presidentti"}, 0, read, [&](pid_t pid) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (readSize_ < (std::size_t{4} << 20) && std::chrono::steady_clock::now() < end)
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::kill(pid, SIGINT);
-      });
-  EXPECT_EQ(status, 130);
-  const auto rows = std::count(read.begin(), read.end(), '\n');
-  EXPECT_GT(read.size(), std::size_t{4} << 20);
-  EXPECT_THAT(err_, HasSubstr(" results=" + std::to_string(rows) + " ms="));
-  EXPECT_TRUE(read.empty() || read.back() == '\n');
 }
 
 }  // namespace
