@@ -56,7 +56,7 @@ median() {
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
-printf '%-9s %-6s %10s %10s %10s %7s %s\n' case stdout bytes ours_ms base_ms ours/base bytes
+printf '%-9s %-6s %10s %10s %10s %9s %s\n' case stdout bytes ours_ms base_ms ours/base same
 for row in "${cases[@]}"; do
   IFS='|' read -r name dict args <<< "$row"
   read -r -a words <<< "$args"
@@ -81,7 +81,7 @@ for row in "${cases[@]}"; do
       base_ms=$(ms "$base_s")
       ratio=$(awk -v a="$ours_s" -v b="$base_s" 'BEGIN { printf "%.3f", a / b }')
     fi
-    printf '%-9s %-6s %10s %10s %10s %7s %s\n' "$name" "$sink" "$bytes" "$(ms "$ours_s")" "$base_ms" \
+    printf '%-9s %-6s %10s %10s %10s %9s %s\n' "$name" "$sink" "$bytes" "$(ms "$ours_s")" "$base_ms" \
       "$ratio" "$same"
   done
 done
