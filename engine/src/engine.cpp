@@ -333,6 +333,16 @@ std::int32_t Engine::CandidateCount() const {
   return impl_->candidates.Count();
 }
 
+std::int32_t Engine::DropCandidates(const std::function<bool(std::string_view)>& drop) {
+  WordStore kept;
+  const WordStore& candidates = impl_->candidates;
+  for (std::int32_t i = 0; i < candidates.Count(); ++i) {
+    if (!drop(candidates.At(i))) kept.Append(candidates.At(i));
+  }
+  impl_->candidates = std::move(kept);
+  return CandidateCount();
+}
+
 std::string_view Engine::CandidateWord(std::int32_t index) const {
   return impl_->candidates.At(index);
 }
@@ -342,7 +352,11 @@ std::int64_t Engine::Search(const SearchLimits& limits, SearchSink& sink) {
 }
 
 AnagramTotal Engine::CountAll(const SearchLimits& limits) {
-  return RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory);
+  return *RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory, nullptr);
+}
+
+std::optional<AnagramTotal> Engine::CountAll(const SearchLimits& limits, const std::function<bool()>& goOn) {
+  return RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory, &goOn);
 }
 
 void Engine::SetSearchMemory(std::size_t entries) {

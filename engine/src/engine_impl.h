@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,8 +142,10 @@ struct Engine::Impl {
 std::int64_t RunSearch(const WordStore& candidates, std::string_view sourceLetters,
                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit);
 
-/// The number of anagrams RunSearch would produce with no result limit.
-AnagramTotal RunCount(const WordStore& candidates, std::string_view sourceLetters, const SearchLimits& limits,
-                      std::size_t memoLimit);
+/// The number of anagrams RunSearch would produce with no result limit;
+/// nullopt when `goOn` (asked about every 20 ms when not null) said no.
+std::optional<AnagramTotal> RunCount(const WordStore& candidates, std::string_view sourceLetters,
+                                     const SearchLimits& limits, std::size_t memoLimit,
+                                     const std::function<bool()>* goOn);
 
 }  // namespace kl

@@ -475,6 +475,12 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   const Remainder remainder = TakeOutPinned(SourceLetters, RunPinned);
   const auto pinnedCount = static_cast<std::int32_t>(std::min<std::size_t>(RunPinned.size(), 1000));
   CandidateCount = engine.SelectCandidates(remainder.Letters, MinWordLength, MaxWordLength);
+  // Excluded words are never used: they leave the candidates, and the search
+  // and the count never meet them.
+  if (!RunExcluded.empty()) {
+    const std::unordered_set<std::string_view> excluded(RunExcluded.begin(), RunExcluded.end());
+    CandidateCount = engine.DropCandidates([&](std::string_view w) { return excluded.count(w) != 0; });
+  }
   window.SetProgressMax(CandidateCount);
   window.SetStatusText(kStatusPanelPhase, texts::kSearching);
   window.PumpEvents();
@@ -491,26 +497,15 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
                        (pinnedAlone && (pinnedCount < MinWords || pinnedCount > MaxWords)) ||
                        (!pinnedAlone && limits.MaxWords < 1);
 
-  // Excluded words matter only when they are among the candidates.
-  std::unordered_set<std::string_view> excludedCandidates;
-  if (!RunExcluded.empty()) {
-    const std::unordered_set<std::string_view> excluded(RunExcluded.begin(), RunExcluded.end());
-    for (std::int32_t i = 0; i < CandidateCount; ++i) {
-      const auto it = excluded.find(engine.CandidateWord(i));
-      if (it != excluded.end()) excludedCandidates.insert(*it);
-    }
-  }
-
   WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
   const bool best = Order == ResultOrder::Best;
-  if (!best && RunPinned.empty() && excludedCandidates.empty()) {
+  if (!best && RunPinned.empty()) {
     // The plain run: the window's sink alone, at the search's own speed.
     AnagramCount = engine.Search(limits, windowSink);
     VisitedCount = AnagramCount;
   } else {
     SteeringOptions options;
     options.Pinned = RunPinned;
-    options.Excluded = excludedCandidates;
     options.Best = best;
     options.OrderWordSets = best && !settings.Toista;
     options.LiveRows = LiveRows;
@@ -548,7 +543,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     } else if (pinnedAlone) {
       Total = AnagramTotalCount{1, false};
     } else {
-      Total = CountAllAnagrams(engine, limits, excludedCandidates, [this] {
+      Total = CountAllAnagrams(engine, limits, [this] {
         window.PumpEvents();
         return !window.IsTerminating() && !CancelRequested;
       });

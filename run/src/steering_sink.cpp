@@ -1,4 +1,4 @@
-// The run's sink for pinned and excluded words and the best-first order (see
+// The run's sink for pinned words and the best-first order (see
 // steering_sink.h).
 
 #include "steering_sink.h"
@@ -40,15 +40,6 @@ bool SteeringSink::OnLevelEnd() {
 }
 
 bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
-  if (!options_.Excluded.empty()) {
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      std::size_t end = text.find(' ', pos);
-      if (end == std::string_view::npos) end = text.size();
-      if (options_.Excluded.count(text.substr(pos, end - pos)) != 0) return true;
-      pos = end + 1;
-    }
-  }
   std::string_view row = text;
   if (!prefix_.empty()) {
     line_.assign(prefix_);

@@ -1,7 +1,6 @@
 #pragma once
 // The run's sink between the search and the window's: it puts the pinned
-// words in front of every anagram, passes over those with an excluded word,
-// counts what is left, and in the best-first order keeps the best rows while
+// words in front of every anagram, counts them, and in the best-first order keeps the best rows while
 // the window's sink still shows the first ones as found. It decides whether
 // the search goes on as the window's sink does, except that in the best-first
 // order the result limit ends only the live rows, and the visit bound the search.
@@ -10,7 +9,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "best_rows.h"
@@ -24,8 +22,6 @@ class WindowOperations;
 
 struct SteeringOptions {
   std::vector<std::string> Pinned;  ///< in front of every row, in this order
-  /// Words of the search never to be shown (only those among the candidates matter).
-  std::unordered_set<std::string_view> Excluded;
   bool Best = false;
   bool OrderWordSets = false;    ///< Best with the orderings dropped: each row's words put in the fixed order
   bool LiveRows = true;          ///< Best: the first rows shown as found
@@ -43,7 +39,7 @@ public:
   bool OnAnagram(std::int64_t resultCount, std::string_view text) override;
   bool OnLevelEnd() override;
 
-  /// The anagrams passed on (excluded ones left out).
+  /// The anagrams passed on.
   std::int64_t Visited() const { return visited_; }
 
 private:

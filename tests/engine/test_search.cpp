@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -194,6 +195,31 @@ TEST(Search, CountAllIsExactOrSaturated) {
   // Without remembering anything, by the plain walk: small enough to walk.
   EXPECT_EQ(count(5, true, 0).Count, std::uint64_t{1} << 20);
   EXPECT_EQ(count(5, false, 0).Count, binomial(20, 15));
+}
+
+// The count asks its caller now and then whether to go on (a window pumps its
+// events there): a yes changes nothing, a no stops a count of the 12!
+// orderings of twelve one-letter words, walked without remembering (seconds
+// of work), and gives nothing.
+TEST(Search, CountAllAsksWhetherToGoOn) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary(std::vector<std::string>(16, "a")));
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 36;
+  limits.MinWordLength = 1;
+  limits.Toista = true;
+  engine.SelectCandidates("aaaaa", 1, 36);
+  const std::optional<AnagramTotal> all = engine.CountAll(limits, [] { return true; });
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->Count, std::uint64_t{1} << 20);
+
+  engine.LoadDictionaryFromBytes(Dictionary({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
+  engine.SetSearchMemory(0);
+  engine.SelectCandidates("abcdefghijkl", 1, 36);
+  int asked = 0;
+  EXPECT_FALSE(engine.CountAll(limits, [&] { return ++asked, false; }).has_value());
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(Search, LongSourceDoesNotCrash) {

@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteeringCase{"ExcludeRepeated",
                      {"--exclude", "ab", "--exclude", "BA", "ab"},
                      "a b\n",
-                     "candidates=4 results=1 ms=[0-9.]+"},
+                     "candidates=2 results=1 ms=[0-9.]+"},
         SteeringCase{"CountAll",
                      {"--count-all", "--limit", "1", "--keep-orderings", "ab"},
                      "",
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteeringCase{"CountAllWithExcluded",
                      {"--count-all", "--exclude", "a", "--keep-orderings", "ab"},
                      "",
-                     "candidates=4 results=2 total=2 ms=[0-9.]+"}),
+                     "candidates=3 results=2 total=2 ms=[0-9.]+"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Memory running short, under an address-space limit as a user's `ulimit -v`

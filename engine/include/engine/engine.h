@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -129,6 +131,10 @@ public:
   std::int32_t SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
                                 std::int32_t maxWordLength);
   std::int32_t CandidateCount() const;
+  /// Leaves out of the candidates every word `drop` says yes to (words never
+  /// to be used), the others keeping their order, so that the search and the
+  /// count meet only the rest; returns CandidateCount.
+  std::int32_t DropCandidates(const std::function<bool(std::string_view)>& drop);
   /// Runs the search over the candidates; returns ResultCount, the number of
   /// OnAnagram calls. Throws std::bad_alloc when memory runs out (beyond what
   /// SetSearchMemory bounds); the engine is then as after any other search.
@@ -139,6 +145,9 @@ public:
   /// search memory like Search; past it, it counts by walking, slowly but
   /// exactly. Throws std::bad_alloc as Search does.
   AnagramTotal CountAll(const SearchLimits& limits);
+  /// The same, asking `goOn` about every 20 ms on the way (a window processes
+  /// its events there): when it says no, the count stops and gives nullopt.
+  std::optional<AnagramTotal> CountAll(const SearchLimits& limits, const std::function<bool()>& goOn);
   /// Releases the run's candidates (CandidateList).
   void ReleaseRunLists();
 

@@ -10,9 +10,13 @@
 // nodes take.
 // Counts add with saturation at 2^64 - 1, any overflow remembered. Past the
 // search memory, or when memory runs out while nodes are made, a first word's
-// anagrams are counted by the plain walk (slow, but never wrong).
+// anagrams are counted by the plain walk (slow, but never wrong). Letters
+// that no few enough words can use up (coverings.h) are dead without a walk.
+// A caller's `goOn`, asked about every 20 ms as nodes are made and levels
+// walked, can stop the count.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/coverings.h"
 #include "search/fitting.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
@@ -43,8 +48,9 @@ template <std::size_t N>
 class Counter {
 public:
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-          const SearchLimits& limits, std::size_t memoLimit)
-      : sourceLength_(static_cast<std::int64_t>(source.size())),
+          const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn)
+      : goOn_(goOn),
+        sourceLength_(static_cast<std::int64_t>(source.size())),
         minWords_(limits.MinWords),
         maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
         minWordLength_(limits.MinWordLength),
@@ -54,7 +60,9 @@ public:
         groups_(pools_),
         sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
         graph_(pools_),
-        pairTable_(pools_, groups_) {
+        pairTable_(pools_, groups_),
+        coverings_(pools_, groups_, sets_, all_,
+                   std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20)) {
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -71,11 +79,12 @@ public:
     if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable();
   }
 
-  AnagramTotal Run() {
+  std::optional<AnagramTotal> Run() {
     const std::int64_t left = sourceLength_;
     const bool extends = ExtendsAt(1, left);
     std::uint64_t total = 0;
     for (const std::int32_t c : all_) {
+      if (!GoesOn()) return std::nullopt;
       const std::int64_t length = pools_.Length(c);
       if (length == left) {
         if (ProducesAt(1)) total = Sum(total, 1);
@@ -92,6 +101,7 @@ public:
         }
       }
     }
+    if (stopped_) return std::nullopt;
     AnagramTotal result;
     result.Saturated = saturated_;
     result.Count = saturated_ ? kMax : total;
@@ -110,6 +120,18 @@ private:
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
+
+  // Whether the count goes on: the caller asked about every 20 ms. Once it
+  // has said no, every level ends at once and the count gives nothing.
+  bool GoesOn() {
+    if (stopped_) return false;
+    if (goOn_ == nullptr || (++ticks_ & 255) != 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - asked_ < std::chrono::milliseconds(20)) return true;
+    asked_ = now;
+    stopped_ = !(*goOn_)();
+    return !stopped_;
+  }
 
   std::uint64_t Sum(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t s = a + b;
@@ -255,6 +277,8 @@ private:
     std::vector<std::int32_t>& children = childScratch_[depth];
     std::vector<std::uint64_t>& weights = weightScratch_[depth];
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+    if (!GoesOn()) return 0;
+    if (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))) return 0;
     const std::size_t kept = LevelFits(depth, pool, first, first + parentCount);
     const std::int32_t* fits = lists_[depth].data();
     const search::Reach reach = search::ReachOf(pools_, fits, kept);
@@ -313,7 +337,9 @@ private:
     const std::int32_t* fits = lists_[depth].data();
     const search::Reach reach = search::ReachOf(pools_, fits, kept);
     const std::int64_t longest = reach.longest;
-    if (!CanCover(depth, left, pool, reach)) return 0;
+    if (!GoesOn() || !CanCover(depth, left, pool, reach) ||
+        (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))))
+      return 0;
     const bool extends = ExtendsAt(depth, left);
     const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
     const std::uint64_t poolHash = pools_.LinearHash(pool);
@@ -339,6 +365,10 @@ private:
     return total;
   }
 
+  const std::function<bool()>* goOn_;
+  bool stopped_ = false;
+  std::uint32_t ticks_ = 0;
+  std::chrono::steady_clock::time_point asked_ = std::chrono::steady_clock::now();
   const std::int64_t sourceLength_;
   const std::int32_t minWords_;
   const std::int32_t maxWords_;
@@ -351,6 +381,7 @@ private:
   LetterSets sets_;
   NodeGraph<N> graph_;
   PairTable<N> pairTable_;
+  search::Coverings<N> coverings_;
   bool usePairs_ = false;
   std::int32_t pairBase_ = kGroupBase;
   std::vector<std::uint64_t> suffix_;  // per choice of graph_: the anagrams from it to its node's end
@@ -365,28 +396,30 @@ private:
 };
 
 template <std::size_t N>
-AnagramTotal CountWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-                       const SearchLimits& limits, std::size_t memoLimit) {
-  Counter<N> counter(candidates, source, layout, limits, memoLimit);
+std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_view source,
+                                      const PoolLayout& layout, const SearchLimits& limits,
+                                      std::size_t memoLimit, const std::function<bool()>* goOn) {
+  Counter<N> counter(candidates, source, layout, limits, memoLimit, goOn);
   return counter.Run();
 }
 
 }  // namespace
 
-AnagramTotal RunCount(const WordStore& candidates, std::string_view source, const SearchLimits& limits,
-                      std::size_t memoLimit) {
+std::optional<AnagramTotal> RunCount(const WordStore& candidates, std::string_view source,
+                                     const SearchLimits& limits, std::size_t memoLimit,
+                                     const std::function<bool()>* goOn) {
   const PoolLayout layout(source);
   switch (layout.words) {
     case 1:
-      return CountWith<1>(candidates, source, layout, limits, memoLimit);
+      return CountWith<1>(candidates, source, layout, limits, memoLimit, goOn);
     case 2:
-      return CountWith<2>(candidates, source, layout, limits, memoLimit);
+      return CountWith<2>(candidates, source, layout, limits, memoLimit, goOn);
     case 3:
-      return CountWith<3>(candidates, source, layout, limits, memoLimit);
+      return CountWith<3>(candidates, source, layout, limits, memoLimit, goOn);
     case 4:
-      return CountWith<4>(candidates, source, layout, limits, memoLimit);
+      return CountWith<4>(candidates, source, layout, limits, memoLimit, goOn);
     default:
-      return CountWith<0>(candidates, source, layout, limits, memoLimit);
+      return CountWith<0>(candidates, source, layout, limits, memoLimit, goOn);
   }
 }
 
