@@ -103,6 +103,11 @@ void OrderedChunks::Stop() {
   toRun_.notify_all();
 }
 
+bool OrderedChunks::IsHead(std::int32_t chunk) const {
+  std::lock_guard lock(mutex_);
+  return head_ == chunk;
+}
+
 std::exception_ptr OrderedChunks::Error() const {
   std::lock_guard lock(mutex_);
   return error_;

@@ -63,6 +63,8 @@ public:
   /// Workers stop at their next line or level end.
   void Stop();
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+  /// True when chunk `chunk` is the one being passed on.
+  bool IsHead(std::int32_t chunk) const;
   /// The first failure of a worker, if any.
   std::exception_ptr Error() const;
 

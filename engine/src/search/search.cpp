@@ -41,6 +41,7 @@
 // candidate's announcement.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,7 @@
 #include "search/ordered_chunks.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
+#include "search/shared_graph.h"
 
 namespace kl {
 namespace {
@@ -73,13 +75,29 @@ using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
 
+// The pair table of a search, made at most once, and how far it is: on
+// several threads the workers share one, the first whose time comes making it
+// while the others go on with their nodes.
+template <std::size_t N>
+struct PairsOnce {
+  enum State : int { kNotTried, kMaking, kMade, kFailed };
+  PairsOnce(const Pools<N>& pools, const LetterGroups<N>& groups) : table(pools, groups) {}
+  PairTable<N> table;
+  std::atomic<int> state{kNotTried};
+};
+
 // N is the number of 64-bit words of a pool, or 0 for a number known only at
 // run time (sources with very many different letters or very many repeats).
-template <std::size_t N>
+template <std::size_t N, class Graph = NodeGraph<N>>
 class Searcher {
 public:
+  /// `makeGraph(pools)` gives the graph that keeps the nodes; `pairs`, when
+  /// given, is the pair table shared with other searchers (made on tables
+  /// equal to this one's); `coveringsMemo` bounds the memo of the covering test.
+  template <class MakeGraph>
   Searcher(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit, MakeGraph makeGraph,
+           PairsOnce<N>* pairs, std::size_t coveringsMemo)
       : candidates_(candidates),
         sink_(sink),
         sourceLength_(static_cast<std::int64_t>(source.size())),
@@ -93,10 +111,14 @@ public:
         pools_(candidates, layout),
         groups_(pools_),
         sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
-        graph_(pools_),
-        pairTable_(pools_, groups_),
+        graph_(makeGraph(pools_)),
         coverings_(pools_, groups_, sets_, all_,
-                   std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20)) {
+                   std::clamp<std::size_t>(coveringsMemo, 1024, std::size_t{1} << 20)) {
+    if (pairs == nullptr) {
+      ownPairs_ = std::make_unique<PairsOnce<N>>(pools_, groups_);
+      pairs = ownPairs_.get();
+    }
+    pairs_ = pairs;
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -244,14 +266,14 @@ private:
   // True when the choice's anagrams from candidate `from` on are not none.
   bool Alive(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return false;
-    if (node <= pairBase_) return pairTable_.At(pairBase_ - node).lastFirst >= from;
+    if (node <= pairBase_) return pairs_->table.At(pairBase_ - node).lastFirst >= from;
     if (node <= kGroupBase) {
       const auto g = Index(kGroupBase - node);
       return toista_ || *(groups_.End(g) - 1) >= from;
     }
-    const auto& n = graph_.At(node);
-    if (n.begin == n.end) return false;
-    return toista_ || graph_.Words()[n.end - 1] >= from;
+    const std::size_t count = graph_.CountOf(node);
+    if (count == 0) return false;
+    return toista_ || graph_.WordsOf(node)[count - 1] >= from;
   }
   // The deepest level's choice for `pool` (whose linear hash is `hash`): the
   // group of candidates with exactly these letters.
@@ -280,12 +302,12 @@ private:
     if (static_cast<std::int64_t>(depth) == maxWords_) {
       found = Deepest(depth, pool, pools_.LinearHash(pool));
     } else if (static_cast<std::int64_t>(depth) + 1 == maxWords_ && PairsReady()) {
-      const std::int32_t e = pairTable_.Find(pool);
+      const std::int32_t e = pairs_->table.Find(pool);
       found = e < 0 ? kDead : pairBase_ - e;
     } else {
       const std::uint64_t hash = graph_.Hash(pool, depth);
       const std::int32_t older = graph_.Find(pool, depth, hash);
-      if (older < 0 || from < graph_.At(older).start)
+      if (older < 0 || from < graph_.StartOf(older))
         return Make(pool, left, depth, from, parentFits, parentCount, hash, older);
       found = older;
     }
@@ -308,9 +330,11 @@ private:
       // Its anagrams follow the new choices'.
       if (Alive(older, from)) Produce(older, depth, from);
       if (stopped_) return kStopped;
-      const auto& n = graph_.At(older);
-      words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
-      children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
+      const std::size_t count = graph_.CountOf(older);
+      const std::int32_t* olderWords = graph_.WordsOf(older);
+      const std::int32_t* olderChildren = graph_.ChildrenOf(older);
+      words.insert(words.end(), olderWords, olderWords + count);
+      children.insert(children.end(), olderChildren, olderChildren + count);
     }
     const std::int32_t id =
         graph_.Add(pool, depth, hash, toista_ ? 0 : from, words.data(), children.data(), words.size());
@@ -332,7 +356,7 @@ private:
     const std::int32_t* last = first + parentCount;
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
     const std::int32_t olderStart =
-        older >= 0 ? graph_.At(older).start : std::numeric_limits<std::int32_t>::max();
+        older >= 0 ? graph_.StartOf(older) : std::numeric_limits<std::int32_t>::max();
     // Below the level above the deepest no list is handed down, so only the
     // choices to be made need testing.
     if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
@@ -401,10 +425,21 @@ private:
 
   // True when the pair table is there, made now if it is wanted, was not
   // tried yet and its time has come.
+  // Searchers sharing the table wait for none: while another makes it, they
+  // go on without it.
   bool PairsReady() {
     if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
-      pairsWanted_ = false;
-      usePairs_ = BuildPairTable();
+      int state = pairs_->state.load(std::memory_order_acquire);
+      if (state == PairsOnce<N>::kNotTried &&
+          pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
+        const bool made = BuildPairTable();
+        state = made ? PairsOnce<N>::kMade : PairsOnce<N>::kFailed;
+        pairs_->state.store(state, std::memory_order_release);
+      }
+      if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
+        pairsWanted_ = false;
+        usePairs_ = state == PairsOnce<N>::kMade;
+      }
     }
     return usePairs_;
   }
@@ -415,9 +450,9 @@ private:
       return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
     };
     try {
-      return pairTable_.Build(Pool(1), singles, budget, secondWords);
+      return pairs_->table.Build(Pool(1), singles, budget, secondWords);
     } catch (const std::bad_alloc&) {
-      pairTable_.Release();
+      pairs_->table.Release();
       return false;
     }
   }
@@ -428,7 +463,8 @@ private:
   // `from` on that use up the letters alone, and the pairs whose first word is
   // from `from` on, merged in candidate order.
   void ProducePairs(std::int32_t e, std::size_t depth, std::int32_t from) {
-    const auto& entry = pairTable_.At(e);
+    const PairTable<N>& table = pairs_->table;
+    const auto& entry = table.At(e);
     const std::int32_t* single = nullptr;
     const std::int32_t* singlesEnd = nullptr;
     if (entry.group >= 0) {
@@ -437,7 +473,7 @@ private:
       singlesEnd = groups_.End(g);
     }
     // Pairs are ordered as their words are, and from a first word on.
-    const std::uint32_t* pairs = pairTable_.Pairs();
+    const std::uint32_t* pairs = table.Pairs();
     const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
     const std::size_t end = entry.end;  // (kept here: the sink's calls could change what memory holds)
     std::size_t p = entry.begin;
@@ -486,15 +522,15 @@ private:
       LevelEnd();
       return;
     }
-    const auto& n = graph_.At(node);
-    const std::int32_t* words = graph_.Words();
-    std::size_t e = n.begin;
-    if (!toista_)
-      e = static_cast<std::size_t>(std::lower_bound(words + n.begin, words + n.end, from) - words);
-    for (; e < n.end; ++e) {
+    const std::int32_t* words = graph_.WordsOf(node);
+    const std::int32_t* children = graph_.ChildrenOf(node);
+    const std::size_t end = graph_.CountOf(node);
+    std::size_t e = 0;
+    if (!toista_) e = static_cast<std::size_t>(std::lower_bound(words, words + end, from) - words);
+    for (; e < end; ++e) {
       if (stopped_) return;
-      const std::int32_t c = graph_.Words()[e];
-      const std::int32_t child = graph_.Children()[e];
+      const std::int32_t c = words[e];
+      const std::int32_t child = children[e];
       if (child == kComplete) {
         Emit(depth, c);
       } else {
@@ -589,8 +625,9 @@ private:
     SetPrefix(1, c);
     const std::int64_t after = left - length;
     const bool extends = ExtendsAt(2, after);
-    const std::uint16_t* seconds = pairTable_.SecondsOf(c);
-    const std::size_t kept = pairTable_.SecondCount(c);
+    const PairTable<N>& table = pairs_->table;
+    const std::uint16_t* seconds = table.SecondsOf(c);
+    const std::size_t kept = table.SecondCount(c);
     for (std::size_t i = 0; i < kept; ++i) {
       if (stopped_) break;  // seen at the next candidate, as any stop
       const std::int32_t b = seconds[i];
@@ -598,7 +635,7 @@ private:
       if (length2 == after) {
         if (ProducesAt(2)) Emit(2, b);
       } else if (extends) {
-        const std::int32_t e = pairTable_.RestAfter(c, i, b);
+        const std::int32_t e = table.RestAfter(c, i, b);
         if (e >= 0) {
           SetPrefix(2, b);
           ProducePairs(e, 3, b);
@@ -622,9 +659,10 @@ private:
   Pools<N> pools_;
   LetterGroups<N> groups_;
   LetterSets sets_;
-  NodeGraph<N> graph_;
-  PairTable<N> pairTable_;
+  Graph graph_;
   search::Coverings<N> coverings_;
+  std::unique_ptr<PairsOnce<N>> ownPairs_;  // when not shared
+  PairsOnce<N>* pairs_ = nullptr;
   bool pairsWanted_ = false;     // and not tried yet
   std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
@@ -645,17 +683,32 @@ private:
 };
 
 // The search on up to `threads` threads: each worker makes a searcher of
-// its own (its nodes, its share of the search memory) and walks the first
-// words it takes; this thread announces each first word, passes its lines on
-// in order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
-// thread does at its level ends. A worker without the memory for its
-// searcher takes no first word; with fewer than two threads started, -1 and
-// nothing done (the caller searches on one thread).
+// its own (its pools, letter sets and covering memo) on the tables all share
+// (the node graph, the pair table) and walks the first words it takes; this
+// thread announces each first word, passes its lines on in order, and pumps
+// (OnLevelEnd) at least every 20 ms, as the walk on one thread does at its
+// level ends. A worker without the memory for its searcher takes no first
+// word; with fewer than two threads started, or no memory for the shared
+// tables, -1 and nothing done (the caller searches on one thread).
 template <std::size_t N>
 std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                              const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
                              unsigned threads) {
   using search::OrderedChunks;
+  using Graph = search::SharedGraph<N>;
+  threads = std::min(threads, Graph::kMaxWorkers);
+  std::unique_ptr<Pools<N>> pools;
+  std::unique_ptr<LetterGroups<N>> groups;
+  std::unique_ptr<PairsOnce<N>> pairs;
+  std::unique_ptr<Graph> graph;
+  try {
+    pools = std::make_unique<Pools<N>>(candidates, layout);
+    groups = std::make_unique<LetterGroups<N>>(*pools);
+    pairs = std::make_unique<PairsOnce<N>>(*pools, *groups);
+    graph = std::make_unique<Graph>(*pools, memoLimit, threads);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   const std::int32_t count = candidates.Count();
   const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
   OrderedChunks chunks(count, batch, std::size_t{threads} * 4 * static_cast<std::size_t>(batch),
@@ -671,13 +724,15 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       for (std::thread& t : workers) t.join();
     }
   } joiner{chunks, workers};
-  const auto work = [&, share = memoLimit / threads] {
+  const auto work = [&, share = memoLimit / threads](unsigned worker) {
     try {
       std::unique_ptr<search::ChunkSink> chunkSink;
-      std::unique_ptr<Searcher<N>> searcher;
+      std::unique_ptr<Searcher<N, typename Graph::View>> searcher;
       try {
         chunkSink = std::make_unique<search::ChunkSink>(chunks);
-        searcher = std::make_unique<Searcher<N>>(candidates, source, layout, limits, *chunkSink, share);
+        searcher = std::make_unique<Searcher<N, typename Graph::View>>(
+            candidates, source, layout, limits, *chunkSink, memoLimit,
+            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, pairs.get(), share / 8);
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
@@ -685,6 +740,11 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       std::int32_t taken = 0;
       for (std::int32_t first; (first = chunks.Take(taken)) >= 0;) {
         for (std::int32_t c = first; c < first + taken; ++c) {
+          graph->Enter([&] { return chunks.Stopped() || chunks.IsHead(c); });
+          struct Leaver {
+            Graph& graph;
+            ~Leaver() { graph.Leave(); }
+          } leaver{*graph};
           chunkSink->Begin(c);
           searcher->FirstWord(c);
           chunkSink->End();
@@ -697,7 +757,7 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
   chunks.Join(static_cast<std::int32_t>(threads));
   for (unsigned t = 0; t < threads; ++t) {
     try {
-      workers.emplace_back(work);
+      workers.emplace_back(work, t);
     } catch (const std::system_error&) {
       for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
     }
@@ -756,7 +816,9 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
         SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
     if (results >= 0) return results;
   }
-  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
+  Searcher<N> searcher(
+      candidates, source, layout, limits, sink, memoLimit,
+      [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
   return searcher.Run();
 }
 
