@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -70,7 +69,11 @@ public:
 
 private:
   struct Slot {
-    std::deque<Block> blocks;
+    // (A vector from `first` on: an empty one takes no memory, and the
+    // window may be as long as there are first words.)
+    std::vector<Block> blocks;
+    std::size_t first = 0;
+    bool Empty() const { return first == blocks.size(); }
     bool finished = false;
   };
   Slot& SlotOf(std::int32_t chunk) { return slots_[static_cast<std::size_t>(chunk) % slots_.size()]; }

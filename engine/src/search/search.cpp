@@ -43,12 +43,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -78,12 +81,41 @@ using search::Pools;
 // The pair table of a search, made at most once, and how far it is: on
 // several threads the workers share one, the first whose time comes making it
 // while the others go on with their nodes.
+// Making it may take a while, and on several threads it is made on a thread
+// of its own: a worker making it would hold up the lines of the first words
+// after its own, and so every other worker.
 template <std::size_t N>
 struct PairsOnce {
   enum State : int { kNotTried, kMaking, kMade, kFailed };
   PairsOnce(const Pools<N>& pools, const LetterGroups<N>& groups) : table(pools, groups) {}
+
+  /// Makes the table for the letters `source`, the second words found
+  /// through `sets` among `all`; the state says how it went. Given up
+  /// (failed) once `*abandon` is set, if given.
+  void Make(const Pools<N>& pools, LetterSets& sets, const std::vector<std::int32_t>& all,
+            const std::uint64_t* source, bool singles, std::size_t budget,
+            const std::atomic<bool>* abandon = nullptr) {
+    struct Abandoned {};
+    const auto secondWords = [&](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
+      if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) throw Abandoned{};
+      return search::FitsOf(pools, sets, all, rest, all.data() + a, all.data() + all.size(), out);
+    };
+    bool made = false;
+    try {
+      made = table.Build(source, singles, budget, secondWords);
+    } catch (const std::bad_alloc&) {
+      table.Release();
+    } catch (const Abandoned&) {
+      table.Release();
+    }
+    state.store(made ? kMade : kFailed, std::memory_order_release);
+  }
+
   PairTable<N> table;
   std::atomic<int> state{kNotTried};
+  /// When set, asks another thread to make the table (with Make's `singles`
+  /// and `budget`) and returns at once.
+  std::function<void(bool singles, std::size_t budget)> makeElsewhere;
 };
 
 // N is the number of 64-bit words of a pool, or 0 for a number known only at
@@ -432,9 +464,8 @@ private:
       int state = pairs_->state.load(std::memory_order_acquire);
       if (state == PairsOnce<N>::kNotTried &&
           pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
-        const bool made = BuildPairTable();
-        state = made ? PairsOnce<N>::kMade : PairsOnce<N>::kFailed;
-        pairs_->state.store(state, std::memory_order_release);
+        BuildPairTable();
+        state = pairs_->state.load(std::memory_order_acquire);
       }
       if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
         pairsWanted_ = false;
@@ -443,17 +474,13 @@ private:
     }
     return usePairs_;
   }
-  bool BuildPairTable() {
+  void BuildPairTable() {
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    const auto secondWords = [this](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
-      return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
-    };
-    try {
-      return pairs_->table.Build(Pool(1), singles, budget, secondWords);
-    } catch (const std::bad_alloc&) {
-      pairs_->table.Release();
-      return false;
+    if (pairs_->makeElsewhere) {
+      pairs_->makeElsewhere(singles, budget);
+    } else {
+      pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget);
     }
   }
 
@@ -710,9 +737,62 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
     return -1;
   }
   const std::int32_t count = candidates.Count();
+  // The pair table's own thread, which waits until a worker asks for it.
+  struct PairsMaker {
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool wanted = false;
+    bool quit = false;
+    std::atomic<bool> quitting{false};  // (the search is over: a table still being made is given up)
+    bool singles = false;
+    std::size_t budget = 0;
+    std::thread thread;
+    ~PairsMaker() {
+      if (!thread.joinable()) return;
+      {
+        std::lock_guard lock(mutex);
+        quit = true;
+      }
+      quitting.store(true, std::memory_order_relaxed);
+      asked.notify_one();
+      thread.join();
+    }
+  } maker;
+  try {
+    maker.thread = std::thread([&] {
+      {
+        std::unique_lock lock(maker.mutex);
+        maker.asked.wait(lock, [&] { return maker.wanted || maker.quit; });
+        if (!maker.wanted) return;
+      }
+      try {
+        LetterSets sets(layout.fields, pools->Data(), pools->Words(), pools->LettersData(), pools->Count());
+        std::vector<std::int32_t> all(static_cast<std::size_t>(count));
+        std::iota(all.begin(), all.end(), 0);
+        std::vector<std::uint64_t> whole(pools->Words(), 0);
+        layout.Pack(source, whole.data());
+        pairs->Make(*pools, sets, all, whole.data(), maker.singles, maker.budget, &maker.quitting);
+      } catch (const std::bad_alloc&) {
+        pairs->state.store(PairsOnce<N>::kFailed, std::memory_order_release);
+      }
+    });
+    pairs->makeElsewhere = [&maker](bool singles, std::size_t budget) {
+      {
+        std::lock_guard lock(maker.mutex);
+        maker.wanted = true;
+        maker.singles = singles;
+        maker.budget = budget;
+      }
+      maker.asked.notify_one();
+    };
+  } catch (const std::system_error&) {
+    // (no thread: the worker whose time comes makes it)
+  }
   const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
-  OrderedChunks chunks(count, batch, std::size_t{threads} * 4 * static_cast<std::size_t>(batch),
-                       std::size_t{64} << 20);
+  // Any first word may be taken ahead (a few take far longer than the rest,
+  // and the workers should not wait for them): the lines held are bounded by
+  // their bytes.
+  OrderedChunks chunks(count, batch, static_cast<std::size_t>(count), std::size_t{64} << 20);
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.

@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -40,8 +42,10 @@ public:
   SharedGraph(const Pools<N>& pools, std::size_t memoLimit, unsigned workers)
       : pools_(pools), limit_(memoLimit), parts_(workers) {
     std::size_t slots = 4096;
-    while (slots < memoLimit / 2) slots *= 2;
-    slots_ = std::make_unique<std::atomic<std::int32_t>[]>(slots);
+    while (slots < memoLimit / 4) slots *= 2;
+    slotCount_ = slots;
+    slots_.reset(static_cast<std::int32_t*>(std::calloc(slotCount_, sizeof(std::int32_t))));
+    if (!slots_) throw std::bad_alloc();
     mask_ = slots - 1;
     unsigned bits = 0;
     while ((std::size_t{1} << bits) < slots) ++bits;
@@ -49,7 +53,6 @@ public:
     maxEntered_ = slots / 8 * 5;
     directory_ = memoLimit / kNodesPerChunk + 64;
     for (Part& part : parts_) part.nodes.resize(directory_);
-    ResetSlots();
   }
 
   /// A worker's view: the graph as the search uses one, its new nodes kept
@@ -159,7 +162,7 @@ private:
 
   std::int32_t Find(const std::uint64_t* pool, std::size_t depth, std::uint64_t hash) const {
     for (auto slot = static_cast<std::size_t>(hash >> shift_);; slot = (slot + 1) & mask_) {
-      const std::int32_t id = slots_[slot].load(std::memory_order_acquire);
+      const std::int32_t id = Slot(slot).load(std::memory_order_acquire) - 1;
       if (id == kNone || Is(id, pool, depth)) return id;
     }
   }
@@ -215,11 +218,11 @@ private:
              std::int32_t start) {
     if (entered_.load(std::memory_order_relaxed) >= maxEntered_) return;
     for (auto slot = static_cast<std::size_t>(hash >> shift_);; slot = (slot + 1) & mask_) {
-      std::int32_t held = slots_[slot].load(std::memory_order_acquire);
+      const std::atomic_ref<std::int32_t> at = Slot(slot);
+      std::int32_t held = at.load(std::memory_order_acquire);  // (id + 1, 0 for none)
       for (;;) {
-        if (held == kNone) {
-          if (slots_[slot].compare_exchange_weak(held, id, std::memory_order_release,
-                                                 std::memory_order_acquire)) {
+        if (held == 0) {
+          if (at.compare_exchange_weak(held, id + 1, std::memory_order_release, std::memory_order_acquire)) {
             if (++part.unentered >= kPublishEvery / 16) {
               entered_.fetch_add(part.unentered, std::memory_order_relaxed);
               part.unentered = 0;
@@ -228,10 +231,9 @@ private:
           }
           continue;  // `held` is what another worker put there
         }
-        if (!Is(held, pool, depth)) break;
-        if (NodeOf(held).start <= start) return;
-        if (slots_[slot].compare_exchange_weak(held, id, std::memory_order_release,
-                                               std::memory_order_acquire))
+        if (!Is(held - 1, pool, depth)) break;
+        if (NodeOf(held - 1).start <= start) return;
+        if (at.compare_exchange_weak(held, id + 1, std::memory_order_release, std::memory_order_acquire))
           return;
       }
     }
@@ -244,13 +246,18 @@ private:
     }
   }
 
-  void ResetSlots() {
-    for (std::size_t s = 0; s <= mask_; ++s) slots_[s].store(kNone, std::memory_order_relaxed);
+  // Slots hold id + 1, so that fresh zeroed memory (given by the system
+  // page by page, as it is first used) is an empty table.
+  std::atomic_ref<std::int32_t> Slot(std::size_t slot) const {
+    return std::atomic_ref<std::int32_t>(slots_[slot]);
   }
+  struct FreeDeleter {
+    void operator()(std::int32_t* p) const { std::free(p); }
+  };
   // With no worker inside a first word: every node forgotten, the memory of
   // each worker's first blocks kept for its next ones.
   void ClearAll() {
-    ResetSlots();
+    std::memset(slots_.get(), 0, slotCount_ * sizeof(std::int32_t));
     for (Part& part : parts_) {
       part.nodeCount = 0;
       if (part.choiceBlocks.size() > 1) part.choiceBlocks.resize(1);
@@ -275,7 +282,8 @@ private:
   std::atomic<std::size_t> limit_;  // the search memory, made smaller when memory runs out
   std::vector<Part> parts_;
   std::size_t directory_ = 0;  // node chunks a worker may have
-  std::unique_ptr<std::atomic<std::int32_t>[]> slots_;
+  std::unique_ptr<std::int32_t[], FreeDeleter> slots_;
+  std::size_t slotCount_ = 0;
   std::size_t mask_ = 0;
   unsigned shift_ = 64;
   std::size_t maxEntered_ = 0;
