@@ -45,6 +45,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -717,6 +718,8 @@ private:
 // level ends. A worker without the memory for its searcher takes no first
 // word; with fewer than two threads started, or no memory for the shared
 // tables, -1 and nothing done (the caller searches on one thread).
+constexpr std::size_t kWorkerRoom = std::size_t{96} << 20;
+
 template <std::size_t N>
 std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                              const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
@@ -836,8 +839,15 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
   };
   chunks.Join(static_cast<std::int32_t>(threads));
   for (unsigned t = 0; t < threads; ++t) {
+    // A worker starts only with room for its stack, its searcher, and its
+    // lists and lines to grow: where memory is short, fewer workers.
+    void* volatile room = std::malloc(kWorkerRoom);
+    const bool roomy = room != nullptr;
+    std::free(room);
     try {
+      if (!roomy) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
       workers.emplace_back(work, t);
+      graph->AddRoom();
     } catch (const std::system_error&) {
       for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
     }

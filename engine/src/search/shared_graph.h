@@ -55,6 +55,9 @@ public:
     for (Part& part : parts_) part.nodes.resize(directory_);
   }
 
+  /// One more worker runs: the graph leaves room for its lists and lines.
+  void AddRoom() { room_.fetch_add(kRoomPerWorker, std::memory_order_relaxed); }
+
   /// A worker's view: the graph as the search uses one, its new nodes kept
   /// in the worker's own storage.
   class View {
@@ -148,6 +151,7 @@ private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
   static constexpr std::size_t kPublishEvery = 1024;
   static constexpr std::int32_t kNone = -1;
+  static constexpr std::size_t kRoomPerWorker = std::size_t{4} << 20;
 
   const Node& NodeOf(std::int32_t id) const {
     const auto u = static_cast<std::uint32_t>(id);
@@ -174,9 +178,13 @@ private:
     const std::size_t index = part.nodeCount;
     const std::size_t chunk = index / kNodesPerChunk;
     if (chunk >= directory_ || index >= (std::size_t{1} << kIndexBits)) throw std::bad_alloc();
-    if (!part.nodes[chunk]) part.nodes[chunk] = std::make_unique<Node[]>(kNodesPerChunk);
+    if (!part.nodes[chunk]) {
+      KeepRoom();
+      part.nodes[chunk] = std::make_unique<Node[]>(kNodesPerChunk);
+    }
     if (part.choiceFree < 2 * count) {
       const std::size_t size = std::max(kBlock, 2 * count);
+      KeepRoom();
       part.choiceBlocks.push_back(std::make_unique<std::int32_t[]>(size));
       part.choiceAt = part.choiceBlocks.back().get();
       part.choiceFree = size;
@@ -184,6 +192,7 @@ private:
     }
     if (part.poolFree < pools_.Words()) {
       const std::size_t size = std::max(kBlock, pools_.Words());
+      KeepRoom();
       part.poolBlocks.push_back(std::make_unique<std::uint64_t[]>(size));
       part.poolAt = part.poolBlocks.back().get();
       part.poolFree = size;
@@ -239,6 +248,15 @@ private:
     }
   }
 
+  // The graph grows only while memory is left beside it for what the workers
+  // need as they go (their lists, their lines): where memory is short, the
+  // graph runs out first, and that the search gets over (with less memory).
+  void KeepRoom() const {
+    void* volatile room = std::malloc(room_.load(std::memory_order_relaxed));
+    if (room == nullptr) throw std::bad_alloc();
+    std::free(room);
+  }
+
   std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
   void Lower(std::size_t limit) {
     std::size_t now = limit_.load(std::memory_order_relaxed);
@@ -281,7 +299,8 @@ private:
   const Pools<N>& pools_;
   std::atomic<std::size_t> limit_;  // the search memory, made smaller when memory runs out
   std::vector<Part> parts_;
-  std::size_t directory_ = 0;  // node chunks a worker may have
+  std::atomic<std::size_t> room_{0};  // bytes kept free beside the graph
+  std::size_t directory_ = 0;         // node chunks a worker may have
   std::unique_ptr<std::int32_t[], FreeDeleter> slots_;
   std::size_t slotCount_ = 0;
   std::size_t mask_ = 0;
