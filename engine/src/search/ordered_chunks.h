@@ -62,6 +62,8 @@ public:
   /// Workers stop at their next line or level end.
   void Stop();
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+  /// Set once the search stops, for work that cannot wait for a line or a level end to see it.
+  const std::atomic<bool>& StopFlag() const { return stop_; }
   /// True when chunk `chunk` is the one being passed on.
   bool IsHead(std::int32_t chunk) const;
   /// The first failure of a worker, if any.

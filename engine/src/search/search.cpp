@@ -194,6 +194,8 @@ public:
     }
   }
   std::int32_t CandidateCount() const { return pools_.Count(); }
+  /// Long tests give up once `*stop` is set (the search then stops at its next level end).
+  void StopWhen(const std::atomic<bool>* stop) { coverings_.StopWhen(stop); }
 
 private:
   // A choice leads to one of: a node (its index), the last word (kComplete), a
@@ -816,6 +818,7 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         searcher = std::make_unique<Searcher<N, typename Graph::View>>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, pairs.get(), share / 8);
+        searcher->StopWhen(&chunks.StopFlag());
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
@@ -885,7 +888,13 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         break;
       }
     }
-    if (!stopped) chunks.Passed(c);
+    if (stopped) continue;  // (the next first word is announced below)
+    chunks.Passed(c);
+    // A pump after each first word as well, as on one thread a first word
+    // ends a level: a stop comes no later than after the first word it is
+    // asked in.
+    pumped = Clock::now();
+    if (!sink.OnLevelEnd()) stopped = true;
   }
   // As on one thread: after a stop the next first word is still announced.
   if (stopped && c < count) {
