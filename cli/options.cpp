@@ -26,7 +26,7 @@ const char* const kUsage =
     "  --include SANA     jokaisessa anagrammissa on SANA (voi toistaa)\n"
     "  --exclude SANA     SANAa ei käytetä (voi toistaa)\n"
     "  --count-all        laskee kaikki anagrammit; ei anagrammeja, yhteenvetoon total=N\n"
-    "  --threads N        hakusäikeet, 0–256 (oletus 1, 0 = yksi ydintä kohden)\n"
+    "  --threads N        hakusäikeet, 0–256 (oletus 0 = yksi ydintä kohden)\n"
     "  --help             tämä ohje\n"
     "\n"
     "Viimeinen rivi virhetulosteessa: candidates=C results=N ms=T\n"

@@ -25,7 +25,7 @@ struct Options {
   std::vector<std::string> include;  // UTF-8, as given
   std::vector<std::string> exclude;
   bool countAll = false;
-  std::int32_t threads = 1;  // 0: one per core
+  std::int32_t threads = 0;  // 0: one per core
   bool help = false;
   std::vector<std::string> text;
 };

@@ -380,7 +380,7 @@ struct GenerationRun::State {
   Clock::time_point Start = Clock::now();
   std::int64_t ElapsedMicroseconds = 0;
   std::int32_t ResultLimit = kResultLimit;
-  std::int32_t Threads = 1;
+  std::int32_t Threads = 0;
 
   ResultOrder Order = ResultOrder::Found;
   std::int64_t VisitBound = GenerationRun::kDefaultVisitBound;

@@ -127,6 +127,33 @@ TEST(SearchMemory, ASinkFailureOnSeveralThreadsLeavesThroughSearch) {
   EXPECT_EQ(again.firstLevel, whole.firstLevel);
 }
 
+// On several threads the workers share their nodes, and a small search
+// memory empties them many times, only while no worker is inside a first
+// word: the same lines and announcements as on one thread, for as many
+// workers as first words and more.
+TEST(SearchMemory, SharedNodesEmptiedBetweenFirstWordsGiveTheSameLines) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(AllWords("abcde", 3));
+  engine.SelectCandidates("aabbccddee", 1, 36);
+  for (const std::int32_t maxWords : {4, 5}) {
+    SearchLimits limits = ManyWords(maxWords);
+    engine.SetSearchMemory(Engine::kDefaultSearchMemory);
+    test::RecordingSink one;
+    const std::int64_t count = engine.Search(limits, one);
+    ASSERT_GT(count, 1000);
+    for (const std::int32_t threads : {2, 8, 32}) {
+      for (const std::size_t memory : {std::size_t{40}, std::size_t{3000}, Engine::kDefaultSearchMemory}) {
+        engine.SetSearchMemory(memory);
+        limits.Threads = threads;
+        test::RecordingSink several;
+        EXPECT_EQ(engine.Search(limits, several), count) << threads << " threads, memory " << memory;
+        EXPECT_EQ(several.lines, one.lines) << threads << " threads, memory " << memory;
+        EXPECT_EQ(several.firstLevel, one.firstLevel) << threads << " threads, memory " << memory;
+      }
+    }
+  }
+}
+
 #if defined(__unix__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)

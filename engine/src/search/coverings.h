@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -39,10 +40,15 @@ public:
     usable_ = pools.Fields().size() <= 64;  // a bit per letter
   }
 
+  /// A test may take long: once `*stop` is set, it gives up and answers true
+  /// (keeping nothing it did not finish), so that its caller sees the stop.
+  void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+
   /// False only when no `words` candidates or fewer use up `pool` (of `left`
   /// letters) exactly.
   bool Possible(const std::uint64_t* pool, std::int64_t left, std::int64_t words) {
     if (!usable_) return true;
+    givenUp_ = false;
     const auto levels = static_cast<std::size_t>(left) + 2;
     if (scratch_.size() < levels * pools_.Words()) {
       scratch_.resize(levels * pools_.Words());
@@ -63,6 +69,10 @@ private:
     if (left == 0) return true;
     if (words <= 0) return false;
     if (words == 1) return groups_.Find(pool) >= 0;
+    if (stop_ != nullptr && (givenUp_ || stop_->load(std::memory_order_relaxed))) {
+      givenUp_ = true;
+      return true;
+    }
     const std::uint64_t hash = pools_.Hash(pool);
     std::int32_t id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
     if (id >= 0) {
@@ -107,6 +117,7 @@ private:
         found = Covers(rest, left - pools_.Length(c), words - 1, lists_[depth].data(), kept, depth + 1);
       }
     }
+    if (givenUp_) return true;
     // (The table may have been emptied below; look again before keeping.)
     id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
     if (id < 0) id = Keep(pool, hash);
@@ -142,6 +153,8 @@ private:
   const std::vector<std::int32_t>& all_;
   std::size_t limit_;
   bool usable_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
+  bool givenUp_ = false;  // the test now running saw the stop
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> pools_of_;
   std::vector<std::uint64_t> scratch_;            // per depth: the letters left

@@ -45,6 +45,11 @@ public:
   const Node& At(std::int32_t id) const { return nodes_[static_cast<std::size_t>(id)]; }
   const std::int32_t* Words() const { return words_.data(); }
   const std::int32_t* Children() const { return children_.data(); }
+  /// One node's beginning and choices (good until the next Add).
+  std::int32_t StartOf(std::int32_t id) const { return At(id).start; }
+  std::size_t CountOf(std::int32_t id) const { return At(id).end - At(id).begin; }
+  const std::int32_t* WordsOf(std::int32_t id) const { return words_.data() + At(id).begin; }
+  const std::int32_t* ChildrenOf(std::int32_t id) const { return children_.data() + At(id).begin; }
   /// Choices and nodes kept (about 16 bytes each, with the pools).
   std::size_t Size() const { return words_.size() + nodes_.size(); }
   /// Forgets every node, keeping the room they took for the next ones.

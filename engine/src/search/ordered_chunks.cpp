@@ -69,18 +69,21 @@ void OrderedChunks::Leave() {
 bool OrderedChunks::Finished(std::int32_t chunk) {
   std::lock_guard lock(mutex_);
   const Slot& slot = SlotOf(chunk);
-  return slot.finished && slot.blocks.empty();
+  return slot.finished && slot.Empty();
 }
 
 bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
   constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   std::unique_lock lock(mutex_);
   Slot& slot = SlotOf(chunk);
-  timedOut = !toRun_.wait_for(lock, kPumpEvery,
-                              [&] { return !slot.blocks.empty() || slot.finished || error_ != nullptr; });
-  if (timedOut || slot.blocks.empty()) return false;
-  out = std::move(slot.blocks.front());
-  slot.blocks.pop_front();
+  timedOut =
+      !toRun_.wait_for(lock, kPumpEvery, [&] { return !slot.Empty() || slot.finished || error_ != nullptr; });
+  if (timedOut || slot.Empty()) return false;
+  out = std::move(slot.blocks[slot.first++]);
+  if (slot.Empty()) {
+    slot.blocks.clear();
+    slot.first = 0;
+  }
   held_ -= out.bytes.size();
   toWorkers_.notify_all();
   return true;
@@ -89,8 +92,9 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
 void OrderedChunks::Passed(std::int32_t chunk) {
   std::lock_guard lock(mutex_);
   Slot& slot = SlotOf(chunk);
-  for (const Block& b : slot.blocks) held_ -= b.bytes.size();
+  for (std::size_t b = slot.first; b < slot.blocks.size(); ++b) held_ -= slot.blocks[b].bytes.size();
   slot.blocks.clear();
+  slot.first = 0;
   slot.finished = false;
   head_ = chunk + 1;
   toWorkers_.notify_all();
@@ -101,6 +105,11 @@ void OrderedChunks::Stop() {
   stop_.store(true, std::memory_order_relaxed);
   toWorkers_.notify_all();
   toRun_.notify_all();
+}
+
+bool OrderedChunks::IsHead(std::int32_t chunk) const {
+  std::lock_guard lock(mutex_);
+  return head_ == chunk;
 }
 
 std::exception_ptr OrderedChunks::Error() const {

@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -63,12 +62,20 @@ public:
   /// Workers stop at their next line or level end.
   void Stop();
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+  /// Set once the search stops, for work that cannot wait for a line or a level end to see it.
+  const std::atomic<bool>& StopFlag() const { return stop_; }
+  /// True when chunk `chunk` is the one being passed on.
+  bool IsHead(std::int32_t chunk) const;
   /// The first failure of a worker, if any.
   std::exception_ptr Error() const;
 
 private:
   struct Slot {
-    std::deque<Block> blocks;
+    // (A vector from `first` on: an empty one takes no memory, and the
+    // window may be as long as there are first words.)
+    std::vector<Block> blocks;
+    std::size_t first = 0;
+    bool Empty() const { return first == blocks.size(); }
     bool finished = false;
   };
   Slot& SlotOf(std::int32_t chunk) { return slots_[static_cast<std::size_t>(chunk) % slots_.size()]; }

@@ -7,7 +7,7 @@ namespace kl::search {
 
 template <std::size_t N>
 PairTable<N>::PairTable(const Pools<N>& pools, const LetterGroups<N>& groups)
-    : pools_(pools), groups_(groups), scratch_(pools.Words()) {}
+    : pools_(pools), groups_(groups) {}
 
 template <std::size_t N>
 bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t budget,
@@ -32,7 +32,9 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
     if (!beginsAt_) throw std::bad_alloc();
     for (std::size_t e = 0; e < entries_.size(); ++e) beginsAt_[keys_[e]] = entries_[e].lastFirst + 1;
   } else {
-    complementOf_.assign(entries_.size(), kUnknown);
+    complementOf_ = std::make_unique<std::atomic<std::int32_t>[]>(entries_.size());
+    for (std::size_t e = 0; e < entries_.size(); ++e)
+      complementOf_[e].store(kUnknown, std::memory_order_relaxed);
   }
   return true;
 }
@@ -134,7 +136,7 @@ void PairTable<N>::Release() {
   pairsOf_ = {};
   found_ = {};
   foundEntry_ = {};
-  complementOf_ = {};
+  complementOf_.reset();
 }
 
 // Places when the sub-multisets of the source's letters are few: each count a
@@ -198,13 +200,24 @@ std::int32_t PairTable<N>::AddEntry(const std::uint64_t* pool, std::uint64_t key
 // The entry of the letters that the source less entry `e` leaves, or -1
 // (with hashed keys).
 template <std::size_t N>
-std::int32_t PairTable<N>::Complement(std::int32_t e) {
-  std::int32_t& known = complementOf_[Index(e)];
-  if (known == kUnknown) {
-    pools_.Subtract(scratch_.data(), source_.data(), PoolOf(e));
-    known = Find(scratch_.data(), sourceKey_ - keys_[Index(e)]);
+std::int32_t PairTable<N>::Complement(std::int32_t e) const {
+  // Several searchers may ask at once: each finds the same answer, and the
+  // first to keep it spares the others the lookup.
+  std::atomic<std::int32_t>& known = complementOf_[Index(e)];
+  std::int32_t found = known.load(std::memory_order_relaxed);
+  if (found == kUnknown) {
+    std::uint64_t small[4];
+    std::vector<std::uint64_t> large;
+    std::uint64_t* rest = small;
+    if (pools_.Words() > 4) {
+      large.resize(pools_.Words());
+      rest = large.data();
+    }
+    pools_.Subtract(rest, source_.data(), PoolOf(e));
+    found = Find(rest, sourceKey_ - keys_[Index(e)]);
+    known.store(found, std::memory_order_relaxed);
   }
-  return known;
+  return found;
 }
 
 template class PairTable<0>;

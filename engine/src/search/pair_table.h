@@ -11,8 +11,11 @@
 // when the source has few sub-multisets of its letters (as phrases do), the
 // key is the pool's place among them and the entries sit in an array of every
 // place, found without hashing; otherwise the key is the linear hash and the
-// entries are found through the hash table.
+// entries are found through the hash table. Once built the table is only
+// read (the complements it learns are kept atomically), so the workers of a
+// search on several threads share one.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,7 +68,7 @@ public:
 
   /// The entry of the letters that the source less a and its `i`-th second
   /// word b leaves, when a line can go on there from b on; else -1.
-  std::int32_t RestAfter(std::int32_t a, std::size_t i, std::int32_t b) {
+  std::int32_t RestAfter(std::int32_t a, std::size_t i, std::int32_t b) const {
     if (direct_) {
       // The rest's place is the source's less the pair's, and one look tells
       // whether a line can go on there from b on.
@@ -90,7 +93,7 @@ private:
   void EnterGroups();
   bool EnterPairs(std::size_t budget, const SecondWords& secondWords, std::vector<std::uint32_t>& fill);
   void LayOutPairs(std::vector<std::uint32_t>& fill);
-  std::int32_t Complement(std::int32_t e);
+  std::int32_t Complement(std::int32_t e) const;
   const std::uint64_t* PoolOf(std::int32_t e) const { return &entryPools_[Index(e) * pools_.Words()]; }
 
   static constexpr std::int32_t kMaxCandidates = 1 << 16;
@@ -120,8 +123,8 @@ private:
   std::vector<std::uint32_t> pairsOf_;
   std::vector<std::uint16_t> found_;
   std::vector<std::int32_t> foundEntry_;
-  std::vector<std::int32_t> complementOf_;  // hashed keys: each entry's Complement, once known
-  std::vector<std::uint64_t> scratch_;
+  // Hashed keys: each entry's Complement, once known.
+  std::unique_ptr<std::atomic<std::int32_t>[]> complementOf_;
 };
 
 }  // namespace kl::search

@@ -41,13 +41,18 @@
 // candidate's announcement.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,6 +67,7 @@
 #include "search/ordered_chunks.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
+#include "search/shared_graph.h"
 
 namespace kl {
 namespace {
@@ -73,13 +79,58 @@ using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
 
+// The pair table of a search, made at most once, and how far it is: on
+// several threads the workers share one, the first whose time comes making it
+// while the others go on with their nodes.
+// Making it may take a while, and on several threads it is made on a thread
+// of its own: a worker making it would hold up the lines of the first words
+// after its own, and so every other worker.
+template <std::size_t N>
+struct PairsOnce {
+  enum State : int { kNotTried, kMaking, kMade, kFailed };
+  PairsOnce(const Pools<N>& pools, const LetterGroups<N>& groups) : table(pools, groups) {}
+
+  /// Makes the table for the letters `source`, the second words found
+  /// through `sets` among `all`; the state says how it went. Given up
+  /// (failed) once `*abandon` is set, if given.
+  void Make(const Pools<N>& pools, LetterSets& sets, const std::vector<std::int32_t>& all,
+            const std::uint64_t* source, bool singles, std::size_t budget,
+            const std::atomic<bool>* abandon = nullptr) {
+    struct Abandoned {};
+    const auto secondWords = [&](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
+      if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) throw Abandoned{};
+      return search::FitsOf(pools, sets, all, rest, all.data() + a, all.data() + all.size(), out);
+    };
+    bool made = false;
+    try {
+      made = table.Build(source, singles, budget, secondWords);
+    } catch (const std::bad_alloc&) {
+      table.Release();
+    } catch (const Abandoned&) {
+      table.Release();
+    }
+    state.store(made ? kMade : kFailed, std::memory_order_release);
+  }
+
+  PairTable<N> table;
+  std::atomic<int> state{kNotTried};
+  /// When set, asks another thread to make the table (with Make's `singles`
+  /// and `budget`) and returns at once.
+  std::function<void(bool singles, std::size_t budget)> makeElsewhere;
+};
+
 // N is the number of 64-bit words of a pool, or 0 for a number known only at
 // run time (sources with very many different letters or very many repeats).
-template <std::size_t N>
+template <std::size_t N, class Graph = NodeGraph<N>>
 class Searcher {
 public:
+  /// `makeGraph(pools)` gives the graph that keeps the nodes; `pairs`, when
+  /// given, is the pair table shared with other searchers (made on tables
+  /// equal to this one's); `coveringsMemo` bounds the memo of the covering test.
+  template <class MakeGraph>
   Searcher(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit)
+           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit, MakeGraph makeGraph,
+           PairsOnce<N>* pairs, std::size_t coveringsMemo)
       : candidates_(candidates),
         sink_(sink),
         sourceLength_(static_cast<std::int64_t>(source.size())),
@@ -93,10 +144,14 @@ public:
         pools_(candidates, layout),
         groups_(pools_),
         sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
-        graph_(pools_),
-        pairTable_(pools_, groups_),
+        graph_(makeGraph(pools_)),
         coverings_(pools_, groups_, sets_, all_,
-                   std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20)) {
+                   std::clamp<std::size_t>(coveringsMemo, 1024, std::size_t{1} << 20)) {
+    if (pairs == nullptr) {
+      ownPairs_ = std::make_unique<PairsOnce<N>>(pools_, groups_);
+      pairs = ownPairs_.get();
+    }
+    pairs_ = pairs;
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);
@@ -139,6 +194,8 @@ public:
     }
   }
   std::int32_t CandidateCount() const { return pools_.Count(); }
+  /// Long tests give up once `*stop` is set (the search then stops at its next level end).
+  void StopWhen(const std::atomic<bool>* stop) { coverings_.StopWhen(stop); }
 
 private:
   // A choice leads to one of: a node (its index), the last word (kComplete), a
@@ -244,14 +301,14 @@ private:
   // True when the choice's anagrams from candidate `from` on are not none.
   bool Alive(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return false;
-    if (node <= pairBase_) return pairTable_.At(pairBase_ - node).lastFirst >= from;
+    if (node <= pairBase_) return pairs_->table.At(pairBase_ - node).lastFirst >= from;
     if (node <= kGroupBase) {
       const auto g = Index(kGroupBase - node);
       return toista_ || *(groups_.End(g) - 1) >= from;
     }
-    const auto& n = graph_.At(node);
-    if (n.begin == n.end) return false;
-    return toista_ || graph_.Words()[n.end - 1] >= from;
+    const std::size_t count = graph_.CountOf(node);
+    if (count == 0) return false;
+    return toista_ || graph_.WordsOf(node)[count - 1] >= from;
   }
   // The deepest level's choice for `pool` (whose linear hash is `hash`): the
   // group of candidates with exactly these letters.
@@ -280,12 +337,12 @@ private:
     if (static_cast<std::int64_t>(depth) == maxWords_) {
       found = Deepest(depth, pool, pools_.LinearHash(pool));
     } else if (static_cast<std::int64_t>(depth) + 1 == maxWords_ && PairsReady()) {
-      const std::int32_t e = pairTable_.Find(pool);
+      const std::int32_t e = pairs_->table.Find(pool);
       found = e < 0 ? kDead : pairBase_ - e;
     } else {
       const std::uint64_t hash = graph_.Hash(pool, depth);
       const std::int32_t older = graph_.Find(pool, depth, hash);
-      if (older < 0 || from < graph_.At(older).start)
+      if (older < 0 || from < graph_.StartOf(older))
         return Make(pool, left, depth, from, parentFits, parentCount, hash, older);
       found = older;
     }
@@ -308,9 +365,11 @@ private:
       // Its anagrams follow the new choices'.
       if (Alive(older, from)) Produce(older, depth, from);
       if (stopped_) return kStopped;
-      const auto& n = graph_.At(older);
-      words.insert(words.end(), graph_.Words() + n.begin, graph_.Words() + n.end);
-      children.insert(children.end(), graph_.Children() + n.begin, graph_.Children() + n.end);
+      const std::size_t count = graph_.CountOf(older);
+      const std::int32_t* olderWords = graph_.WordsOf(older);
+      const std::int32_t* olderChildren = graph_.ChildrenOf(older);
+      words.insert(words.end(), olderWords, olderWords + count);
+      children.insert(children.end(), olderChildren, olderChildren + count);
     }
     const std::int32_t id =
         graph_.Add(pool, depth, hash, toista_ ? 0 : from, words.data(), children.data(), words.size());
@@ -332,7 +391,7 @@ private:
     const std::int32_t* last = first + parentCount;
     const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
     const std::int32_t olderStart =
-        older >= 0 ? graph_.At(older).start : std::numeric_limits<std::int32_t>::max();
+        older >= 0 ? graph_.StartOf(older) : std::numeric_limits<std::int32_t>::max();
     // Below the level above the deepest no list is handed down, so only the
     // choices to be made need testing.
     if (older >= 0 && childDeepest) last = std::lower_bound(first, last, olderStart);
@@ -401,24 +460,30 @@ private:
 
   // True when the pair table is there, made now if it is wanted, was not
   // tried yet and its time has come.
+  // Searchers sharing the table wait for none: while another makes it, they
+  // go on without it.
   bool PairsReady() {
     if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
-      pairsWanted_ = false;
-      usePairs_ = BuildPairTable();
+      int state = pairs_->state.load(std::memory_order_acquire);
+      if (state == PairsOnce<N>::kNotTried &&
+          pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
+        BuildPairTable();
+        state = pairs_->state.load(std::memory_order_acquire);
+      }
+      if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
+        pairsWanted_ = false;
+        usePairs_ = state == PairsOnce<N>::kMade;
+      }
     }
     return usePairs_;
   }
-  bool BuildPairTable() {
+  void BuildPairTable() {
     const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    const auto secondWords = [this](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
-      return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
-    };
-    try {
-      return pairTable_.Build(Pool(1), singles, budget, secondWords);
-    } catch (const std::bad_alloc&) {
-      pairTable_.Release();
-      return false;
+    if (pairs_->makeElsewhere) {
+      pairs_->makeElsewhere(singles, budget);
+    } else {
+      pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget);
     }
   }
 
@@ -428,7 +493,8 @@ private:
   // `from` on that use up the letters alone, and the pairs whose first word is
   // from `from` on, merged in candidate order.
   void ProducePairs(std::int32_t e, std::size_t depth, std::int32_t from) {
-    const auto& entry = pairTable_.At(e);
+    const PairTable<N>& table = pairs_->table;
+    const auto& entry = table.At(e);
     const std::int32_t* single = nullptr;
     const std::int32_t* singlesEnd = nullptr;
     if (entry.group >= 0) {
@@ -437,7 +503,7 @@ private:
       singlesEnd = groups_.End(g);
     }
     // Pairs are ordered as their words are, and from a first word on.
-    const std::uint32_t* pairs = pairTable_.Pairs();
+    const std::uint32_t* pairs = table.Pairs();
     const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
     const std::size_t end = entry.end;  // (kept here: the sink's calls could change what memory holds)
     std::size_t p = entry.begin;
@@ -486,15 +552,15 @@ private:
       LevelEnd();
       return;
     }
-    const auto& n = graph_.At(node);
-    const std::int32_t* words = graph_.Words();
-    std::size_t e = n.begin;
-    if (!toista_)
-      e = static_cast<std::size_t>(std::lower_bound(words + n.begin, words + n.end, from) - words);
-    for (; e < n.end; ++e) {
+    const std::int32_t* words = graph_.WordsOf(node);
+    const std::int32_t* children = graph_.ChildrenOf(node);
+    const std::size_t end = graph_.CountOf(node);
+    std::size_t e = 0;
+    if (!toista_) e = static_cast<std::size_t>(std::lower_bound(words, words + end, from) - words);
+    for (; e < end; ++e) {
       if (stopped_) return;
-      const std::int32_t c = graph_.Words()[e];
-      const std::int32_t child = graph_.Children()[e];
+      const std::int32_t c = words[e];
+      const std::int32_t child = children[e];
       if (child == kComplete) {
         Emit(depth, c);
       } else {
@@ -589,8 +655,9 @@ private:
     SetPrefix(1, c);
     const std::int64_t after = left - length;
     const bool extends = ExtendsAt(2, after);
-    const std::uint16_t* seconds = pairTable_.SecondsOf(c);
-    const std::size_t kept = pairTable_.SecondCount(c);
+    const PairTable<N>& table = pairs_->table;
+    const std::uint16_t* seconds = table.SecondsOf(c);
+    const std::size_t kept = table.SecondCount(c);
     for (std::size_t i = 0; i < kept; ++i) {
       if (stopped_) break;  // seen at the next candidate, as any stop
       const std::int32_t b = seconds[i];
@@ -598,7 +665,7 @@ private:
       if (length2 == after) {
         if (ProducesAt(2)) Emit(2, b);
       } else if (extends) {
-        const std::int32_t e = pairTable_.RestAfter(c, i, b);
+        const std::int32_t e = table.RestAfter(c, i, b);
         if (e >= 0) {
           SetPrefix(2, b);
           ProducePairs(e, 3, b);
@@ -622,9 +689,10 @@ private:
   Pools<N> pools_;
   LetterGroups<N> groups_;
   LetterSets sets_;
-  NodeGraph<N> graph_;
-  PairTable<N> pairTable_;
+  Graph graph_;
   search::Coverings<N> coverings_;
+  std::unique_ptr<PairsOnce<N>> ownPairs_;  // when not shared
+  PairsOnce<N>* pairs_ = nullptr;
   bool pairsWanted_ = false;     // and not tried yet
   std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
@@ -645,21 +713,91 @@ private:
 };
 
 // The search on up to `threads` threads: each worker makes a searcher of
-// its own (its nodes, its share of the search memory) and walks the first
-// words it takes; this thread announces each first word, passes its lines on
-// in order, and pumps (OnLevelEnd) at least every 20 ms, as the walk on one
-// thread does at its level ends. A worker without the memory for its
-// searcher takes no first word; with fewer than two threads started, -1 and
-// nothing done (the caller searches on one thread).
+// its own (its pools, letter sets and covering memo) on the tables all share
+// (the node graph, the pair table) and walks the first words it takes; this
+// thread announces each first word, passes its lines on in order, and pumps
+// (OnLevelEnd) at least every 20 ms, as the walk on one thread does at its
+// level ends. A worker without the memory for its searcher takes no first
+// word; with fewer than two threads started, or no memory for the shared
+// tables, -1 and nothing done (the caller searches on one thread).
+constexpr std::size_t kWorkerRoom = std::size_t{96} << 20;
+
 template <std::size_t N>
 std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                              const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
                              unsigned threads) {
   using search::OrderedChunks;
+  using Graph = search::SharedGraph<N>;
+  threads = std::min(threads, Graph::kMaxWorkers);
+  std::unique_ptr<Pools<N>> pools;
+  std::unique_ptr<LetterGroups<N>> groups;
+  std::unique_ptr<PairsOnce<N>> pairs;
+  std::unique_ptr<Graph> graph;
+  try {
+    pools = std::make_unique<Pools<N>>(candidates, layout);
+    groups = std::make_unique<LetterGroups<N>>(*pools);
+    pairs = std::make_unique<PairsOnce<N>>(*pools, *groups);
+    graph = std::make_unique<Graph>(*pools, memoLimit, threads);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   const std::int32_t count = candidates.Count();
+  // The pair table's own thread, which waits until a worker asks for it.
+  struct PairsMaker {
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool wanted = false;
+    bool quit = false;
+    std::atomic<bool> quitting{false};  // (the search is over: a table still being made is given up)
+    bool singles = false;
+    std::size_t budget = 0;
+    std::thread thread;
+    ~PairsMaker() {
+      if (!thread.joinable()) return;
+      {
+        std::lock_guard lock(mutex);
+        quit = true;
+      }
+      quitting.store(true, std::memory_order_relaxed);
+      asked.notify_one();
+      thread.join();
+    }
+  } maker;
+  try {
+    maker.thread = std::thread([&] {
+      {
+        std::unique_lock lock(maker.mutex);
+        maker.asked.wait(lock, [&] { return maker.wanted || maker.quit; });
+        if (!maker.wanted) return;
+      }
+      try {
+        LetterSets sets(layout.fields, pools->Data(), pools->Words(), pools->LettersData(), pools->Count());
+        std::vector<std::int32_t> all(static_cast<std::size_t>(count));
+        std::iota(all.begin(), all.end(), 0);
+        std::vector<std::uint64_t> whole(pools->Words(), 0);
+        layout.Pack(source, whole.data());
+        pairs->Make(*pools, sets, all, whole.data(), maker.singles, maker.budget, &maker.quitting);
+      } catch (const std::bad_alloc&) {
+        pairs->state.store(PairsOnce<N>::kFailed, std::memory_order_release);
+      }
+    });
+    pairs->makeElsewhere = [&maker](bool singles, std::size_t budget) {
+      {
+        std::lock_guard lock(maker.mutex);
+        maker.wanted = true;
+        maker.singles = singles;
+        maker.budget = budget;
+      }
+      maker.asked.notify_one();
+    };
+  } catch (const std::system_error&) {
+    // (no thread: the worker whose time comes makes it)
+  }
   const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
-  OrderedChunks chunks(count, batch, std::size_t{threads} * 4 * static_cast<std::size_t>(batch),
-                       std::size_t{64} << 20);
+  // Any first word may be taken ahead (a few take far longer than the rest,
+  // and the workers should not wait for them): the lines held are bounded by
+  // their bytes.
+  OrderedChunks chunks(count, batch, static_cast<std::size_t>(count), std::size_t{64} << 20);
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -671,13 +809,16 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       for (std::thread& t : workers) t.join();
     }
   } joiner{chunks, workers};
-  const auto work = [&, share = memoLimit / threads] {
+  const auto work = [&, share = memoLimit / threads](unsigned worker) {
     try {
       std::unique_ptr<search::ChunkSink> chunkSink;
-      std::unique_ptr<Searcher<N>> searcher;
+      std::unique_ptr<Searcher<N, typename Graph::View>> searcher;
       try {
         chunkSink = std::make_unique<search::ChunkSink>(chunks);
-        searcher = std::make_unique<Searcher<N>>(candidates, source, layout, limits, *chunkSink, share);
+        searcher = std::make_unique<Searcher<N, typename Graph::View>>(
+            candidates, source, layout, limits, *chunkSink, memoLimit,
+            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, pairs.get(), share / 8);
+        searcher->StopWhen(&chunks.StopFlag());
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
@@ -685,6 +826,11 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       std::int32_t taken = 0;
       for (std::int32_t first; (first = chunks.Take(taken)) >= 0;) {
         for (std::int32_t c = first; c < first + taken; ++c) {
+          graph->Enter([&] { return chunks.Stopped() || chunks.IsHead(c); });
+          struct Leaver {
+            Graph& graph;
+            ~Leaver() { graph.Leave(); }
+          } leaver{*graph};
           chunkSink->Begin(c);
           searcher->FirstWord(c);
           chunkSink->End();
@@ -696,8 +842,15 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
   };
   chunks.Join(static_cast<std::int32_t>(threads));
   for (unsigned t = 0; t < threads; ++t) {
+    // A worker starts only with room for its stack, its searcher, and its
+    // lists and lines to grow: where memory is short, fewer workers.
+    void* volatile room = std::malloc(kWorkerRoom);
+    const bool roomy = room != nullptr;
+    std::free(room);
     try {
-      workers.emplace_back(work);
+      if (!roomy) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+      workers.emplace_back(work, t);
+      graph->AddRoom();
     } catch (const std::system_error&) {
       for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
     }
@@ -735,7 +888,13 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         break;
       }
     }
-    if (!stopped) chunks.Passed(c);
+    if (stopped) continue;  // (the next first word is announced below)
+    chunks.Passed(c);
+    // A pump after each first word as well, as on one thread a first word
+    // ends a level: a stop comes no later than after the first word it is
+    // asked in.
+    pumped = Clock::now();
+    if (!sink.OnLevelEnd()) stopped = true;
   }
   // As on one thread: after a stop the next first word is still announced.
   if (stopped && c < count) {
@@ -756,7 +915,9 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
         SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
     if (results >= 0) return results;
   }
-  Searcher<N> searcher(candidates, source, layout, limits, sink, memoLimit);
+  Searcher<N> searcher(
+      candidates, source, layout, limits, sink, memoLimit,
+      [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
   return searcher.Run();
 }
 

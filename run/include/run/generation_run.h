@@ -176,8 +176,8 @@ public:
   /// limit. The window keeps the default, 32766; the command-line tool may change it.
   void SetResultLimit(std::int32_t limit);
   std::int32_t ResultLimit() const;
-  /// The threads the search uses (0: one per core; 1, the window's, the
-  /// default: the run's own thread only). The lines and calls are the same.
+  /// The threads the search uses (0, the default: one per core; 1: the run's
+  /// own thread only). The lines and calls are the same.
   void SetThreads(std::int32_t threads);
 
   /// The order of the rows at the end of a run. Best: the search goes on past
