@@ -174,13 +174,18 @@ public:
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
   }
 
-  std::int64_t Run() {
-    for (const std::int32_t c : all_) {
-      if (!AnnounceFirstWord()) return results_;
-      FirstWord(c);
-    }
-    LevelEnd();
-    return results_;
+  std::int64_t Run() { return RunFrom(0); }
+
+  /// The walk from first word `from` on, as Run goes on there after
+  /// `results` anagrams: `from` has been announced already and the first
+  /// `given` of its anagrams passed on (a search on several threads that ran
+  /// out of memory goes on here on one).
+  std::int64_t ResumeAt(std::int32_t from, std::int64_t results, std::int64_t given) {
+    results_ = results;
+    skip_ = given;
+    FirstWord(from);
+    skip_ = 0;
+    return RunFrom(static_cast<std::size_t>(from) + 1);
   }
 
   /// The anagrams that begin with candidate `c`, with no announcement: the
@@ -211,6 +216,15 @@ private:
   static constexpr std::int64_t kFirstWordsBeforePairs = 16;
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
+
+  std::int64_t RunFrom(std::size_t from) {
+    for (std::size_t i = from; i < all_.size(); ++i) {
+      if (!AnnounceFirstWord()) return results_;
+      FirstWord(all_[i]);
+    }
+    LevelEnd();
+    return results_;
+  }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
 
   // --- Rules of the limits --------------------------------------------------
@@ -626,13 +640,14 @@ private:
       const auto at = Index(toista_ ? 0 : c);
       SetPrefix(1, c);
       const std::int64_t before = results_;
+      const std::int64_t given = skip_;  // (passed on before this walk, if resumed)
       const std::int32_t child = BuildBelowFirst(c, left - length, all_.data() + at, all_.size() - at);
       if (stopped_ || child == kStopped) return;  // seen at the next candidate, as any stop
       if (child == kOverBudget) {
         // The plain walk gives the first word's anagrams again from its
         // first, passing over those given while its nodes were made.
         graph_.Clear();
-        skip_ = results_ - before;
+        skip_ = given + (results_ - before);
         Walk(2, left - length, all_.data() + at, all_.size() - at);
         skip_ = 0;
       }
@@ -719,13 +734,23 @@ private:
 // (OnLevelEnd) at least every 20 ms, as the walk on one thread does at its
 // level ends. A worker without the memory for its searcher takes no first
 // word; with fewer than two threads started, or no memory for the shared
-// tables, -1 and nothing done (the caller searches on one thread).
+// tables, nothing done (the caller searches on one thread). When memory runs
+// out in a worker (its lines waiting, its lists), every worker stops and the
+// search goes on on one thread from the first word being passed on, as one
+// thread goes on within the memory it has.
 constexpr std::size_t kWorkerRoom = std::size_t{96} << 20;
 
+struct ThreadsEnd {
+  enum How { kNotRun, kDone, kOutOfMemory } how = kNotRun;
+  std::int64_t results = 0;
+  std::int32_t at = 0;     // out of memory: the first word being passed on,
+  std::int64_t given = 0;  // and how many of its lines were
+};
+
 template <std::size_t N>
-std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-                             const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
-                             unsigned threads) {
+ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
+                           const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
+                           unsigned threads) {
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
   threads = std::min(threads, Graph::kMaxWorkers);
@@ -739,7 +764,7 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
     pairs = std::make_unique<PairsOnce<N>>(*pools, *groups);
     graph = std::make_unique<Graph>(*pools, memoLimit, threads);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return {};
   }
   const std::int32_t count = candidates.Count();
   // The pair table's own thread, which waits until a worker asks for it.
@@ -855,7 +880,7 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
       for (; t < threads; ++t) chunks.Leave();  // as many threads as the system gives
     }
   }
-  if (workers.size() < 2) return -1;  // (the joiner stops the one there may be)
+  if (workers.size() < 2) return {};  // (the joiner stops the one there may be)
   using Clock = std::chrono::steady_clock;
   constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   auto pumped = Clock::now();
@@ -863,7 +888,8 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
   bool stopped = false;
   std::int32_t c = 0;
   for (; c < count && !stopped; ++c) {
-    if (!sink.OnFirstLevelCandidate(results)) return results;
+    if (!sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
+    const std::int64_t chunkStart = results;
     OrderedChunks::Block block;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
@@ -878,7 +904,13 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
         if (stopped) break;
         if (Clock::now() - pumped < kPumpEvery) continue;
       } else if (!timedOut) {
-        if (const std::exception_ptr error = chunks.Error()) std::rethrow_exception(error);
+        if (const std::exception_ptr error = chunks.Error()) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::bad_alloc&) {
+            return {ThreadsEnd::kOutOfMemory, results, c, results - chunkStart};
+          }
+        }
         if (!chunks.Finished(c)) continue;  // (woken by a worker's leaving)
         break;                              // the chunk is all passed on
       }
@@ -902,7 +934,7 @@ std::int64_t SearchOnThreads(const WordStore& candidates, std::string_view sourc
   } else {
     sink.OnLevelEnd();
   }
-  return results;
+  return {ThreadsEnd::kDone, results};
 }
 
 template <std::size_t N>
@@ -910,14 +942,15 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
   const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
                                               : std::max(1u, std::thread::hardware_concurrency());
-  if (threads > 1 && candidates.Count() > 1) {
-    const std::int64_t results =
-        SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
-    if (results >= 0) return results;
-  }
+  ThreadsEnd end;
+  if (threads > 1 && candidates.Count() > 1)
+    end = SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
+  if (end.how == ThreadsEnd::kDone) return end.results;
+  // (The threads' memory is given back by now.)
   Searcher<N> searcher(
       candidates, source, layout, limits, sink, memoLimit,
       [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
+  if (end.how == ThreadsEnd::kOutOfMemory) return searcher.ResumeAt(end.at, end.results, end.given);
   return searcher.Run();
 }
 
