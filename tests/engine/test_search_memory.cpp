@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "all_words.h"
 #include "engine/engine.h"
 #include "recording_sink.h"
 
@@ -24,22 +25,7 @@
 namespace kl {
 namespace {
 
-// Every word of one to `maxLength` letters over `alphabet`, in a dictionary file's bytes.
-std::string AllWords(const std::string& alphabet, int maxLength) {
-  std::string bytes;
-  std::vector<std::string> words = {""};
-  for (int length = 1; length <= maxLength; ++length) {
-    std::vector<std::string> longer;
-    for (const std::string& w : words) {
-      for (char c : alphabet) {
-        longer.push_back(w + c);
-        bytes += longer.back() + "\r\n";
-      }
-    }
-    words = std::move(longer);
-  }
-  return bytes;
-}
+using test::AllWords;
 
 SearchLimits ManyWords(std::int32_t maxWords) {
   SearchLimits limits;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "all_words.h"
 #include "engine/engine.h"
 #include "recording_sink.h"
 
@@ -64,21 +65,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 namespace kl {
 namespace {
 
-std::string AllWords(const std::string& alphabet, int maxLength) {
-  std::string bytes;
-  std::vector<std::string> words = {""};
-  for (int length = 1; length <= maxLength; ++length) {
-    std::vector<std::string> longer;
-    for (char c : alphabet) {
-      for (const std::string& w : words) {
-        longer.push_back(w + c);
-        bytes += longer.back() + "\r\n";
-      }
-    }
-    words = std::move(longer);
-  }
-  return bytes;
-}
+using test::AllWords;
 
 // After how many of their allocations the workers' next one fails, or
 // every one from then on: at once (no worker gets its searcher), amid their
