@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "all_words.h"
 #include "engine/engine.h"
 #include "recording_sink.h"
 
@@ -199,8 +200,9 @@ TEST(Search, CountAllIsExactOrSaturated) {
 
 // The count asks its caller now and then whether to go on (a window pumps its
 // events there): a yes changes nothing, a no stops a count of the 12!
-// orderings of twelve one-letter words, walked without remembering (seconds
-// of work), and gives nothing.
+// orderings of twelve one-letter words and gives nothing, both when it is
+// walked without remembering (seconds of work) and when it is counted over
+// the parts of the letters.
 TEST(Search, CountAllAsksWhetherToGoOn) {
   Engine engine;
   engine.LoadDictionaryFromBytes(Dictionary(std::vector<std::string>(16, "a")));
@@ -215,11 +217,46 @@ TEST(Search, CountAllAsksWhetherToGoOn) {
   EXPECT_EQ(all->Count, std::uint64_t{1} << 20);
 
   engine.LoadDictionaryFromBytes(Dictionary({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
-  engine.SetSearchMemory(0);
-  engine.SelectCandidates("abcdefghijkl", 1, 36);
-  int asked = 0;
-  EXPECT_FALSE(engine.CountAll(limits, [&] { return ++asked, false; }).has_value());
-  EXPECT_EQ(asked, 1);
+  for (const std::size_t memory : {std::size_t{0}, Engine::kDefaultSearchMemory}) {
+    engine.SetSearchMemory(memory);
+    engine.SelectCandidates("abcdefghijkl", 1, 36);
+    int asked = 0;
+    EXPECT_FALSE(engine.CountAll(limits, [&] { return ++asked, false; }).has_value()) << memory;
+    EXPECT_EQ(asked, 1) << memory;
+  }
+  const std::optional<AnagramTotal> orderings = engine.CountAll(limits, [] { return true; });
+  ASSERT_TRUE(orderings.has_value());
+  EXPECT_EQ(orderings->Count, 479001600u);  // 12!
+}
+
+// Many anagrams of four to seven words, counted over the parts of the
+// letters (the search memory as given) and by the nodes (too little memory
+// for the parts' table): both as many as the search lists, sets and
+// sequences.
+TEST(Search, CountAllOverThePartsOfTheLettersAsListed) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(test::AllWords("abcd", 3));
+  engine.SelectCandidates("aabbccddab", 1, 36);
+  for (const bool toista : {false, true}) {
+    for (const std::int32_t maxWords : {4, 7}) {
+      SearchLimits limits;
+      limits.MinWords = 2;
+      limits.MaxWords = maxWords;
+      limits.MinWordLength = 1;
+      limits.Toista = toista;
+      engine.SetSearchMemory(Engine::kDefaultSearchMemory);
+      test::RecordingSink sink;
+      const std::int64_t listed = engine.Search(limits, sink);
+      ASSERT_GT(listed, 1000);
+      for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{100}}) {
+        engine.SetSearchMemory(memory);
+        const AnagramTotal total = engine.CountAll(limits);
+        EXPECT_EQ(total.Count, static_cast<std::uint64_t>(listed))
+            << toista << " " << maxWords << " " << memory;
+        EXPECT_FALSE(total.Saturated);
+      }
+    }
+  }
 }
 
 TEST(Search, LongSourceDoesNotCrash) {

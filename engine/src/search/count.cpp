@@ -13,7 +13,9 @@
 // anagrams are counted by the plain walk (slow, but never wrong). Letters
 // that no few enough words can use up (coverings.h) are dead without a walk.
 // A caller's `goOn`, asked about every 20 ms as nodes are made and levels
-// walked, can stop the count.
+// walked, can stop the count. Requests of four words and more whose letters
+// have few enough parts are counted over those parts instead
+// (count_by_parts.h), whatever the number of anagrams.
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/count_by_parts.h"
 #include "search/coverings.h"
 #include "search/fitting.h"
 #include "search/letter_groups.h"
@@ -43,6 +46,8 @@ using search::PoolLayout;
 using search::Pools;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// About a second's steps: past them the count over the parts declines.
+constexpr std::uint64_t kPartsWork = std::uint64_t{1} << 31;
 
 template <std::size_t N>
 class Counter {
@@ -395,10 +400,51 @@ private:
   bool saturated_ = false;
 };
 
+// The letters of the count over parts, the letters of the highest counts
+// first (the lowest digits, whose parts lie side by side); none when that
+// count does not fit the search memory and about a second, or a candidate is
+// shorter than the limits' shortest word (whose rule the walk's pruning
+// follows to the letter).
+template <std::size_t N>
+std::optional<search::PartsOfLetters> PartsOf(const WordStore& candidates, const PoolLayout& layout,
+                                              const SearchLimits& limits, std::size_t memoLimit) {
+  const Pools<N> pools(candidates, layout);
+  for (std::int32_t c = 0; c < pools.Count(); ++c)
+    if (pools.Length(c) < limits.MinWordLength) return std::nullopt;
+  std::vector<const PoolLayout::Field*> fields;
+  for (const PoolLayout::Field& field : layout.fields) fields.push_back(&field);
+  std::stable_sort(fields.begin(), fields.end(), [](const PoolLayout::Field* a, const PoolLayout::Field* b) {
+    return a->count > b->count;
+  });
+  search::PartsOfLetters letters;
+  for (const PoolLayout::Field* field : fields) {
+    if (field->count > 255) return std::nullopt;  // (a digit a byte)
+    letters.source.push_back(static_cast<std::uint32_t>(field->count));
+  }
+  letters.digits.reserve(static_cast<std::size_t>(pools.Count()) * fields.size());
+  for (std::int32_t c = 0; c < pools.Count(); ++c)
+    for (const PoolLayout::Field* field : fields)
+      letters.digits.push_back(static_cast<std::uint8_t>(PoolLayout::Count(pools.Of(c), *field)));
+  if (!search::CountByPartsFits(letters, limits.MinWords, limits.MaxWords, memoLimit, kPartsWork))
+    return std::nullopt;
+  return letters;
+}
+
 template <std::size_t N>
 std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_view source,
                                       const PoolLayout& layout, const SearchLimits& limits,
                                       std::size_t memoLimit, const std::function<bool()>* goOn) {
+  // Four words and more over the parts of the source's letters, when they
+  // are few enough (up to three words the nodes are few, and faster).
+  if (std::min<std::int64_t>(limits.MaxWords, static_cast<std::int64_t>(source.size())) >= 4) {
+    try {
+      if (const std::optional<search::PartsOfLetters> letters =
+              PartsOf<N>(candidates, layout, limits, memoLimit))
+        return search::CountByParts(*letters, limits.MinWords, limits.MaxWords, limits.Toista, goOn);
+    } catch (const std::bad_alloc&) {
+      // (no memory for its table: by the nodes, which get by with less)
+    }
+  }
   Counter<N> counter(candidates, source, layout, limits, memoLimit, goOn);
   return counter.Run();
 }
