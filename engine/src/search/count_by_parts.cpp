@@ -157,8 +157,12 @@ std::optional<AnagramTotal> CountByParts(const PartsOfLetters& letters, std::int
       ForEachPartLeft(letters, *radix, w, [&](std::uint64_t from, std::uint64_t run) {
         const std::uint64_t* in = &count[from * width];
         std::uint64_t* out = &count[(from + step) * width];
-        for (std::uint64_t i = 0; i < run; ++i, in += width, out += width)
+        for (std::uint64_t i = 0; i < run; ++i, in += width, out += width) {
+          std::uint64_t any = 0;  // (most parts no words use up: nothing to add)
+          for (std::size_t k = 0; k + 1 < width; ++k) any |= in[k];
+          if (any == 0) continue;
           for (std::size_t k = 1; k < width; ++k) out[k] = Add(out[k], in[k - 1]);
+        }
         work += run;
       });
       if (!asker.GoesOn(work * width)) return std::nullopt;
