@@ -534,8 +534,10 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   }
   ResultCount = Saturate(AnagramCount);
   // Read before the end steps, which pump no events.
-  const RunEnd end =
-      window.IsTerminating() ? RunEnd::Quit : (CancelRequested ? RunEnd::Cancelled : RunEnd::Done);
+  const auto endNow = [this] {
+    return window.IsTerminating() ? RunEnd::Quit : (CancelRequested ? RunEnd::Cancelled : RunEnd::Done);
+  };
+  RunEnd end = endNow();
 
   if (CountAll && end == RunEnd::Done) {
     if (nothing) {
@@ -547,6 +549,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
         window.PumpEvents();
         return !window.IsTerminating() && !CancelRequested;
       });
+      if (!Total) end = endNow();  // (the count was stopped: as a stopped search)
     }
   }
 

@@ -405,6 +405,25 @@ TEST_F(SteeringTest, CountAllCountsBeyondTheLimitAndLeavesOutExcludedWords) {
   EXPECT_EQ(TotalCountText({42, false}), "42");
 }
 
+// A count of all stopped in a pump (cancel) ends the run as a stopped search,
+// with no total.
+TEST_F(SteeringTest, CountAllStoppedEndsAsCancelled) {
+  engine.LoadDictionaryFromBytes(
+      test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
+  window.SetSourceText("abcdefghijkl");
+  Limits(1, 12, 1, 12);
+  settings.Toista = true;  // 12! rows
+  run.SetResultLimit(1);
+  run.SetCountAll(true);
+  window.SetPumpHook([&] {
+    // (once the row is there: the list's one empty row is not)
+    if (run.IsRunning() && !window.Rows().empty() && !window.Rows()[0].empty()) run.btCancelClick();
+  });
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  EXPECT_FALSE(run.Total().has_value());
+  EXPECT_EQ(run.ResultCount(), 1);
+}
+
 TEST(ResultOrderSetting, ZeroAndOneAndAnythingElse) {
   EXPECT_EQ(ResultOrderFromSetting(0), ResultOrder::Found);
   EXPECT_EQ(ResultOrderFromSetting(1), ResultOrder::Best);
