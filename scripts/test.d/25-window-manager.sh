@@ -18,6 +18,7 @@ bin=$root/build/bin/kirjainlaari
 config=$(mktemp -d "${TMPDIR:-/tmp}/kl-wm-XXXXXX")
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
+export XDG_CACHE_HOME=$config/cache
 registry=$config/KirjainLaari/registry.reg
 
 fail() {
@@ -67,7 +68,9 @@ wait_end() {
 stored() { grep -a "^\"$1\"=" "$registry" | head -1 | cut -d= -f2- | tr -d '"\r'; }
 starts() { printf '%d' "0x$(stored Kaynnistykset | sed 's/^dword://')"; }
 
-# A run that finds nothing for minutes: no word uses the digit.
+# A run that finds nothing for minutes, with the dictionary that
+# use_fruitless_dictionary sets: its words all have an even number of letters
+# and the source an odd number, which no rule of the search sees.
 start_fruitless_run() {
   # The client area lies below the menu bar: the source box at 24,82, the most
   # words box at 124,176 and "Aloita" at 143,240 of it.
@@ -77,7 +80,7 @@ start_fruitless_run() {
   local top=$((y + height - 420))
   xdotool mousemove $((x + 100)) $((top + 92)) click 1
   sleep 0.2
-  xdotool type --delay 5 "suomenkielinenanagrammigeneraattori7"
+  xdotool type --delay 5 "aaaabbbbccccddddeeeeffffgggghhhiijj"
   xdotool mousemove $((x + 170)) $((top + 186)) click 1
   sleep 0.2
   xdotool key ctrl+a
@@ -90,6 +93,26 @@ start_fruitless_run() {
   sleep 0.5
   after=$(awk '{print $14}' "/proc/$pid/stat")
   ((after - before > 10)) || fail "no run under way (cpu ticks $before -> $after)"
+}
+
+# Every pair of the letters a to j and 30,000 words of 4, 6 or 8 of them, as
+# the dictionary from the next start on (the setting is a path from the
+# program's folder).
+use_fruitless_dictionary() {
+  local dictionary=$config/parillinen.dic
+  awk 'BEGIN {
+    letters = "abcdefghij"; srand(7)
+    for (i = 1; i <= 10; i++) for (j = 1; j <= 10; j++) printf "%s%s\r\n", substr(letters, i, 1), substr(letters, j, 1)
+    for (n = 0; n < 30000; n++) {
+      w = ""; length_ = 4 + 2 * int(rand() * 3)
+      for (k = 0; k < length_; k++) w = w substr(letters, 1 + int(rand() * 10), 1)
+      printf "%s\r\n", w
+    }
+  }' >"$dictionary"
+  local relative
+  relative=$(realpath --relative-to="$(dirname "$bin")" "$dictionary")
+  grep -q '^"Sanasto"=' "$registry" || fail "no Sanasto value in $registry"
+  sed -i "s|^\"Sanasto\"=.*|\"Sanasto\"=\"$relative\"\r|" "$registry"
 }
 
 # 1. Ten restarts, closed through the window manager, keep the frame's place.
@@ -112,6 +135,7 @@ done
 echo "ten restarts: the frame stayed at $put"
 
 # 2. Closing during a run that has found nothing: no message, the program ends.
+use_fruitless_dictionary
 before=$(starts)
 start_program
 start_fruitless_run
