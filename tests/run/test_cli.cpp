@@ -482,6 +482,16 @@ INSTANTIATE_TEST_SUITE_P(
 // erased before the summary; into a file there is only the summary.
 class CliInterruptTest : public CliTest, public ::testing::WithParamInterface<bool> {};
 
+// Whether process `pid` has a handler of its own for SIGINT (Linux's
+// /proc/PID/status, the mask of caught signals).
+bool CatchesInterrupt(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+  }
+  return false;
+}
+
 TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
   const bool terminal = GetParam();
   std::string source;
@@ -528,7 +538,13 @@ TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
   if (terminal) {
     readTerminal([&] { return err.find(progress) != std::string::npos; }, 60);
   } else {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Into a file nothing shows while it runs: the tool is in its run once
+    // it catches Ctrl-C (it starts to just before; a slow start, as under
+    // the sanitizers, must not meet the signal's default).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!CatchesInterrupt(pid) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ::kill(pid, SIGINT);
   if (terminal) readTerminal([] { return false; }, 60);
