@@ -171,9 +171,16 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   return !fast.sink.lines.empty();
 }
 
-TEST(Differential, EngineMatchesThePlainSearch) {
+// Seeds 1 to 8000 in eight parts of 1000, each a test of its own, so that
+// they run side by side (under the sanitizers all of them in one would take
+// a quarter of an hour).
+constexpr std::uint32_t kSeedsPerPart = 1000;
+class Differential8000 : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(Differential8000, EngineMatchesThePlainSearch) {
   int withResults = 0;
-  for (std::uint32_t seed = 1; seed <= 8000; ++seed) {
+  const std::uint32_t firstSeed = GetParam() * kSeedsPerPart + 1;
+  for (std::uint32_t seed = firstSeed; seed < firstSeed + kSeedsPerPart; ++seed) {
     std::mt19937 rng(seed);
     const Trial t = RandomTrial(rng);
     const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
@@ -220,9 +227,15 @@ TEST(Differential, EngineMatchesThePlainSearch) {
     ExpectPrefixOf(plainStopped, plain, what + " stop after " + std::to_string(k));
     EXPECT_EQ(fastStopped.count, static_cast<std::int64_t>(fastStopped.sink.lines.size())) << what;
   }
-  // The random cases must exercise the search, not just empty candidate lists.
-  EXPECT_GT(withResults, 1500);
+  // The random cases must exercise the search, not just empty candidate
+  // lists: more than 1500 of the 8000 with anagrams, as many in each part.
+  EXPECT_GT(withResults, 1500 / 8) << withResults << " with anagrams";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Differential8000, ::testing::Range(std::uint32_t{0}, std::uint32_t{8}),
+                         [](const auto& info) {
+                           return "From" + std::to_string(info.param * kSeedsPerPart + 1);
+                         });
 
 }  // namespace
 }  // namespace kl
