@@ -31,7 +31,10 @@ void CandidateScores::Seal() {
   bounds_.assign(std::size_t{1} << boundBits, kNone);
   boundShift_ = 64 - boundBits;
   rests_.clear();
-  for (const auto& [word, score] : pending_) {
+  for (const auto& entry : pending_) {
+    // (Named, not bound: a lambda below uses the word.)
+    const auto& word = entry.first;
+    const auto& score = entry.second;
     if (word.empty()) continue;
     const WordKey key = WordKey::Of(word.data(), word.size());
     auto i = static_cast<std::size_t>(key.Hash() >> shift_);
