@@ -46,11 +46,11 @@ std::int32_t MostWords(const PartsOfLetters& letters, std::int32_t maxWords) {
 template <class Step>
 void ForEachPartLeft(const PartsOfLetters& letters, const Radix& radix, std::size_t word, Step step) {
   const std::size_t fields = letters.source.size();
-  const std::uint8_t* digits = &letters.digits[word * fields];
   if (fields == 0) {
     step(std::uint64_t{0}, std::uint64_t{1});
     return;
   }
+  const std::uint8_t* digits = &letters.digits[word * fields];
   std::vector<std::uint32_t> limit(fields), at(fields, 0);
   for (std::size_t f = 0; f < fields; ++f) limit[f] = letters.source[f] - std::uint32_t{digits[f]};
   const std::uint64_t run = std::uint64_t{limit[0]} + 1;

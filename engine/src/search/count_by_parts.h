@@ -20,9 +20,9 @@
 
 namespace kl::search {
 
-/// The letters of a count: the source's count of each of its letters, and
-/// each candidate's counts of the same letters (`digits` a row per
-/// candidate, `radix.size()` wide).
+/// The letters of a count: the source's count of each of its letters (at
+/// most 255), and each candidate's counts of the same letters (`digits`, a
+/// row per candidate, `source.size()` wide).
 struct PartsOfLetters {
   std::vector<std::uint32_t> source;
   std::vector<std::uint8_t> digits;
