@@ -164,6 +164,7 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   EXPECT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
   Trial threaded = t;
   threaded.limits.Threads = 2;
+  threaded.limits.OneThreadMs = 0;  // (the threads at once, however short the search)
   Outcome parallel(threaded);
   RunEngine(threaded, parallel);
   EXPECT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
@@ -207,6 +208,7 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
     // after a few level ends (which come at other points), a prefix.
     Trial threaded = t;
     threaded.limits.Threads = 2 + static_cast<std::int32_t>(rng() % 3);
+    threaded.limits.OneThreadMs = 0;
     Outcome parallel(threaded);
     RunEngine(threaded, parallel, seed % 3 == 0 ? rng() % 12 : Engine::kDefaultSearchMemory);
     ASSERT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";

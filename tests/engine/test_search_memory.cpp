@@ -101,6 +101,7 @@ TEST(SearchMemory, ASinkFailureOnSeveralThreadsLeavesThroughSearch) {
   engine.SelectCandidates("aabbcc", 1, 36);
   SearchLimits limits = ManyWords(5);
   limits.Threads = 4;
+  limits.OneThreadMs = 0;
   test::RecordingSink whole;
   const std::int64_t count = engine.Search(limits, whole);
   ASSERT_GT(count, 20);
@@ -116,7 +117,8 @@ TEST(SearchMemory, ASinkFailureOnSeveralThreadsLeavesThroughSearch) {
 // On several threads the workers share their nodes, and a small search
 // memory empties them many times, only while no worker is inside a first
 // word: the same lines and announcements as on one thread, for as many
-// workers as first words and more.
+// workers as first words and more, with the threads from the start and
+// after a millisecond on one (from a first word on).
 TEST(SearchMemory, SharedNodesEmptiedBetweenFirstWordsGiveTheSameLines) {
   Engine engine;
   engine.LoadDictionaryFromBytes(AllWords("abcde", 3));
@@ -129,12 +131,17 @@ TEST(SearchMemory, SharedNodesEmptiedBetweenFirstWordsGiveTheSameLines) {
     ASSERT_GT(count, 1000);
     for (const std::int32_t threads : {2, 8, 32}) {
       for (const std::size_t memory : {std::size_t{40}, std::size_t{3000}, Engine::kDefaultSearchMemory}) {
-        engine.SetSearchMemory(memory);
-        limits.Threads = threads;
-        test::RecordingSink several;
-        EXPECT_EQ(engine.Search(limits, several), count) << threads << " threads, memory " << memory;
-        EXPECT_EQ(several.lines, one.lines) << threads << " threads, memory " << memory;
-        EXPECT_EQ(several.firstLevel, one.firstLevel) << threads << " threads, memory " << memory;
+        for (const std::int32_t alone : {0, 1}) {
+          engine.SetSearchMemory(memory);
+          limits.Threads = threads;
+          limits.OneThreadMs = alone;
+          const std::string what = std::to_string(threads) + " threads, memory " + std::to_string(memory) +
+                                   ", alone " + std::to_string(alone);
+          test::RecordingSink several;
+          EXPECT_EQ(engine.Search(limits, several), count) << what;
+          EXPECT_EQ(several.lines, one.lines) << what;
+          EXPECT_EQ(several.firstLevel, one.firstLevel) << what;
+        }
       }
     }
   }

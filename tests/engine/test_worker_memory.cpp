@@ -94,6 +94,7 @@ TEST_P(WorkerMemory, TheSearchGoesOnOnOneThread) {
     ASSERT_GT(count, 1000);
 
     limits.Threads = 4;
+    limits.OneThreadMs = 0;
     allowed = GetParam().after;
     once = GetParam().once;
     armed = true;

@@ -58,6 +58,11 @@ struct SearchLimits {
   /// same lines in the same order and the same depth-1 calls; OnLevelEnd
   /// comes at least every 20 ms while it waits or passes lines on.
   std::int32_t Threads = 1;
+  /// With more than one thread, the milliseconds the search first runs on
+  /// the calling thread alone; only a search still going then takes the
+  /// others (from the next first word on), so that short ones pay nothing
+  /// for starting threads. 0: the threads at once.
+  std::int32_t OneThreadMs = 25;
 };
 
 /// What the search needs of its surroundings, and who decides whether it goes

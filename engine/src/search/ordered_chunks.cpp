@@ -8,10 +8,12 @@
 namespace kl::search {
 
 OrderedChunks::OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window,
-                             std::size_t budgetBytes)
+                             std::size_t budgetBytes, std::int32_t first)
     : slots_(std::max(window, static_cast<std::size_t>(batch))),
       chunks_(chunks),
       batch_(batch),
+      next_(first),
+      head_(first),
       budget_(budgetBytes) {}
 
 std::int32_t OrderedChunks::Take(std::int32_t& count) {

@@ -32,9 +32,11 @@ public:
     std::vector<std::uint32_t> ends;
   };
 
-  /// `chunks` chunks, taken `batch` at a time (neighbouring first words
-  /// share letters left, and so a worker's nodes), at most `window` in flight.
-  OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window, std::size_t budgetBytes);
+  /// `chunks` chunks from chunk `first` on (those before it are done),
+  /// taken `batch` at a time (neighbouring first words share letters left,
+  /// and so a worker's nodes), at most `window` in flight.
+  OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window, std::size_t budgetBytes,
+                std::int32_t first = 0);
 
   /// A worker's next chunks, the first of `count`, or -1 when there is none
   /// left or the search stops.

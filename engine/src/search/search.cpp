@@ -176,6 +176,27 @@ public:
 
   std::int64_t Run() { return RunFrom(0); }
 
+  /// Run for about `alone`: the first word not yet begun when that time is
+  /// up (not announced), or -1 when the search is over (Results() then is
+  /// its result).
+  std::int32_t RunFor(std::chrono::steady_clock::duration alone) {
+    const auto until = std::chrono::steady_clock::now() + alone;
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+      if (!stopped_ && std::chrono::steady_clock::now() >= until) return static_cast<std::int32_t>(i);
+      if (!AnnounceFirstWord()) return -1;
+      FirstWord(all_[i]);
+    }
+    LevelEnd();
+    return -1;
+  }
+  /// The walk from first word `from` on (not announced yet), after
+  /// `results` anagrams.
+  std::int64_t ContinueAt(std::int32_t from, std::int64_t results) {
+    results_ = results;
+    return RunFrom(static_cast<std::size_t>(from));
+  }
+  std::int64_t Results() const { return results_; }
+
   /// The walk from first word `from` on, as Run goes on there after
   /// `results` anagrams: `from` has been announced already and the first
   /// `given` of its anagrams passed on (a search on several threads that ran
@@ -750,7 +771,7 @@ struct ThreadsEnd {
 template <std::size_t N>
 ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                            const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
-                           unsigned threads) {
+                           unsigned threads, std::int32_t from, std::int64_t resultsBefore) {
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
   threads = std::min(threads, Graph::kMaxWorkers);
@@ -822,7 +843,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   // Any first word may be taken ahead (a few take far longer than the rest,
   // and the workers should not wait for them): the lines held are bounded by
   // their bytes.
-  OrderedChunks chunks(count, batch, static_cast<std::size_t>(count), std::size_t{64} << 20);
+  OrderedChunks chunks(count, batch, static_cast<std::size_t>(count), std::size_t{64} << 20, from);
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -884,9 +905,9 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   using Clock = std::chrono::steady_clock;
   constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   auto pumped = Clock::now();
-  std::int64_t results = 0;
+  std::int64_t results = resultsBefore;
   bool stopped = false;
-  std::int32_t c = 0;
+  std::int32_t c = from;
   for (; c < count && !stopped; ++c) {
     if (!sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
     const std::int64_t chunkStart = results;
@@ -942,16 +963,27 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
   const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
                                               : std::max(1u, std::thread::hardware_concurrency());
-  ThreadsEnd end;
-  if (threads > 1 && candidates.Count() > 1)
-    end = SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads);
+  const auto oneThread = [&] {
+    return std::make_unique<Searcher<N>>(
+        candidates, source, layout, limits, sink, memoLimit,
+        [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
+  };
+  if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
+  // On this thread alone first: most searches end before threads would pay.
+  std::int32_t from = 0;
+  std::int64_t results = 0;
+  if (limits.OneThreadMs > 0) {
+    const auto alone = oneThread();
+    from = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
+    results = alone->Results();
+    if (from < 0) return results;
+  }
+  // (The single searcher's memory is given back by now, and then the threads'.)
+  const ThreadsEnd end =
+      SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, from, results);
   if (end.how == ThreadsEnd::kDone) return end.results;
-  // (The threads' memory is given back by now.)
-  Searcher<N> searcher(
-      candidates, source, layout, limits, sink, memoLimit,
-      [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
-  if (end.how == ThreadsEnd::kOutOfMemory) return searcher.ResumeAt(end.at, end.results, end.given);
-  return searcher.Run();
+  if (end.how == ThreadsEnd::kOutOfMemory) return oneThread()->ResumeAt(end.at, end.results, end.given);
+  return oneThread()->ContinueAt(from, results);
 }
 
 }  // namespace
