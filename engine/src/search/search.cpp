@@ -53,6 +53,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -174,26 +175,22 @@ public:
     line_.resize(static_cast<std::size_t>(sourceLength_) * 2 + kShortWord);
   }
 
-  std::int64_t Run() { return RunFrom(0); }
-
+  std::int64_t Run() {
+    WalkFrom(0);
+    return results_;
+  }
   /// Run for about `alone`: the first word not yet begun when that time is
   /// up (not announced), or -1 when the search is over (Results() then is
   /// its result).
   std::int32_t RunFor(std::chrono::steady_clock::duration alone) {
-    const auto until = std::chrono::steady_clock::now() + alone;
-    for (std::size_t i = 0; i < all_.size(); ++i) {
-      if (!stopped_ && std::chrono::steady_clock::now() >= until) return static_cast<std::int32_t>(i);
-      if (!AnnounceFirstWord()) return -1;
-      FirstWord(all_[i]);
-    }
-    LevelEnd();
-    return -1;
+    return WalkFrom(0, std::chrono::steady_clock::now() + alone);
   }
   /// The walk from first word `from` on (not announced yet), after
   /// `results` anagrams.
   std::int64_t ContinueAt(std::int32_t from, std::int64_t results) {
     results_ = results;
-    return RunFrom(static_cast<std::size_t>(from));
+    WalkFrom(static_cast<std::size_t>(from));
+    return results_;
   }
   std::int64_t Results() const { return results_; }
 
@@ -206,7 +203,8 @@ public:
     skip_ = given;
     FirstWord(from);
     skip_ = 0;
-    return RunFrom(static_cast<std::size_t>(from) + 1);
+    WalkFrom(static_cast<std::size_t>(from) + 1);
+    return results_;
   }
 
   /// The anagrams that begin with candidate `c`, with no announcement: the
@@ -238,13 +236,17 @@ private:
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
 
-  std::int64_t RunFrom(std::size_t from) {
+  // The first words from `from` on, each announced; with a time `until`,
+  // the first word not begun when it came (-1: the search is over).
+  std::int32_t WalkFrom(std::size_t from, std::optional<std::chrono::steady_clock::time_point> until = {}) {
     for (std::size_t i = from; i < all_.size(); ++i) {
-      if (!AnnounceFirstWord()) return results_;
+      if (until && !stopped_ && std::chrono::steady_clock::now() >= *until)
+        return static_cast<std::int32_t>(i);
+      if (!AnnounceFirstWord()) return -1;
       FirstWord(all_[i]);
     }
     LevelEnd();
-    return results_;
+    return -1;
   }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
 
