@@ -18,7 +18,6 @@
 // (count_by_parts.h), whatever the number of anagrams.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -29,6 +28,7 @@
 #include "search/count_by_parts.h"
 #include "search/coverings.h"
 #include "search/fitting.h"
+#include "search/go_on.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
 #include "search/node_graph.h"
@@ -54,7 +54,7 @@ class Counter {
 public:
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
           const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn)
-      : goOn_(goOn),
+      : asker_(goOn, 256),
         sourceLength_(static_cast<std::int64_t>(source.size())),
         minWords_(limits.MinWords),
         maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
@@ -106,7 +106,7 @@ public:
         }
       }
     }
-    if (stopped_) return std::nullopt;
+    if (asker_.Stopped()) return std::nullopt;
     AnagramTotal result;
     result.Saturated = saturated_;
     result.Count = saturated_ ? kMax : total;
@@ -126,17 +126,7 @@ private:
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
 
-  // Whether the count goes on: the caller asked about every 20 ms. Once it
-  // has said no, every level ends at once and the count gives nothing.
-  bool GoesOn() {
-    if (stopped_) return false;
-    if (goOn_ == nullptr || (++ticks_ & 255) != 0) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - asked_ < std::chrono::milliseconds(20)) return true;
-    asked_ = now;
-    stopped_ = !(*goOn_)();
-    return !stopped_;
-  }
+  bool GoesOn() { return asker_.GoesOn(); }
 
   std::uint64_t Sum(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t s = a + b;
@@ -370,10 +360,7 @@ private:
     return total;
   }
 
-  const std::function<bool()>* goOn_;
-  bool stopped_ = false;
-  std::uint32_t ticks_ = 0;
-  std::chrono::steady_clock::time_point asked_ = std::chrono::steady_clock::now();
+  search::GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
   const std::int64_t sourceLength_;
   const std::int32_t minWords_;
   const std::int32_t maxWords_;

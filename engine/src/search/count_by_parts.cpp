@@ -1,7 +1,8 @@
 #include "search/count_by_parts.h"
 
+#include "search/go_on.h"
+
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 namespace kl::search {
@@ -79,29 +80,6 @@ std::uint64_t KeyOf(const PartsOfLetters& letters, const Radix& radix, std::size
   return key;
 }
 
-// Asks the caller whether to go on about every 20 ms.
-class Asker {
-public:
-  explicit Asker(const std::function<bool()>* goOn) : goOn_(goOn) {}
-  bool GoesOn(std::uint64_t work) {
-    if (goOn_ == nullptr) return true;
-    since_ += work;
-    if (since_ < (std::uint64_t{1} << 16)) return true;
-    since_ = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (!first_ && now - asked_ < std::chrono::milliseconds(20)) return true;
-    first_ = false;
-    asked_ = now;
-    return (*goOn_)();
-  }
-
-private:
-  const std::function<bool()>* goOn_;
-  std::uint64_t since_ = 0;
-  bool first_ = true;  // (asked at the first chance: a count that is stopped at once stops soon)
-  std::chrono::steady_clock::time_point asked_;
-};
-
 }  // namespace
 
 bool CountByPartsFits(const PartsOfLetters& letters, std::int32_t minWords, std::int32_t maxWords,
@@ -142,7 +120,7 @@ std::optional<AnagramTotal> CountByParts(const PartsOfLetters& letters, std::int
   const auto width = static_cast<std::size_t>(most) + 1;
   std::vector<std::uint64_t> keys(words);
   for (std::size_t w = 0; w < words; ++w) keys[w] = KeyOf(letters, *radix, w);
-  Asker asker(goOn);
+  GoOnAsker asker(goOn, std::uint64_t{1} << 16);
   std::uint64_t total = 0;
   if (!orderings) {
     // count[part * width + k]: the sets of k candidates, among those passed
