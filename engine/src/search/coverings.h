@@ -6,9 +6,9 @@
 // letters left) tries tens of thousands below each dead end before its first
 // line. But every way of using up the letters holds a word with each of its
 // letters, so only the candidates with the letter that the fewest fitting
-// words hold need trying, then again for what they leave. The answers are kept per pool (the most
-// words known too few, the fewest known enough), so each pool is settled
-// once; the table is emptied when it reaches its bound. A pool the answer
+// words hold need trying, then again for what they leave. The answers are
+// kept per pool (the most words known too few, the fewest known enough), so
+// each pool is settled once; the table is emptied when it reaches its bound. A pool the answer
 // says no to is dead for the walk too, whatever its order; a yes says
 // nothing, and the walk goes on as before.
 
@@ -111,10 +111,10 @@ private:
       const std::int64_t shortest = left - (words - 1) * reach.longest;
       std::uint64_t* rest = &scratch_[depth * pools_.Words()];
       for (std::size_t i = 0; i < kept && !found; ++i) {
-        const std::int32_t c = lists_[depth][i];
+        const std::int32_t c = fits[i];
         if ((pools_.Letters(c) & letter) == 0 || pools_.Length(c) < shortest) continue;
         pools_.Subtract(rest, pool, pools_.Of(c));
-        found = Covers(rest, left - pools_.Length(c), words - 1, lists_[depth].data(), kept, depth + 1);
+        found = Covers(rest, left - pools_.Length(c), words - 1, fits.data(), kept, depth + 1);
       }
     }
     if (givenUp_) return true;

@@ -45,7 +45,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -892,11 +891,9 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   for (unsigned t = 0; t < threads; ++t) {
     // A worker starts only with room for its stack, its searcher, and its
     // lists and lines to grow: where memory is short, fewer workers.
-    void* volatile room = std::malloc(kWorkerRoom);
-    const bool roomy = room != nullptr;
-    std::free(room);
     try {
-      if (!roomy) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+      if (!search::RoomFor(kWorkerRoom))
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
       workers.emplace_back(work, t);
       graph->AddRoom();
     } catch (const std::system_error&) {

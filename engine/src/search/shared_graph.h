@@ -32,6 +32,15 @@
 
 namespace kl::search {
 
+/// Whether `bytes` more could be had now (allocated and given back at once):
+/// how the search on several threads keeps room for what it cannot give up.
+inline bool RoomFor(std::size_t bytes) {
+  void* volatile room = std::malloc(bytes);
+  const bool roomy = room != nullptr;
+  std::free(room);
+  return roomy;
+}
+
 template <std::size_t N>
 class SharedGraph {
 public:
@@ -252,9 +261,7 @@ private:
   // need as they go (their lists, their lines): where memory is short, the
   // graph runs out first, and that the search gets over (with less memory).
   void KeepRoom() const {
-    void* volatile room = std::malloc(room_.load(std::memory_order_relaxed));
-    if (room == nullptr) throw std::bad_alloc();
-    std::free(room);
+    if (!RoomFor(room_.load(std::memory_order_relaxed))) throw std::bad_alloc();
   }
 
   std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
