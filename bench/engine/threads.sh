@@ -2,8 +2,10 @@
 # The search on several threads: the tool's search time (the summary's ms=)
 # with --count on 1, 2, 4, 8 and 16 cores (taskset; as many as the machine
 # has), and the output's hash on one thread and on all, which must agree.
+# Each time is the best of REPEAT runs (default 3): on a shared machine the
+# other load only ever adds.
 #
-#   bench/engine/threads.sh [BUILD_DIR] [WORDLIST_DIC]
+#   [REPEAT=N] bench/engine/threads.sh [BUILD_DIR] [WORDLIST_DIC]
 #
 # WORDLIST_DIC: wamerican-large as bench/peers/run.sh prepares it (default
 # BUILD_DIR/bench-peers/wamerican-large.dic).
@@ -12,6 +14,7 @@ build=${1:-build}
 english=${2:-$build/bench-peers/wamerican-large.dic}
 cli=$build/bin/kirjainlaari-cli
 cores=$(nproc)
+repeat=${REPEAT:-3}
 cases=(
   "$build/bin/suomi.dic|tasavallan presidentti|5|2|12"
   "$english|universityofcambridge|4|1|36"
@@ -27,10 +30,14 @@ for c in "${cases[@]}"; do
   base=
   for n in 1 2 4 8 16; do
     ((n <= cores)) || n=$cores
-    summary=$(taskset -c "0-$((n - 1))" "$cli" "${args[@]}" --count --threads "$n" "$phrase" 2>&1 >/dev/null | tail -1)
-    ms=${summary##*ms=}
-    results=${summary#*results=}
-    results=${results%% *}
+    ms=
+    for ((r = 0; r < repeat; r++)); do
+      summary=$(taskset -c "0-$((n - 1))" "$cli" "${args[@]}" --count --threads "$n" "$phrase" 2>&1 >/dev/null | tail -1)
+      run=${summary##*ms=}
+      results=${summary#*results=}
+      results=${results%% *}
+      if [[ -z $ms ]] || (($(echo "$run < $ms" | bc -l))); then ms=$run; fi
+    done
     base=${base:-$ms}
     printf '%-30s %7d %10d %12s %8.0f %7.2fx\n' "$phrase" "$n" "$n" "$results" "$ms" "$(echo "$base / $ms" | bc -l)"
     ((n < cores)) || break

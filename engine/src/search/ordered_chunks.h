@@ -93,8 +93,10 @@ private:
   std::size_t held_ = 0;   // bytes of the blocks held
   std::int32_t workers_ = 0;
   const std::size_t budget_;
-  std::atomic<bool> stop_{false};
-  std::exception_ptr error_;
+  // Read by every worker at each of its level ends: a cache line of its own,
+  // which the counts above, written at each block, do not share.
+  alignas(64) std::atomic<bool> stop_{false};
+  alignas(64) std::exception_ptr error_;
 };
 
 /// A worker's sink: its lines into blocks of its current chunk, and no once

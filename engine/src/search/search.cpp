@@ -769,77 +769,69 @@ struct ThreadsEnd {
   std::int64_t given = 0;  // and how many of its lines were
 };
 
+// What the searchers of a search on several threads share, made before the
+// search on one thread first, so that a pair table that thread began (on a
+// thread of its own, started when a searcher asks for the table) serves the
+// workers, and one found too large is not tried again.
+template <std::size_t N>
+struct SharedTables {
+  SharedTables(const WordStore& candidates, std::string_view source, const PoolLayout& layout)
+      : pools(candidates, layout), groups(pools), pairs(pools, groups) {
+    pairs.makeElsewhere = [this, source, &layout](bool singles, std::size_t budget) {
+      const auto make = [this, source, &layout, singles, budget] {
+        MakePairs(source, layout, singles, budget);
+      };
+      try {
+        maker = std::thread(make);
+      } catch (const std::system_error&) {
+        make();  // (no thread: the searcher whose time came makes it)
+      }
+    };
+  }
+  SharedTables(const SharedTables&) = delete;
+  SharedTables& operator=(const SharedTables&) = delete;
+  ~SharedTables() {
+    quitting.store(true, std::memory_order_relaxed);
+    if (maker.joinable()) maker.join();
+  }
+
+  Pools<N> pools;
+  LetterGroups<N> groups;
+  PairsOnce<N> pairs;
+
+private:
+  void MakePairs(std::string_view source, const PoolLayout& layout, bool singles, std::size_t budget) {
+    try {
+      LetterSets sets(layout.fields, pools.Data(), pools.Words(), pools.LettersData(), pools.Count());
+      std::vector<std::int32_t> all(static_cast<std::size_t>(pools.Count()));
+      std::iota(all.begin(), all.end(), 0);
+      std::vector<std::uint64_t> whole(pools.Words(), 0);
+      layout.Pack(source, whole.data());
+      pairs.Make(pools, sets, all, whole.data(), singles, budget, &quitting);
+    } catch (const std::bad_alloc&) {
+      pairs.state.store(PairsOnce<N>::kFailed, std::memory_order_release);
+    }
+  }
+
+  std::atomic<bool> quitting{false};  // (the search is over: a table still being made is given up)
+  std::thread maker;
+};
+
 template <std::size_t N>
 ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                            const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
-                           unsigned threads, std::int32_t from, std::int64_t resultsBefore) {
+                           unsigned threads, SharedTables<N>& tables, std::int32_t from,
+                           std::int64_t resultsBefore) {
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
   threads = std::min(threads, Graph::kMaxWorkers);
-  std::unique_ptr<Pools<N>> pools;
-  std::unique_ptr<LetterGroups<N>> groups;
-  std::unique_ptr<PairsOnce<N>> pairs;
   std::unique_ptr<Graph> graph;
   try {
-    pools = std::make_unique<Pools<N>>(candidates, layout);
-    groups = std::make_unique<LetterGroups<N>>(*pools);
-    pairs = std::make_unique<PairsOnce<N>>(*pools, *groups);
-    graph = std::make_unique<Graph>(*pools, memoLimit, threads);
+    graph = std::make_unique<Graph>(tables.pools, memoLimit, threads);
   } catch (const std::bad_alloc&) {
     return {};
   }
   const std::int32_t count = candidates.Count();
-  // The pair table's own thread, which waits until a worker asks for it.
-  struct PairsMaker {
-    std::mutex mutex;
-    std::condition_variable asked;
-    bool wanted = false;
-    bool quit = false;
-    std::atomic<bool> quitting{false};  // (the search is over: a table still being made is given up)
-    bool singles = false;
-    std::size_t budget = 0;
-    std::thread thread;
-    ~PairsMaker() {
-      if (!thread.joinable()) return;
-      {
-        std::lock_guard lock(mutex);
-        quit = true;
-      }
-      quitting.store(true, std::memory_order_relaxed);
-      asked.notify_one();
-      thread.join();
-    }
-  } maker;
-  try {
-    maker.thread = std::thread([&] {
-      {
-        std::unique_lock lock(maker.mutex);
-        maker.asked.wait(lock, [&] { return maker.wanted || maker.quit; });
-        if (!maker.wanted) return;
-      }
-      try {
-        LetterSets sets(layout.fields, pools->Data(), pools->Words(), pools->LettersData(), pools->Count());
-        std::vector<std::int32_t> all(static_cast<std::size_t>(count));
-        std::iota(all.begin(), all.end(), 0);
-        std::vector<std::uint64_t> whole(pools->Words(), 0);
-        layout.Pack(source, whole.data());
-        pairs->Make(*pools, sets, all, whole.data(), maker.singles, maker.budget, &maker.quitting);
-      } catch (const std::bad_alloc&) {
-        pairs->state.store(PairsOnce<N>::kFailed, std::memory_order_release);
-      }
-    });
-    pairs->makeElsewhere = [&maker](bool singles, std::size_t budget) {
-      {
-        std::lock_guard lock(maker.mutex);
-        maker.wanted = true;
-        maker.singles = singles;
-        maker.budget = budget;
-      }
-      maker.asked.notify_one();
-    };
-  } catch (const std::system_error&) {
-    // (no thread: the worker whose time comes makes it)
-  }
   const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
   // Any first word may be taken ahead (a few take far longer than the rest,
   // and the workers should not wait for them): the lines held are bounded by
@@ -864,7 +856,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
         chunkSink = std::make_unique<search::ChunkSink>(chunks);
         searcher = std::make_unique<Searcher<N, typename Graph::View>>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
-            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, pairs.get(), share / 8);
+            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, &tables.pairs, share / 8);
         searcher->StopWhen(&chunks.StopFlag());
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
@@ -962,27 +954,36 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
   const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
                                               : std::max(1u, std::thread::hardware_concurrency());
-  const auto oneThread = [&] {
+  const auto oneThread = [&](PairsOnce<N>* pairs = nullptr) {
     return std::make_unique<Searcher<N>>(
         candidates, source, layout, limits, sink, memoLimit,
-        [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, nullptr, memoLimit / 8);
+        [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, pairs, memoLimit / 8);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
+  std::unique_ptr<SharedTables<N>> tables;
+  try {
+    tables = std::make_unique<SharedTables<N>>(candidates, source, layout);
+  } catch (const std::bad_alloc&) {
+    return oneThread()->Run();
+  }
   // On this thread alone first: most searches end before threads would pay.
   std::int32_t from = 0;
   std::int64_t results = 0;
   if (limits.OneThreadMs > 0) {
-    const auto alone = oneThread();
+    const auto alone = oneThread(&tables->pairs);
     from = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
     results = alone->Results();
     if (from < 0) return results;
   }
   // (The single searcher's memory is given back by now, and then the threads'.)
-  const ThreadsEnd end =
-      SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, from, results);
+  const ThreadsEnd end = SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads,
+                                            *tables, from, results);
   if (end.how == ThreadsEnd::kDone) return end.results;
-  if (end.how == ThreadsEnd::kOutOfMemory) return oneThread()->ResumeAt(end.at, end.results, end.given);
-  return oneThread()->ContinueAt(from, results);
+  if (end.how == ThreadsEnd::kOutOfMemory) {
+    tables.reset();  // (all the memory there is, for the one thread)
+    return oneThread()->ResumeAt(end.at, end.results, end.given);
+  }
+  return oneThread(&tables->pairs)->ContinueAt(from, results);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ public:
   /// For `workers` workers (at most kMaxWorkers) and a search memory of
   /// `memoLimit` choices and nodes.
   SharedGraph(const Pools<N>& pools, std::size_t memoLimit, unsigned workers)
-      : pools_(pools), limit_(memoLimit), parts_(workers) {
+      : pools_(pools), limit_(memoLimit), parts_(workers), directories_(workers) {
     std::size_t slots = 4096;
     while (slots < memoLimit / 4) slots *= 2;
     slotCount_ = slots;
@@ -61,7 +61,7 @@ public:
     shift_ = 64 - bits;
     maxEntered_ = slots / 8 * 5;
     directory_ = memoLimit / kNodesPerChunk + 64;
-    for (Part& part : parts_) part.nodes.resize(directory_);
+    for (auto& nodes : directories_) nodes.resize(directory_);
   }
 
   /// One more worker runs: the graph leaves room for its lists and lines.
@@ -138,10 +138,11 @@ private:
     std::int32_t start;
   };
   // What a worker keeps: its nodes by index through a directory of chunks
-  // made once (so that others can read it while it grows), its choices and
-  // pools in blocks.
+  // made once (so that others can read it while it grows; apart from the
+  // counts below, which its worker writes at every node, so that the others'
+  // look-ups do not wait for that cache line), its choices and pools in
+  // blocks.
   struct alignas(64) Part {
-    std::vector<std::unique_ptr<Node[]>> nodes;
     std::size_t nodeCount = 0;
     std::vector<std::unique_ptr<std::int32_t[]>> choiceBlocks;
     std::size_t choiceFree = 0;   // in the last block
@@ -164,9 +165,8 @@ private:
 
   const Node& NodeOf(std::int32_t id) const {
     const auto u = static_cast<std::uint32_t>(id);
-    const Part& part = parts_[u >> kIndexBits];
     const std::size_t index = u & ((std::uint32_t{1} << kIndexBits) - 1);
-    return part.nodes[index / kNodesPerChunk][index % kNodesPerChunk];
+    return directories_[u >> kIndexBits][index / kNodesPerChunk][index % kNodesPerChunk];
   }
   bool Is(std::int32_t id, const std::uint64_t* pool, std::size_t depth) const {
     const Node& n = NodeOf(id);
@@ -184,12 +184,13 @@ private:
                    std::int32_t start, const std::int32_t* words, const std::int32_t* children,
                    std::size_t count) {
     Part& part = parts_[worker];
+    std::vector<std::unique_ptr<Node[]>>& nodes = directories_[worker];
     const std::size_t index = part.nodeCount;
     const std::size_t chunk = index / kNodesPerChunk;
     if (chunk >= directory_ || index >= (std::size_t{1} << kIndexBits)) throw std::bad_alloc();
-    if (!part.nodes[chunk]) {
+    if (!nodes[chunk]) {
       KeepRoom();
-      part.nodes[chunk] = std::make_unique<Node[]>(kNodesPerChunk);
+      nodes[chunk] = std::make_unique<Node[]>(kNodesPerChunk);
     }
     if (part.choiceFree < 2 * count) {
       const std::size_t size = std::max(kBlock, 2 * count);
@@ -216,7 +217,7 @@ private:
     std::copy(pool, pool + pools_.Words(), kept);
     part.poolAt += pools_.Words();
     part.poolFree -= pools_.Words();
-    part.nodes[chunk][index % kNodesPerChunk] =
+    nodes[chunk][index % kNodesPerChunk] =
         Node{choices, kept, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(depth), start};
     ++part.nodeCount;
     const auto id = static_cast<std::int32_t>((std::size_t{worker} << kIndexBits) | index);
@@ -283,6 +284,9 @@ private:
   // each worker's first blocks kept for its next ones.
   void ClearAll() {
     std::memset(slots_.get(), 0, slotCount_ * sizeof(std::int32_t));
+    for (auto& nodes : directories_) {
+      for (std::size_t c = 1; c < nodes.size(); ++c) nodes[c].reset();
+    }
     for (Part& part : parts_) {
       part.nodeCount = 0;
       if (part.choiceBlocks.size() > 1) part.choiceBlocks.resize(1);
@@ -295,7 +299,6 @@ private:
         part.poolAt = part.poolBlocks.front().get();
         part.poolFree = part.poolFirst;
       }
-      for (std::size_t c = 1; c < part.nodes.size(); ++c) part.nodes[c].reset();
       part.unpublished = 0;
       part.unentered = 0;
     }
@@ -306,8 +309,9 @@ private:
   const Pools<N>& pools_;
   std::atomic<std::size_t> limit_;  // the search memory, made smaller when memory runs out
   std::vector<Part> parts_;
-  std::atomic<std::size_t> room_{0};  // bytes kept free beside the graph
-  std::size_t directory_ = 0;         // node chunks a worker may have
+  std::vector<std::vector<std::unique_ptr<Node[]>>> directories_;  // each worker's node chunks
+  std::atomic<std::size_t> room_{0};                               // bytes kept free beside the graph
+  std::size_t directory_ = 0;                                      // node chunks a worker may have
   std::unique_ptr<std::int32_t[], FreeDeleter> slots_;
   std::size_t slotCount_ = 0;
   std::size_t mask_ = 0;
