@@ -7,8 +7,7 @@
 // line. But every way of using up the letters holds a word with each of its
 // letters, so only the candidates with the letter that the fewest fitting
 // words hold need trying, then again for what they leave. The answers are
-// kept per pool (the most words known too few, the fewest known enough), so
-// each pool is settled once; the table is emptied when it reaches its bound. A pool the answer
+// kept per pool (cover_memo.h), so each pool is settled once. A pool the answer
 // says no to is dead for the walk too, whatever its order; a yes says
 // nothing, and the walk goes on as before.
 
@@ -19,24 +18,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "search/cover_memo.h"
 #include "search/fitting.h"
 #include "search/letter_groups.h"
 #include "search/letter_sets.h"
-#include "search/open_table.h"
 #include "search/pool_layout.h"
 
 namespace kl::search {
 
-template <std::size_t N>
+template <std::size_t N, class Memo = LocalCoverMemo<N>>
 class Coverings {
 public:
-  /// `entries`: the pools kept at most before the table is emptied. `all`
-  /// holds every candidate, in order.
+  /// `memo`: what is known of the pools. `all` holds every candidate, in order.
   Coverings(const Pools<N>& pools, const LetterGroups<N>& groups, LetterSets& sets,
-            const std::vector<std::int32_t>& all, std::size_t entries)
-      : pools_(pools), groups_(groups), sets_(sets), all_(all), limit_(entries) {
+            const std::vector<std::int32_t>& all, Memo memo)
+      : pools_(pools), groups_(groups), sets_(sets), all_(all), memo_(std::move(memo)) {
     usable_ = pools.Fields().size() <= 64;  // a bit per letter
   }
 
@@ -58,11 +58,6 @@ public:
   }
 
 private:
-  struct Entry {
-    std::int32_t tooFew;  ///< the most words known not to be enough
-    std::int32_t enough;  ///< the fewest words known to be enough
-  };
-
   // `list`, `count`: candidates that fit a pool holding `pool` (null: all).
   bool Covers(const std::uint64_t* pool, std::int64_t left, std::int64_t words, const std::int32_t* list,
               std::size_t count, std::size_t depth) {
@@ -74,11 +69,9 @@ private:
       return true;
     }
     const std::uint64_t hash = pools_.Hash(pool);
-    std::int32_t id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
-    if (id >= 0) {
-      const Entry& entry = entries_[static_cast<std::size_t>(id)];
-      if (words <= entry.tooFew) return false;
-      if (words >= entry.enough) return true;
+    if (const std::optional<CoverAnswer> known = memo_.Known(pool, hash)) {
+      if (words <= known->tooFew) return false;
+      if (words >= known->enough) return true;
     }
     std::vector<std::int32_t>& fits = lists_[depth];
     std::size_t kept;
@@ -118,48 +111,20 @@ private:
       }
     }
     if (givenUp_) return true;
-    // (The table may have been emptied below; look again before keeping.)
-    id = table_.Find(hash, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
-    if (id < 0) id = Keep(pool, hash);
-    Entry& entry = entries_[static_cast<std::size_t>(id)];
-    const auto w = static_cast<std::int32_t>(words);
-    if (found) {
-      entry.enough = std::min(entry.enough, w);
-    } else {
-      entry.tooFew = std::max(entry.tooFew, w);
-    }
+    memo_.Learn(pool, hash, static_cast<std::int32_t>(words), found);
     return found;
-  }
-
-  std::int32_t Keep(const std::uint64_t* pool, std::uint64_t hash) {
-    if (entries_.size() >= limit_) {
-      entries_.clear();
-      pools_of_.clear();
-      table_.Reset(1024);
-    }
-    const auto id = static_cast<std::int32_t>(entries_.size());
-    entries_.push_back(Entry{0, std::numeric_limits<std::int32_t>::max()});
-    pools_of_.insert(pools_of_.end(), pool, pool + pools_.Words());
-    table_.Insert(hash, id, [&](std::int32_t e) { return pools_.Hash(PoolOf(e)); });
-    return id;
-  }
-  const std::uint64_t* PoolOf(std::int32_t id) const {
-    return &pools_of_[static_cast<std::size_t>(id) * pools_.Words()];
   }
 
   const Pools<N>& pools_;
   const LetterGroups<N>& groups_;
   LetterSets& sets_;
   const std::vector<std::int32_t>& all_;
-  std::size_t limit_;
+  Memo memo_;
   bool usable_ = false;
   const std::atomic<bool>* stop_ = nullptr;
-  bool givenUp_ = false;  // the test now running saw the stop
-  std::vector<Entry> entries_;
-  std::vector<std::uint64_t> pools_of_;
+  bool givenUp_ = false;                          // the test now running saw the stop
   std::vector<std::uint64_t> scratch_;            // per depth: the letters left
   std::vector<std::vector<std::int32_t>> lists_;  // per depth: the candidates that fit
-  OpenTable table_{1024};
 };
 
 }  // namespace kl::search

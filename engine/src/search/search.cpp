@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "engine_impl.h"
+#include "search/cover_memo.h"
 #include "search/coverings.h"
 #include "search/fitting.h"
 #include "search/letter_groups.h"
@@ -121,16 +122,17 @@ struct PairsOnce {
 
 // N is the number of 64-bit words of a pool, or 0 for a number known only at
 // run time (sources with very many different letters or very many repeats).
-template <std::size_t N, class Graph = NodeGraph<N>>
+template <std::size_t N, class Graph = NodeGraph<N>, class CoverMemo = search::LocalCoverMemo<N>>
 class Searcher {
 public:
-  /// `makeGraph(pools)` gives the graph that keeps the nodes; `pairs`, when
-  /// given, is the pair table shared with other searchers (made on tables
-  /// equal to this one's); `coveringsMemo` bounds the memo of the covering test.
-  template <class MakeGraph>
+  /// `makeGraph(pools)` gives the graph that keeps the nodes and
+  /// `makeMemo(pools)` the memo of the covering test; `pairs`, when given,
+  /// is the pair table shared with other searchers (made on tables equal to
+  /// this one's).
+  template <class MakeGraph, class MakeMemo>
   Searcher(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
            const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit, MakeGraph makeGraph,
-           PairsOnce<N>* pairs, std::size_t coveringsMemo)
+           MakeMemo makeMemo, PairsOnce<N>* pairs)
       : candidates_(candidates),
         sink_(sink),
         sourceLength_(static_cast<std::int64_t>(source.size())),
@@ -145,8 +147,7 @@ public:
         groups_(pools_),
         sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
         graph_(makeGraph(pools_)),
-        coverings_(pools_, groups_, sets_, all_,
-                   std::clamp<std::size_t>(coveringsMemo, 1024, std::size_t{1} << 20)) {
+        coverings_(pools_, groups_, sets_, all_, makeMemo(pools_)) {
     if (pairs == nullptr) {
       ownPairs_ = std::make_unique<PairsOnce<N>>(pools_, groups_);
       pairs = ownPairs_.get();
@@ -727,7 +728,7 @@ private:
   LetterGroups<N> groups_;
   LetterSets sets_;
   Graph graph_;
-  search::Coverings<N> coverings_;
+  search::Coverings<N, CoverMemo> coverings_;
   std::unique_ptr<PairsOnce<N>> ownPairs_;  // when not shared
   PairsOnce<N>* pairs_ = nullptr;
   bool pairsWanted_ = false;     // and not tried yet
@@ -761,6 +762,11 @@ private:
 // search goes on on one thread from the first word being passed on, as one
 // thread goes on within the memory it has.
 constexpr std::size_t kWorkerRoom = std::size_t{96} << 20;
+
+// The pools the covering test keeps, for a search memory of `memoLimit`.
+inline std::size_t CoverMemoEntries(std::size_t memoLimit) {
+  return std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20);
+}
 
 struct ThreadsEnd {
   enum How { kNotRun, kDone, kOutOfMemory } how = kNotRun;
@@ -824,10 +830,15 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
                            std::int64_t resultsBefore) {
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
+  using Memo = search::SharedCoverMemo<N>;
   threads = std::min(threads, Graph::kMaxWorkers);
   std::unique_ptr<Graph> graph;
+  std::unique_ptr<Memo> memo;
   try {
     graph = std::make_unique<Graph>(tables.pools, memoLimit, threads);
+    // A full memo is emptied where the graph is, between first words.
+    memo = std::make_unique<Memo>(tables.pools, CoverMemoEntries(memoLimit), [&] { graph->ClearSoon(); });
+    graph->AlsoClear([&] { memo->Clear(); });
   } catch (const std::bad_alloc&) {
     return {};
   }
@@ -848,15 +859,17 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       for (std::thread& t : workers) t.join();
     }
   } joiner{chunks, workers};
-  const auto work = [&, share = memoLimit / threads](unsigned worker) {
+  const auto work = [&](unsigned worker) {
     try {
       std::unique_ptr<search::ChunkSink> chunkSink;
-      std::unique_ptr<Searcher<N, typename Graph::View>> searcher;
+      using WorkerSearcher = Searcher<N, typename Graph::View, typename Memo::View>;
+      std::unique_ptr<WorkerSearcher> searcher;
       try {
         chunkSink = std::make_unique<search::ChunkSink>(chunks);
-        searcher = std::make_unique<Searcher<N, typename Graph::View>>(
+        searcher = std::make_unique<WorkerSearcher>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
-            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); }, &tables.pairs, share / 8);
+            [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
+            [&](const Pools<N>&) { return typename Memo::View(*memo); }, &tables.pairs);
         searcher->StopWhen(&chunks.StopFlag());
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
@@ -957,7 +970,9 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
   const auto oneThread = [&](PairsOnce<N>* pairs = nullptr) {
     return std::make_unique<Searcher<N>>(
         candidates, source, layout, limits, sink, memoLimit,
-        [](const Pools<N>& pools) { return NodeGraph<N>(pools); }, pairs, memoLimit / 8);
+        [](const Pools<N>& pools) { return NodeGraph<N>(pools); },
+        [&](const Pools<N>& pools) { return search::LocalCoverMemo<N>(pools, CoverMemoEntries(memoLimit)); },
+        pairs);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
   std::unique_ptr<SharedTables<N>> tables;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -102,17 +103,23 @@ public:
     unsigned worker_;
   };
 
+  /// What else is kept across first words, emptied at the gate as well when
+  /// asked (ClearSoon).
+  void AlsoClear(std::function<void()> clear) { alsoClear_ = std::move(clear); }
+  void ClearSoon() { alsoWanted_.store(true, std::memory_order_relaxed); }
+
   /// Before a first word: empties the graph first when it is past half the
-  /// search memory, waiting for the workers inside a first word to leave,
-  /// unless `mayGo()` (the worker's first word is the next to be passed on,
-  /// or the search stops).
+  /// search memory (and what else asked to be), waiting for the workers
+  /// inside a first word to leave, unless `mayGo()` (the worker's first word
+  /// is the next to be passed on, or the search stops).
   template <class MayGo>
   void Enter(MayGo mayGo) {
     std::unique_lock lock(gate_);
-    if (!clearing_ && Size() > limit_.load(std::memory_order_relaxed) / 2) clearing_ = true;
+    if (!clearing_ && (Full() || alsoWanted_.load(std::memory_order_relaxed))) clearing_ = true;
     while (clearing_) {
       if (inside_ == 0) {
-        ClearAll();
+        if (Full()) ClearAll();
+        if (alsoWanted_.exchange(false, std::memory_order_relaxed) && alsoClear_) alsoClear_();
         clearing_ = false;
         left_.notify_all();
         break;
@@ -266,6 +273,7 @@ private:
   }
 
   std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
+  bool Full() const { return Size() > limit_.load(std::memory_order_relaxed) / 2; }
   void Lower(std::size_t limit) {
     std::size_t now = limit_.load(std::memory_order_relaxed);
     while (limit < now && !limit_.compare_exchange_weak(now, limit, std::memory_order_relaxed)) {
@@ -323,6 +331,8 @@ private:
   std::condition_variable left_;
   std::int32_t inside_ = 0;  // workers inside a first word
   bool clearing_ = false;
+  std::function<void()> alsoClear_;
+  std::atomic<bool> alsoWanted_{false};
 };
 
 }  // namespace kl::search
