@@ -14,6 +14,7 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
                          const SecondWords& secondWords) {
   if (pools_.Count() > kMaxCandidates) return false;
   source_.assign(source, source + pools_.Words());
+  if (!MayFit(budget, secondWords)) return false;
   SetUpKeys();
   if (singles) EnterGroups();
   // Twice through the pairs in the order found (by first word, then second):
@@ -35,6 +36,27 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
     complementOf_ = std::make_unique<std::atomic<std::int32_t>[]>(entries_.size());
     for (std::size_t e = 0; e < entries_.size(); ++e)
       complementOf_[e].store(kUnknown, std::memory_order_relaxed);
+  }
+  return true;
+}
+
+// A table past its budget is seen from every kSampleEvery-th first word's
+// pairs before it is made: failing at the budget costs most of the making (on
+// several threads, a core for most of the search). A sample that misjudges
+// only leaves the search without the table (one within a few per cent of its
+// budget), or lets the making fail at the budget as before.
+template <std::size_t N>
+bool PairTable<N>::MayFit(std::size_t budget, const SecondWords& secondWords) const {
+  const auto count = static_cast<std::size_t>(pools_.Count());
+  if (count < kSampleEvery * 64) return true;  // (soon made, or soon failed)
+  std::vector<std::int32_t> seconds(count);
+  std::vector<std::uint64_t> rest(pools_.Words());
+  std::size_t sampled = 0;
+  for (std::size_t a = kSampleEvery / 2; a < count; a += kSampleEvery) {
+    pools_.Subtract(rest.data(), source_.data(), pools_.Of(static_cast<std::int32_t>(a)));
+    sampled += secondWords(static_cast<std::int32_t>(a), rest.data(), seconds.data());
+    // (The entries add a few per cent to the pairs.)
+    if (sampled * kSampleEvery / 16 * 17 >= budget) return false;
   }
   return true;
 }

@@ -90,6 +90,7 @@ private:
   std::uint64_t Key(const std::uint64_t* pool) const;
   std::int32_t Find(const std::uint64_t* pool, std::uint64_t key) const;
   std::int32_t AddEntry(const std::uint64_t* pool, std::uint64_t key);
+  bool MayFit(std::size_t budget, const SecondWords& secondWords) const;
   void EnterGroups();
   bool EnterPairs(std::size_t budget, const SecondWords& secondWords, std::vector<std::uint32_t>& fill);
   void LayOutPairs(std::vector<std::uint32_t>& fill);
@@ -99,6 +100,7 @@ private:
   static constexpr std::int32_t kMaxCandidates = 1 << 16;
   static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
   static constexpr std::int32_t kUnknown = -2;
+  static constexpr std::size_t kSampleEvery = 16;
 
   const Pools<N>& pools_;
   const LetterGroups<N>& groups_;
