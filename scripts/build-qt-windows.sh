@@ -100,7 +100,8 @@ start=$SECONDS
 # --- The source ----------------------------------------------------------------
 
 has_source() {
-  apt-cache showsrc --only-source qt6-base 2>/dev/null | grep -qx "Version: $version"
+  # (grep reads it all: cut off at a first match, apt-cache would fail the pipe)
+  apt-cache showsrc --only-source qt6-base 2>/dev/null | grep -x "Version: $version" >/dev/null
 }
 
 # A deb-src entry for the machine's own Debian release, on the same mirror and

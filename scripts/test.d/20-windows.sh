@@ -92,10 +92,12 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # Both programs carry their icon and version information; the ZIP holds the
 # program folder as it is.
+# (grep reads all it is given: with -q it would stop at the first match, and
+# the writer, cut off, would fail the pipe.)
 for exe in kirjainlaari kirjainlaari-cli; do
-  strings -el "$folder/$exe.exe" | grep -qx "$exe.exe" || fail "$exe.exe has no version information"
-  strings -el "$folder/$exe.exe" | grep -qx "$version" || fail "$exe.exe has no version $version"
-  x86_64-w64-mingw32-objdump -h "$folder/$exe.exe" | grep -q ' \.rsrc ' || fail "$exe.exe has no resources"
+  strings -el "$folder/$exe.exe" | grep -x "$exe.exe" >/dev/null || fail "$exe.exe has no version information"
+  strings -el "$folder/$exe.exe" | grep -x "$version" >/dev/null || fail "$exe.exe has no version $version"
+  x86_64-w64-mingw32-objdump -h "$folder/$exe.exe" | grep ' \.rsrc ' >/dev/null || fail "$exe.exe has no resources"
 done
 python3 - "$build/Kirjainlaari-$version-win64.zip" "$folder" <<'EOF_ZIP' || fail "the ZIP is not the program folder"
 import os, sys, zipfile
