@@ -218,6 +218,9 @@ public:
     }
   }
   std::int32_t CandidateCount() const { return pools_.Count(); }
+  /// When the pair table is first wanted, `source()` gives the one shared
+  /// with other searchers to come (or null: this searcher's own).
+  void SharePairs(std::function<PairsOnce<N>*()> source) { pairsSource_ = std::move(source); }
   /// Long tests give up once `*stop` is set (the search then stops at its next level end).
   void StopWhen(const std::atomic<bool>* stop) { coverings_.StopWhen(stop); }
 
@@ -501,6 +504,10 @@ private:
   // go on without it.
   bool PairsReady() {
     if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
+      if (pairsSource_) {
+        if (PairsOnce<N>* shared = pairsSource_()) pairs_ = shared;
+        pairsSource_ = nullptr;
+      }
       int state = pairs_->state.load(std::memory_order_acquire);
       if (state == PairsOnce<N>::kNotTried &&
           pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
@@ -731,8 +738,9 @@ private:
   search::Coverings<N, CoverMemo> coverings_;
   std::unique_ptr<PairsOnce<N>> ownPairs_;  // when not shared
   PairsOnce<N>* pairs_ = nullptr;
-  bool pairsWanted_ = false;     // and not tried yet
-  std::int64_t firstWords_ = 0;  // walked, here
+  std::function<PairsOnce<N>*()> pairsSource_;  // (until the table is first wanted)
+  bool pairsWanted_ = false;                    // and not tried yet
+  std::int64_t firstWords_ = 0;                 // walked, here
   bool usePairs_ = false;
   std::int32_t pairBase_ = kGroupBase;
 
@@ -775,8 +783,8 @@ struct ThreadsEnd {
   std::int64_t given = 0;  // and how many of its lines were
 };
 
-// What the searchers of a search on several threads share, made before the
-// search on one thread first, so that a pair table that thread began (on a
+// What the searchers of a search on several threads share, the search on one
+// thread first among them, so that a pair table that search began (on a
 // thread of its own, started when a searcher asks for the table) serves the
 // workers, and one found too large is not tried again.
 template <std::size_t N>
@@ -975,30 +983,44 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
         pairs);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
+  // What the threads share is made only once wanted: by the pair table, or
+  // by the threads (making it for many candidates takes a while, and most
+  // searches end before either).
   std::unique_ptr<SharedTables<N>> tables;
-  try {
-    tables = std::make_unique<SharedTables<N>>(candidates, source, layout);
-  } catch (const std::bad_alloc&) {
-    return oneThread()->Run();
-  }
+  const auto shared = [&]() -> SharedTables<N>* {
+    if (!tables) {
+      try {
+        tables = std::make_unique<SharedTables<N>>(candidates, source, layout);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    return tables.get();
+  };
   // On this thread alone first: most searches end before threads would pay.
   std::int32_t from = 0;
   std::int64_t results = 0;
   if (limits.OneThreadMs > 0) {
-    const auto alone = oneThread(&tables->pairs);
+    const auto alone = oneThread();
+    alone->SharePairs([&]() -> PairsOnce<N>* {
+      SharedTables<N>* t = shared();
+      return t != nullptr ? &t->pairs : nullptr;
+    });
     from = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
     results = alone->Results();
     if (from < 0) return results;
   }
   // (The single searcher's memory is given back by now, and then the threads'.)
-  const ThreadsEnd end = SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads,
-                                            *tables, from, results);
+  SharedTables<N>* t = shared();
+  if (t == nullptr) return oneThread()->ContinueAt(from, results);
+  const ThreadsEnd end =
+      SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, *t, from, results);
   if (end.how == ThreadsEnd::kDone) return end.results;
   if (end.how == ThreadsEnd::kOutOfMemory) {
     tables.reset();  // (all the memory there is, for the one thread)
     return oneThread()->ResumeAt(end.at, end.results, end.given);
   }
-  return oneThread(&tables->pairs)->ContinueAt(from, results);
+  return oneThread(&t->pairs)->ContinueAt(from, results);
 }
 
 }  // namespace
