@@ -200,7 +200,21 @@ probe_start() {
   return 0
 }
 
-regvalue() { "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *//p"; }
+# The key's values are read once into a file (regsnapshot, which prints
+# them) and each checked there (regvalue NAME): with a query of its own for
+# each value, Wine's reg started once for each, and one start that answered
+# wrong failed the check of a value that was there.
+regsnapshot() {
+  local try
+  for try in 1 2 3; do
+    if "$wine" reg query "$key" 2>/dev/null | tr -d '\r' >"$work/registry.txt" && [[ -s $work/registry.txt ]]; then
+      cat "$work/registry.txt"
+      return 0
+    fi
+  done
+  fail "$wine reg query $key answered nothing"
+}
+regvalue() { sed -n "s/^ *$1  *//p" "$work/registry.txt"; }
 
 "$wine" reg delete "$key" /f >/dev/null 2>&1 || true
 shot="$build/screenshots/paaikkuna-wine.png"
@@ -218,7 +232,7 @@ grep -qx 'KL-PROBE starts: 1' "$work/first.txt" || fail "the first start does no
 stage "kirjainlaari.exe: $words words, $(wc -l <"$work/window-rows") rows for '$source' as on Linux; screenshot $shot"
 
 echo "$wine reg query \"$key\" after the first close:"
-"$wine" reg query "$key" | tr -d '\r' | tee "$work/registry.txt"
+regsnapshot
 rows=$(wc -l <"$work/expected-rows")
 for expected in "Sanasto REG_SZ suomi.dic" "Luodut REG_DWORD $(printf '0x%x' "$rows")" \
   "Kaynnistykset REG_DWORD 0x1" "Font REG_SZ MS Sans Serif" "FontSize REG_DWORD 0x8" \
@@ -233,6 +247,7 @@ probe_start second.txt "$folder/kirjainlaari.exe"
 grep -qx 'KL-PROBE starts: 2' "$work/second.txt" || fail "the second start does not count 2: $(grep starts "$work/second.txt")"
 grep -qx 'KL-PROBE position: 160,120' "$work/second.txt" ||
   fail "the window's position is not kept: $(grep position "$work/second.txt")"
+regsnapshot >/dev/null
 [[ $(regvalue Kaynnistykset) =~ REG_DWORD\ +0x2$ ]] || fail "Kaynnistykset after two starts: $(regvalue Kaynnistykset)"
 stage "kirjainlaari.exe: the settings and the position read back at the second start"
 
