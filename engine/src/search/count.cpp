@@ -67,8 +67,7 @@ public:
         graph_(pools_),
         pairTable_(pools_, groups_),
         coverings_(pools_, groups_, sets_, all_,
-                   search::LocalCoverMemo<N>(
-                       pools_, std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20))) {
+                   search::LocalCoverMemo<N>(pools_, search::CoverMemoEntries(memoLimit))) {
     const std::int32_t count = pools_.Count();
     const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
     lists_.resize(levels);

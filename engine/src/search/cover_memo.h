@@ -27,6 +27,11 @@
 
 namespace kl::search {
 
+/// The pools kept, for a search memory of `memoLimit` choices.
+inline std::size_t CoverMemoEntries(std::size_t memoLimit) {
+  return std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20);
+}
+
 struct CoverAnswer {
   std::int32_t tooFew = 0;                                         ///< the most words known not to be enough
   std::int32_t enough = std::numeric_limits<std::int32_t>::max();  ///< the fewest words known to be enough

@@ -45,13 +45,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -773,11 +771,6 @@ private:
 // thread goes on within the memory it has.
 constexpr std::size_t kWorkerRoom = std::size_t{96} << 20;
 
-// The pools the covering test keeps, for a search memory of `memoLimit`.
-inline std::size_t CoverMemoEntries(std::size_t memoLimit) {
-  return std::clamp<std::size_t>(memoLimit / 8, 1024, std::size_t{1} << 20);
-}
-
 struct ThreadsEnd {
   enum How { kNotRun, kDone, kOutOfMemory } how = kNotRun;
   std::int64_t results = 0;
@@ -847,7 +840,8 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   try {
     graph = std::make_unique<Graph>(tables.pools, memoLimit, threads);
     // A full memo is emptied where the graph is, between first words.
-    memo = std::make_unique<Memo>(tables.pools, CoverMemoEntries(memoLimit), [&] { graph->ClearSoon(); });
+    memo = std::make_unique<Memo>(tables.pools, search::CoverMemoEntries(memoLimit),
+                                  [&] { graph->ClearSoon(); });
     graph->AlsoClear([&] { memo->Clear(); });
   } catch (const std::bad_alloc&) {
     return {};
@@ -981,7 +975,9 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
     return std::make_unique<Searcher<N>>(
         candidates, source, layout, limits, sink, memoLimit,
         [](const Pools<N>& pools) { return NodeGraph<N>(pools); },
-        [&](const Pools<N>& pools) { return search::LocalCoverMemo<N>(pools, CoverMemoEntries(memoLimit)); },
+        [&](const Pools<N>& pools) {
+          return search::LocalCoverMemo<N>(pools, search::CoverMemoEntries(memoLimit));
+        },
         pairs);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
