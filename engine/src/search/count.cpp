@@ -168,13 +168,14 @@ private:
     return search::FitsInto(lists_[depth], pools_, sets_, all_, pool, first, last);
   }
   bool BuildPairTable() {
-    const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    const auto secondWords = [this](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
+    const auto secondWords = [this](std::size_t, std::int32_t a, const std::uint64_t* rest,
+                                    std::int32_t* out) {
       return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
     };
+    search::TaskPool alone(1);
     try {
-      return pairTable_.Build(Pool(1), singles, budget, secondWords);
+      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_), secondWords, alone);
     } catch (const std::bad_alloc&) {
       pairTable_.Release();
       return false;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "search/letter_sets.h"
@@ -16,15 +17,18 @@
 namespace kl::search {
 
 /// The candidates of [first, last) that fit `pool`, in their order, written to
-/// `out`; returns how many. `all` holds every candidate, in order.
+/// `out`; returns how many. `all` holds every candidate, in order. With
+/// `scratch` (the sets' ScratchWords()), the sets are only read.
 template <typename PoolsT>
 std::size_t FitsOf(const PoolsT& pools, LetterSets& sets, const std::vector<std::int32_t>& all,
                    const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
-                   std::int32_t* out) {
+                   std::int32_t* out, std::uint64_t* scratch = nullptr) {
   const auto n = static_cast<std::size_t>(last - first);
   const std::less_equal<const std::int32_t*> within;  // a total order, also across lists
   if (within(all.data(), first) && within(last, all.data() + all.size()) && sets.PayFor(n, pools.Words())) {
-    return sets.FitsInRange(pool, *first, *first + static_cast<std::int32_t>(n), out);
+    const auto end = *first + static_cast<std::int32_t>(n);
+    return scratch != nullptr ? std::as_const(sets).FitsInRange(pool, *first, end, out, scratch)
+                              : sets.FitsInRange(pool, *first, end, out);
   }
   // Every candidate is written, and kept by moving on when it fits.
   std::size_t kept = 0;

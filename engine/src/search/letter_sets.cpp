@@ -40,11 +40,11 @@ LetterSets::LetterSets(const std::vector<PoolLayout::Field>& fields, const std::
 }
 
 std::size_t LetterSets::FitsInRange(const std::uint64_t* pool, std::int32_t begin, std::int32_t end,
-                                    std::int32_t* out) {
+                                    std::int32_t* out, std::uint64_t* scratch) const {
   if (begin >= end) return 0;
   const std::size_t firstWord = static_cast<std::size_t>(begin) / 64;
   const std::size_t lastWord = static_cast<std::size_t>(end - 1) / 64;
-  std::uint64_t* excluded = excluded_.data();
+  std::uint64_t* excluded = scratch;
   std::fill(excluded + firstWord, excluded + lastWord + 1, 0);
   for (std::size_t f = 0; f < fields_.size(); ++f) {
     const std::uint64_t held = PoolLayout::Count(pool, fields_[f]);

@@ -31,7 +31,15 @@ public:
 
   /// The candidates begin, begin + 1, ..., end - 1 that fit `pool`, in order,
   /// into `out`; returns how many.
-  std::size_t FitsInRange(const std::uint64_t* pool, std::int32_t begin, std::int32_t end, std::int32_t* out);
+  std::size_t FitsInRange(const std::uint64_t* pool, std::int32_t begin, std::int32_t end,
+                          std::int32_t* out) {
+    return FitsInRange(pool, begin, end, out, excluded_.data());
+  }
+  /// The same with `scratch` (ScratchWords() words) of the caller's, so that
+  /// several threads may ask at once.
+  std::size_t FitsInRange(const std::uint64_t* pool, std::int32_t begin, std::int32_t end, std::int32_t* out,
+                          std::uint64_t* scratch) const;
+  std::size_t ScratchWords() const { return setWords_; }
 
 private:
   static constexpr std::size_t kMaxSetWords = std::size_t{1} << 17;

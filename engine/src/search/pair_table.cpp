@@ -1,6 +1,7 @@
 #include "search/pair_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 namespace kl::search {
@@ -9,24 +10,94 @@ template <std::size_t N>
 PairTable<N>::PairTable(const Pools<N>& pools, const LetterGroups<N>& groups)
     : pools_(pools), groups_(groups) {}
 
+// What the making of the table works with: the threads and what each lane
+// keeps, the shards, and where each task's pairs of each shard go.
+template <std::size_t N>
+struct PairTable<N>::Making {
+  struct Lane {
+    std::vector<std::int32_t> seconds;
+    std::vector<std::uint64_t> rest;
+    std::vector<std::uint64_t> both;
+    std::vector<std::uint32_t> pairs;
+    std::vector<std::uint32_t> next;
+  };
+  Making(TaskPool& pool, const SecondWords& secondWords, const std::atomic<bool>* abandon, std::size_t shards,
+         std::size_t count)
+      : pool(pool),
+        secondWords(secondWords),
+        abandon(abandon),
+        lanes(pool.Lanes()),
+        shards(shards),
+        tasks((count + kFirstWordsEach - 1) / kFirstWordsEach),
+        shardStart(shards + 1, 0),
+        at(tasks * shards, 0) {}
+  bool Abandoned() const { return abandon != nullptr && abandon->load(std::memory_order_relaxed); }
+  // The second words of first word `a` into the lane's list; how many.
+  std::size_t SecondsOf(const PairTable& table, std::size_t lane, std::size_t a) {
+    Lane& own = lanes[lane];
+    own.seconds.resize(static_cast<std::size_t>(table.pools_.Count()));
+    own.rest.resize(table.pools_.Words());
+    table.pools_.Subtract(own.rest.data(), table.source_.data(),
+                          table.pools_.Of(static_cast<std::int32_t>(a)));
+    return secondWords(lane, static_cast<std::int32_t>(a), own.rest.data(), own.seconds.data());
+  }
+  // The first words of a task.
+  std::size_t Begin(std::size_t task) const { return task * kFirstWordsEach; }
+  std::size_t End(std::size_t task, std::size_t count) const {
+    return std::min(count, (task + 1) * kFirstWordsEach);
+  }
+
+  TaskPool& pool;
+  const SecondWords& secondWords;
+  const std::atomic<bool>* abandon;
+  std::vector<Lane> lanes;
+  const std::size_t shards;
+  const std::size_t tasks;  // of first words
+  std::vector<Shard> parts;
+  std::vector<std::uint32_t> shardStart;  // each shard's pairs in pairs_
+  // Each task's pairs of each shard (task * shards + shard): counted, then
+  // where they go in pairs_.
+  std::vector<std::uint32_t> at;
+  // Hashed keys: the entry of each pair (its number in its shard), as the
+  // pairs are in pairs_ before they are laid out.
+  std::unique_ptr<std::int32_t[]> ids;
+};
+
 template <std::size_t N>
 bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t budget,
-                         const SecondWords& secondWords) {
+                         const SecondWords& secondWords, TaskPool& pool, const std::atomic<bool>* abandon) {
   if (pools_.Count() > kMaxCandidates) return false;
   source_.assign(source, source + pools_.Words());
-  if (!MayFit(budget, secondWords)) return false;
-  SetUpKeys();
-  if (singles) EnterGroups();
-  // Twice through the pairs in the order found (by first word, then second):
-  // to make the entries and count their pairs, then to lay the pairs out by
-  // entry, which keeps that order in each. Each entry's pairs are counted in
-  // a list of their own (it is small and often read, where the entries are not).
-  std::vector<std::uint32_t> fill(entries_.size(), 0);
-  if (!EnterPairs(budget, secondWords, fill)) {
+  // One shard on one thread; on several, enough that the threads share the
+  // shards' work evenly.
+  std::size_t shards = 1;
+  while (pool.Lanes() > 1 && shards < 2 * pool.Lanes() && shards < 64) shards *= 2;
+  try {
+    Making making(pool, secondWords, abandon, shards, static_cast<std::size_t>(pools_.Count()));
+    SetUpKeys(shards);
+    // The pairs are counted first, and found again: what is found twice
+    // costs far less than a table found to be too large only when made.
+    if (!CountPairs(budget, making)) {
+      Release();
+      return false;
+    }
+    FindPairs(making);
+    making.parts.resize(shards);
+    if (singles) EnterGroups(making);
+    MakeEntries(making);
+    std::size_t entries = 0;
+    for (const Shard& part : making.parts) entries += part.entries.size();
+    if (making.Abandoned() || pairsOf_.back() * PairBytes() + entries * EntryBytes() > budget) {
+      Release();
+      return false;
+    }
+    JoinShards(making);
+    LayOutPairs(making);
+    if (!direct_) KeepEntriesOfPairs(making);
+  } catch (...) {
     Release();
-    return false;
+    throw;
   }
-  LayOutPairs(fill);
   if (direct_) {
     beginsAt_.reset(
         static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places_), sizeof(std::int32_t))));
@@ -40,109 +111,207 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
   return true;
 }
 
-// A table past its budget is seen from every kSampleEvery-th first word's
-// pairs before it is made: failing at the budget costs most of the making (on
-// several threads, a core for most of the search). A sample that misjudges
-// only leaves the search without the table (one within a few per cent of its
-// budget), or lets the making fail at the budget as before.
+// What the table keeps for each pair (its place among the entries' pairs,
+// its second word as found and, with hashed keys, its entry) and for each
+// entry (the entry, its key, its count while made and, with hashed keys, its
+// letters, its slots and its complement).
 template <std::size_t N>
-bool PairTable<N>::MayFit(std::size_t budget, const SecondWords& secondWords) const {
+std::size_t PairTable<N>::PairBytes() const {
+  return sizeof(std::uint32_t) + sizeof(std::uint16_t) + (direct_ ? 0 : sizeof(std::int32_t));
+}
+template <std::size_t N>
+std::size_t PairTable<N>::EntryBytes() const {
+  return sizeof(Entry) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t) +
+         (direct_ ? 0 : pools_.Words() * sizeof(std::uint64_t) + 3 * sizeof(std::int32_t));
+}
+
+// The second words of every first word, counted, by first word (pairsOf_,
+// then where each one's pairs begin) and by task and shard (then where they
+// go in pairs_). False past the budget (as soon as that is seen) or once
+// abandoned.
+template <std::size_t N>
+bool PairTable<N>::CountPairs(std::size_t budget, Making& making) {
   const auto count = static_cast<std::size_t>(pools_.Count());
-  if (count < kSampleEvery * 64) return true;  // (soon made, or soon failed)
-  std::vector<std::int32_t> seconds(count);
-  std::vector<std::uint64_t> rest(pools_.Words());
-  std::size_t sampled = 0;
-  for (std::size_t a = kSampleEvery / 2; a < count; a += kSampleEvery) {
-    pools_.Subtract(rest.data(), source_.data(), pools_.Of(static_cast<std::int32_t>(a)));
-    sampled += secondWords(static_cast<std::int32_t>(a), rest.data(), seconds.data());
-    // (The entries add a few per cent to the pairs.)
-    if (sampled * kSampleEvery / 16 * 17 >= budget) return false;
+  pairsOf_.assign(count + 1, 0);
+  std::atomic<std::size_t> counted{0};
+  std::atomic<bool> over{false};
+  making.pool.Run(making.tasks, [&](std::size_t task, std::size_t lane) {
+    if (over.load(std::memory_order_relaxed) || making.Abandoned()) {
+      over.store(true, std::memory_order_relaxed);
+      return;
+    }
+    std::uint32_t* at = &making.at[task * making.shards];
+    std::size_t pairs = 0;
+    for (std::size_t a = making.Begin(task); a < making.End(task, count); ++a) {
+      const std::size_t kept = making.SecondsOf(*this, lane, a);
+      const std::int32_t* seconds = making.lanes[lane].seconds.data();
+      for (std::size_t i = 0; i < kept; ++i) ++at[ShardOf(static_cast<std::int32_t>(a), seconds[i])];
+      pairsOf_[a + 1] = static_cast<std::uint32_t>(kept);
+      pairs += kept;
+    }
+    if ((counted.fetch_add(pairs, std::memory_order_relaxed) + pairs) * PairBytes() > budget)
+      over.store(true, std::memory_order_relaxed);
+  });
+  if (over.load(std::memory_order_relaxed)) return false;
+  for (std::size_t a = 0; a < count; ++a) pairsOf_[a + 1] += pairsOf_[a];
+  // The shards' ranges, one after another, each its tasks' pairs in order.
+  std::uint32_t place = 0;
+  for (std::size_t s = 0; s < making.shards; ++s) {
+    making.shardStart[s] = place;
+    for (std::size_t task = 0; task < making.tasks; ++task) {
+      std::uint32_t& at = making.at[task * making.shards + s];
+      const std::uint32_t pairs = at;
+      at = place;
+      place += pairs;
+    }
   }
+  making.shardStart[making.shards] = place;
   return true;
+}
+
+// The second words found again, each first word's into its place in found_,
+// and each pair into its shard's range of pairs_, in the order found.
+template <std::size_t N>
+void PairTable<N>::FindPairs(Making& making) {
+  const auto count = static_cast<std::size_t>(pools_.Count());
+  found_ = std::make_unique_for_overwrite<std::uint16_t[]>(pairsOf_[count]);
+  pairs_ = std::make_unique_for_overwrite<std::uint32_t[]>(pairsOf_[count]);
+  making.pool.Run(making.tasks, [&](std::size_t task, std::size_t lane) {
+    std::uint32_t* at = &making.at[task * making.shards];
+    for (std::size_t a = making.Begin(task); a < making.End(task, count); ++a) {
+      const std::size_t kept =
+          std::min<std::size_t>(making.SecondsOf(*this, lane, a), pairsOf_[a + 1] - pairsOf_[a]);
+      const std::int32_t* seconds = making.lanes[lane].seconds.data();
+      std::uint16_t* out = found_.get() + pairsOf_[a];
+      for (std::size_t i = 0; i < kept; ++i) {
+        const std::int32_t b = seconds[i];
+        out[i] = static_cast<std::uint16_t>(b);
+        pairs_[at[ShardOf(static_cast<std::int32_t>(a), b)]++] =
+            (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
+      }
+    }
+  });
 }
 
 // An entry for each group, for the lines whose last word makes its letters alone.
 template <std::size_t N>
-void PairTable<N>::EnterGroups() {
+void PairTable<N>::EnterGroups(Making& making) {
   for (std::size_t g = 0; g < groups_.Count(); ++g) {
     const std::int32_t first = *groups_.Begin(g);
-    const std::int32_t e = AddEntry(pools_.Of(first), keyOf_[Index(first)]);
-    entries_[Index(e)].group = static_cast<std::int32_t>(g);
-    entries_[Index(e)].lastFirst = *(groups_.End(g) - 1);
+    const std::uint64_t key = keyOf_[Index(first)];
+    const std::size_t s = ShardOf(key);
+    Shard& shard = making.parts[s];
+    Entry& entry = shard.entries[Index(AddEntry(shard, s, pools_.Of(first), key))];
+    entry.group = static_cast<std::int32_t>(g);
+    entry.lastFirst = *(groups_.End(g) - 1);
   }
 }
 
-// The first time through: the second words of each first word a, kept in the
-// order found (16 bits each) for the second time and for the walk, with
-// hashed keys each pair's entry too; the entries made as their pairs come and
-// each one's pairs counted in `fill`. False past the budget.
+// The entries, a shard on each task, made as their pairs come, each one's
+// pairs counted; with hashed keys each pair's entry kept in ids.
 template <std::size_t N>
-bool PairTable<N>::EnterPairs(std::size_t budget, const SecondWords& secondWords,
-                              std::vector<std::uint32_t>& fill) {
-  const auto count = static_cast<std::size_t>(pools_.Count());
-  std::vector<std::int32_t> seconds(count);
-  std::vector<std::uint64_t> rest(pools_.Words());
-  std::vector<std::uint64_t> both(pools_.Words());
-  std::size_t pairs = 0;
-  pairsOf_.resize(count + 1);
-  found_.reserve(std::min(count * (count + 1) / 2, budget));
-  if (direct_) fill.reserve(static_cast<std::size_t>(places_));
-  for (std::int32_t a = 0; Index(a) < count; ++a) {
-    pairsOf_[Index(a)] = static_cast<std::uint32_t>(pairs);
-    pools_.Subtract(rest.data(), source_.data(), pools_.Of(a));
-    const std::size_t kept = secondWords(a, rest.data(), seconds.data());
-    pairs += kept;
-    if (pairs + entries_.size() >= budget) return false;
-    for (std::size_t i = 0; i < kept; ++i) found_.push_back(static_cast<std::uint16_t>(seconds[i]));
-    const std::uint64_t keyA = keyOf_[Index(a)];
-    for (std::size_t i = 0; i < kept; ++i) {
-      const std::int32_t b = seconds[i];
-      const std::uint64_t key = keyA + keyOf_[Index(b)];
+void PairTable<N>::MakeEntries(Making& making) {
+  if (!direct_) making.ids = std::make_unique_for_overwrite<std::int32_t[]>(pairsOf_.back());
+  making.pool.Run(making.shards, [&](std::size_t s, std::size_t lane) {
+    if (making.Abandoned()) return;
+    Shard& shard = making.parts[s];
+    std::vector<std::uint64_t>& both = making.lanes[lane].both;
+    both.resize(pools_.Words());
+    for (std::size_t p = making.shardStart[s]; p < making.shardStart[s + 1]; ++p) {
+      const std::int32_t a = First(pairs_[p]);
+      const std::int32_t b = Second(pairs_[p]);
+      const std::uint64_t key = keyOf_[Index(a)] + keyOf_[Index(b)];
       std::int32_t e;
       if (direct_) {
         e = entryAt_[key] - 1;
       } else {
         pools_.Add(both.data(), pools_.Of(a), pools_.Of(b));
-        e = Find(both.data(), key);
-        foundEntry_.push_back(e);  // -1 for now when new
+        e = slots_[s].Find(key, [&](std::int32_t other) {
+          return pools_.Equal(&shard.pools[Index(other) * pools_.Words()], both.data());
+        });
       }
-      if (e < 0) {
-        e = AddEntry(both.data(), key);
-        fill.push_back(0);
-        if (!direct_) foundEntry_.back() = e;
-      }
-      ++fill[Index(e)];
+      if (e < 0) e = AddEntry(shard, s, both.data(), key);
+      if (!direct_) making.ids[p] = e;
+      ++shard.fill[Index(e)];
     }
-  }
-  pairsOf_[count] = static_cast<std::uint32_t>(pairs);
-  return true;
+  });
 }
 
-// Each entry's count in `fill` becomes where its next pair goes, and the pairs
-// go there in the order found; an entry's last first word is then known.
+// The shards' entries, one after another, become the table's, and each
+// entry's count where its pairs begin: a shard's entries take up its range.
 template <std::size_t N>
-void PairTable<N>::LayOutPairs(std::vector<std::uint32_t>& fill) {
+void PairTable<N>::JoinShards(Making& making) {
+  shardBase_.assign(making.shards + 1, 0);
+  for (std::size_t s = 0; s < making.shards; ++s)
+    shardBase_[s + 1] = shardBase_[s] + static_cast<std::int32_t>(making.parts[s].entries.size());
+  const auto total = static_cast<std::size_t>(shardBase_.back());
+  entries_.reserve(total);
+  keys_.reserve(total);
+  if (!direct_) entryPools_.reserve(total * pools_.Words());
   std::uint32_t at = 0;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    entries_[e].begin = at;
-    at += fill[e];
-    fill[e] = entries_[e].begin;
-    entries_[e].end = at;
-  }
-  const std::size_t count = pairsOf_.size() - 1;
-  pairs_ = std::make_unique_for_overwrite<std::uint32_t[]>(pairsOf_[count]);
-  std::size_t p = 0;
-  for (std::size_t a = 0; a < count; ++a) {
-    const std::uint64_t keyA = keyOf_[a];
-    for (; p < pairsOf_[a + 1]; ++p) {
-      const std::int32_t b = found_[p];
-      const std::int32_t e = direct_ ? entryAt_[keyA + keyOf_[Index(b)]] - 1 : foundEntry_[p];
-      pairs_[fill[Index(e)]++] = (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
+  for (Shard& shard : making.parts) {
+    for (std::size_t i = 0; i < shard.entries.size(); ++i) {
+      Entry entry = shard.entries[i];
+      entry.begin = at;
+      at += shard.fill[i];
+      entry.end = at;
+      entries_.push_back(entry);
     }
+    keys_.insert(keys_.end(), shard.keys.begin(), shard.keys.end());
+    entryPools_.insert(entryPools_.end(), shard.pools.begin(), shard.pools.end());
+    shard = {};
   }
-  for (Entry& entry : entries_) {
-    if (entry.end > entry.begin) entry.lastFirst = std::max(entry.lastFirst, First(pairs_[entry.end - 1]));
+  if (direct_) {
+    for (std::size_t e = 0; e < entries_.size(); ++e) entryAt_[keys_[e]] = static_cast<std::int32_t>(e) + 1;
   }
+}
+
+// The pairs laid out by entry, a shard on each task, within the shard's
+// range, in the order found (which is their words' order); an entry's last
+// first word is then known.
+template <std::size_t N>
+void PairTable<N>::LayOutPairs(Making& making) {
+  making.pool.Run(making.shards, [&](std::size_t s, std::size_t lane) {
+    const std::size_t begin = making.shardStart[s];
+    typename Making::Lane& own = making.lanes[lane];
+    own.pairs.assign(pairs_.get() + begin, pairs_.get() + making.shardStart[s + 1]);
+    const auto base = Index(shardBase_[s]);
+    const auto end = Index(shardBase_[s + 1]);
+    std::vector<std::uint32_t>& next = own.next;  // where each entry's next pair goes
+    next.resize(end - base);
+    for (std::size_t e = base; e < end; ++e) next[e - base] = entries_[e].begin;
+    for (std::size_t i = 0; i < own.pairs.size(); ++i) {
+      const std::uint32_t pair = own.pairs[i];
+      const std::size_t e =
+          direct_ ? Index(entryAt_[keyOf_[Index(First(pair))] + keyOf_[Index(Second(pair))]] - 1)
+                  : base + Index(making.ids[begin + i]);
+      pairs_[next[e - base]++] = pair;
+    }
+    for (std::size_t e = base; e < end; ++e) {
+      Entry& entry = entries_[e];
+      if (entry.end > entry.begin) entry.lastFirst = std::max(entry.lastFirst, First(pairs_[entry.end - 1]));
+    }
+  });
+}
+
+// With hashed keys, each pair's entry in foundEntry_, from ids, a task for
+// each few first words (which alone writes their pairs').
+template <std::size_t N>
+void PairTable<N>::KeepEntriesOfPairs(Making& making) {
+  const auto count = static_cast<std::size_t>(pools_.Count());
+  foundEntry_ = std::make_unique_for_overwrite<std::int32_t[]>(pairsOf_[count]);
+  making.pool.Run(making.tasks, [&](std::size_t task, std::size_t) {
+    // Finding the pairs moved each task's places in pairs_ past its pairs:
+    // they are walked back from there.
+    std::vector<std::uint32_t> at(&making.at[task * making.shards], &making.at[(task + 1) * making.shards]);
+    for (std::size_t a = making.End(task, count); a-- > making.Begin(task);) {
+      for (std::size_t p = pairsOf_[a + 1]; p-- > pairsOf_[a];) {
+        const std::size_t s = ShardOf(static_cast<std::int32_t>(a), found_[p]);
+        foundEntry_[p] = shardBase_[s] + making.ids[--at[s]];
+      }
+    }
+  });
+  making.ids.reset();
 }
 
 template <std::size_t N>
@@ -153,18 +322,22 @@ void PairTable<N>::Release() {
   entryAt_.reset();
   beginsAt_.reset();
   entryPools_ = {};
-  slots_.Release();
+  slots_ = {};
+  shardBase_ = {};
   pairs_.reset();
   pairsOf_ = {};
-  found_ = {};
-  foundEntry_ = {};
+  found_.reset();
+  foundEntry_.reset();
   complementOf_.reset();
 }
 
 // Places when the sub-multisets of the source's letters are few: each count a
 // digit, in the base of its count in the source plus one.
 template <std::size_t N>
-void PairTable<N>::SetUpKeys() {
+void PairTable<N>::SetUpKeys(std::size_t shards) {
+  shardMask_ = shards - 1;
+  shardShift_ = 64 - static_cast<unsigned>(std::countr_zero(shards));
+  if (shards == 1) shardShift_ = 63;  // (the mask keeps nothing)
   std::uint64_t places = 1;
   strides_.clear();
   for (const PoolLayout::Field& field : pools_.Fields()) {
@@ -177,15 +350,12 @@ void PairTable<N>::SetUpKeys() {
   for (std::int32_t c = 0; c < pools_.Count(); ++c) keyOf_[Index(c)] = Key(pools_.Of(c));
   sourceKey_ = Key(source_.data());
   if (direct_) {
-    // Room for an entry at every place, reserved, not written.
-    entries_.reserve(static_cast<std::size_t>(places));
-    keys_.reserve(static_cast<std::size_t>(places));
     // Zeroed by the system: only the places used are ever touched.
     entryAt_.reset(
         static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
     if (!entryAt_) throw std::bad_alloc();
   } else {
-    slots_.Reset(1024);
+    slots_.assign(shards, OpenTable(1024));
   }
 }
 
@@ -201,20 +371,27 @@ std::uint64_t PairTable<N>::Key(const std::uint64_t* pool) const {
 template <std::size_t N>
 std::int32_t PairTable<N>::Find(const std::uint64_t* pool, std::uint64_t key) const {
   if (direct_) return entryAt_[key] - 1;
-  return slots_.Find(key, [&](std::int32_t e) { return pools_.Equal(PoolOf(e), pool); });
+  const std::size_t s = ShardOf(key);
+  const std::int32_t base = shardBase_[s];
+  const std::int32_t e =
+      slots_[s].Find(key, [&](std::int32_t i) { return pools_.Equal(PoolOf(base + i), pool); });
+  return e < 0 ? -1 : base + e;
 }
 
+// A new entry of shard `s`, numbered in it.
 template <std::size_t N>
-std::int32_t PairTable<N>::AddEntry(const std::uint64_t* pool, std::uint64_t key) {
-  const auto e = static_cast<std::int32_t>(entries_.size());
-  entries_.push_back(Entry{});
-  keys_.push_back(key);
+std::int32_t PairTable<N>::AddEntry(Shard& shard, std::size_t s, const std::uint64_t* pool,
+                                    std::uint64_t key) {
+  const auto e = static_cast<std::int32_t>(shard.entries.size());
+  shard.entries.push_back(Entry{});
+  shard.keys.push_back(key);
+  shard.fill.push_back(0);
   if (direct_) {
     entryAt_[key] = e + 1;
   } else {
     // Hashed keys need the letters to tell entries apart.
-    entryPools_.insert(entryPools_.end(), pool, pool + pools_.Words());
-    slots_.Insert(key, e, [&](std::int32_t other) { return keys_[Index(other)]; });
+    shard.pools.insert(shard.pools.end(), pool, pool + pools_.Words());
+    slots_[s].Insert(key, e, [&](std::int32_t other) { return shard.keys[Index(other)]; });
   }
   return e;
 }

@@ -11,10 +11,15 @@
 // when the source has few sub-multisets of its letters (as phrases do), the
 // key is the pool's place among them and the entries sit in an array of every
 // place, found without hashing; otherwise the key is the linear hash and the
-// entries are found through the hash table. Once built the table is only
-// read (the complements it learns are kept atomically), so the workers of a
-// search on several threads share one.
+// entries are found through the hash tables, one for each shard of the keys.
+// It is made in rounds of tasks that any number of threads run together
+// (task_pool.h): the second words of the first words, a task for each few;
+// the entries, and then their pairs laid out, a task for each shard, which
+// alone writes its entries. Once built the table is only read (the
+// complements it learns are kept atomically), so the workers of a search on
+// several threads share one.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +31,16 @@
 #include "search/letter_groups.h"
 #include "search/open_table.h"
 #include "search/pool_layout.h"
+#include "search/task_pool.h"
 
 namespace kl::search {
+
+/// The bytes that the pair table of a search with the search memory
+/// `searchMemory` (choices of about 16 bytes) may take: half of that memory,
+/// and few enough pairs that their places fit in 32 bits.
+inline std::size_t PairTableBudget(std::size_t searchMemory) {
+  return std::min<std::size_t>(searchMemory, std::size_t{1} << 30) * 8;
+}
 
 template <std::size_t N>
 class PairTable {
@@ -38,17 +51,19 @@ public:
     std::uint32_t end = 0;
     std::int32_t lastFirst = -1;  ///< the last candidate that can begin a line here
   };
-  /// The candidates from `a` on that fit `rest`, in order, into `out`; returns how many.
-  using SecondWords =
-      std::function<std::size_t(std::int32_t a, const std::uint64_t* rest, std::int32_t* out)>;
+  /// The candidates from `a` on that fit `rest`, in order, into `out`; returns
+  /// how many. Called on every lane of the pool at once, `lane` telling which.
+  using SecondWords = std::function<std::size_t(std::size_t lane, std::int32_t a, const std::uint64_t* rest,
+                                                std::int32_t* out)>;
 
   PairTable(const Pools<N>& pools, const LetterGroups<N>& groups);
 
   /// Enters every pair of candidates that fits `source` (the whole source's pool) (and, with `singles`, every
-  /// group), finding each first word's second words by `secondWords`. False, the table left empty, when it
-  /// would take more than `budget` pairs and entries, or when the candidates are too many for their positions
-  /// to fit in 16 bits (their pairs would be far too many anyway).
-  bool Build(const std::uint64_t* source, bool singles, std::size_t budget, const SecondWords& secondWords);
+  /// group), finding each first word's second words by `secondWords`, on the threads of `pool`. False, the
+  /// table left empty, when it would take more than `budget` bytes, when the candidates are too many for
+  /// their positions to fit in 16 bits (their pairs would be far too many anyway), or once `*abandon` is set.
+  bool Build(const std::uint64_t* source, bool singles, std::size_t budget, const SecondWords& secondWords,
+             TaskPool& pool, const std::atomic<bool>* abandon = nullptr);
   /// Gives back what the table took.
   void Release();
 
@@ -63,7 +78,7 @@ public:
   std::int32_t Find(const std::uint64_t* pool) const { return Find(pool, Key(pool)); }
 
   /// The second words of the pairs that begin with `a`, in order.
-  const std::uint16_t* SecondsOf(std::int32_t a) const { return found_.data() + pairsOf_[Index(a)]; }
+  const std::uint16_t* SecondsOf(std::int32_t a) const { return found_.get() + pairsOf_[Index(a)]; }
   std::size_t SecondCount(std::int32_t a) const { return pairsOf_[Index(a) + 1] - pairsOf_[Index(a)]; }
 
   /// The entry of the letters that the source less a and its `i`-th second
@@ -84,23 +99,44 @@ private:
     void operator()(std::int32_t* p) const { std::free(p); }
   };
   using Places = std::unique_ptr<std::int32_t[], FreeDeleter>;
+  // The entries of one shard of the keys while the table is made: the
+  // entries are made and their pairs laid out a shard on each thread, each
+  // shard's pairs a range of their own in pairs_ (shardStart_).
+  struct Shard {
+    std::vector<Entry> entries;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> pools;  // hashed keys: each entry's letters
+    std::vector<std::uint32_t> fill;   // each entry's pairs
+  };
+  struct Making;
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
-  void SetUpKeys();
+  void SetUpKeys(std::size_t shards);
   std::uint64_t Key(const std::uint64_t* pool) const;
+  std::size_t ShardOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93ull) >> shardShift_) & shardMask_;
+  }
+  std::size_t ShardOf(std::int32_t a, std::int32_t b) const {
+    return ShardOf(keyOf_[Index(a)] + keyOf_[Index(b)]);
+  }
   std::int32_t Find(const std::uint64_t* pool, std::uint64_t key) const;
-  std::int32_t AddEntry(const std::uint64_t* pool, std::uint64_t key);
-  bool MayFit(std::size_t budget, const SecondWords& secondWords) const;
-  void EnterGroups();
-  bool EnterPairs(std::size_t budget, const SecondWords& secondWords, std::vector<std::uint32_t>& fill);
-  void LayOutPairs(std::vector<std::uint32_t>& fill);
+  std::int32_t AddEntry(Shard& shard, std::size_t s, const std::uint64_t* pool, std::uint64_t key);
+  std::size_t PairBytes() const;
+  std::size_t EntryBytes() const;
+  void EnterGroups(Making& making);
+  bool CountPairs(std::size_t budget, Making& making);
+  void FindPairs(Making& making);
+  void MakeEntries(Making& making);
+  void JoinShards(Making& making);
+  void LayOutPairs(Making& making);
+  void KeepEntriesOfPairs(Making& making);
   std::int32_t Complement(std::int32_t e) const;
   const std::uint64_t* PoolOf(std::int32_t e) const { return &entryPools_[Index(e) * pools_.Words()]; }
 
   static constexpr std::int32_t kMaxCandidates = 1 << 16;
   static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
   static constexpr std::int32_t kUnknown = -2;
-  static constexpr std::size_t kSampleEvery = 16;
+  static constexpr std::size_t kFirstWordsEach = 16;  // first words of a task
 
   const Pools<N>& pools_;
   const LetterGroups<N>& groups_;
@@ -116,15 +152,19 @@ private:
   Places entryAt_;                         // places: entry + 1, 0 for none
   Places beginsAt_;                        // places: the entry's lastFirst + 1
   std::vector<std::uint64_t> entryPools_;  // hashed keys: each entry's letters
-  OpenTable slots_;                        // hashed keys: the entries
+  // Hashed keys: the entries of each shard, by their number in it.
+  std::vector<OpenTable> slots_;
+  std::vector<std::int32_t> shardBase_;  // each shard's first entry
+  unsigned shardShift_ = 63;
+  std::size_t shardMask_ = 0;
 
   std::unique_ptr<std::uint32_t[]> pairs_;
   // The pairs in the order found: those of first word a are
   // [pairsOf_[a], pairsOf_[a + 1]) in found_ (their second words) and, with
   // hashed keys, in foundEntry_ (their entries).
   std::vector<std::uint32_t> pairsOf_;
-  std::vector<std::uint16_t> found_;
-  std::vector<std::int32_t> foundEntry_;
+  std::unique_ptr<std::uint16_t[]> found_;
+  std::unique_ptr<std::int32_t[]> foundEntry_;
   // Hashed keys: each entry's Complement, once known.
   std::unique_ptr<std::atomic<std::int32_t>[]> complementOf_;
 };

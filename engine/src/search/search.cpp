@@ -69,6 +69,7 @@
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
 #include "search/shared_graph.h"
+#include "search/task_pool.h"
 
 namespace kl {
 namespace {
@@ -80,44 +81,41 @@ using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
 
-// The pair table of a search, made at most once, and how far it is: on
-// several threads the workers share one, the first whose time comes making it
-// while the others go on with their nodes.
-// Making it may take a while, and on several threads it is made on a thread
-// of its own: a worker making it would hold up the lines of the first words
-// after its own, and so every other worker.
+// The pair table of a search, made at most once, and how far it is. On
+// several threads the workers share one: the first whose time for it comes
+// makes it, and the others whose time comes help (pool), rather than search
+// far slower without it.
 template <std::size_t N>
 struct PairsOnce {
   enum State : int { kNotTried, kMaking, kMade, kFailed };
-  PairsOnce(const Pools<N>& pools, const LetterGroups<N>& groups) : table(pools, groups) {}
+  PairsOnce(const Pools<N>& pools, const LetterGroups<N>& groups, std::size_t lanes = 1)
+      : table(pools, groups), pool(lanes) {}
 
   /// Makes the table for the letters `source`, the second words found
-  /// through `sets` among `all`; the state says how it went. Given up
-  /// (failed) once `*abandon` is set, if given.
+  /// through `sets` among `all` (only read, from every lane at once); the
+  /// state says how it went. Given up (failed) once `*abandon` is set.
   void Make(const Pools<N>& pools, LetterSets& sets, const std::vector<std::int32_t>& all,
-            const std::uint64_t* source, bool singles, std::size_t budget,
-            const std::atomic<bool>* abandon = nullptr) {
-    struct Abandoned {};
-    const auto secondWords = [&](std::int32_t a, const std::uint64_t* rest, std::int32_t* out) {
-      if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) throw Abandoned{};
-      return search::FitsOf(pools, sets, all, rest, all.data() + a, all.data() + all.size(), out);
+            const std::uint64_t* source, bool singles, std::size_t budget, const std::atomic<bool>* abandon) {
+    std::vector<std::vector<std::uint64_t>> scratch(pool.Lanes());
+    const auto secondWords = [&](std::size_t lane, std::int32_t a, const std::uint64_t* rest,
+                                 std::int32_t* out) {
+      std::vector<std::uint64_t>& own = scratch[lane];
+      own.resize(std::max<std::size_t>(sets.ScratchWords(), 1));
+      return search::FitsOf(pools, sets, all, rest, all.data() + a, all.data() + all.size(), out, own.data());
     };
     bool made = false;
     try {
-      made = table.Build(source, singles, budget, secondWords);
+      made = table.Build(source, singles, budget, secondWords, pool, abandon);
     } catch (const std::bad_alloc&) {
-      table.Release();
-    } catch (const Abandoned&) {
       table.Release();
     }
     state.store(made ? kMade : kFailed, std::memory_order_release);
+    pool.Close();
   }
 
   PairTable<N> table;
   std::atomic<int> state{kNotTried};
-  /// When set, asks another thread to make the table (with Make's `singles`
-  /// and `budget`) and returns at once.
-  std::function<void(bool singles, std::size_t budget)> makeElsewhere;
+  search::TaskPool pool;
 };
 
 // N is the number of 64-bit words of a pool, or 0 for a number known only at
@@ -218,11 +216,20 @@ public:
     }
   }
   std::int32_t CandidateCount() const { return pools_.Count(); }
-  /// When the pair table is first wanted, `source()` gives the one shared
-  /// with other searchers to come (or null: this searcher's own).
-  void SharePairs(std::function<PairsOnce<N>*()> source) { pairsSource_ = std::move(source); }
+  /// No pair table: for the search on one thread that threads may follow,
+  /// whose workers make the table together (made here, it would hold up
+  /// the lines, and the window, for as long as it takes).
+  void LeavePairsToThreads() { pairsWanted_ = false; }
   /// Long tests give up once `*stop` is set (the search then stops at its next level end).
   void StopWhen(const std::atomic<bool>* stop) { coverings_.StopWhen(stop); }
+  /// Whether the searcher, when its time for the pair table comes while
+  /// another thread makes it, helps (until `*stop`, when given) and then
+  /// searches with it, rather than going on without it. Not for a thread
+  /// that must pass lines on as they come.
+  void HelpMakingPairs(const std::atomic<bool>* stop) {
+    helpsMaking_ = true;
+    helpStop_ = stop;
+  }
 
 private:
   // A choice leads to one of: a node (its index), the last word (kComplete), a
@@ -499,19 +506,18 @@ private:
   }
 
   // True when the pair table is there, made now if it is wanted, was not
-  // tried yet and its time has come.
-  // Searchers sharing the table wait for none: while another makes it, they
-  // go on without it.
+  // tried yet and its time has come. While another thread makes it, a
+  // searcher that helps does, and one that does not goes on without it.
   bool PairsReady() {
     if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
-      if (pairsSource_) {
-        if (PairsOnce<N>* shared = pairsSource_()) pairs_ = shared;
-        pairsSource_ = nullptr;
-      }
       int state = pairs_->state.load(std::memory_order_acquire);
       if (state == PairsOnce<N>::kNotTried &&
           pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
         BuildPairTable();
+        state = pairs_->state.load(std::memory_order_acquire);
+      }
+      if (state == PairsOnce<N>::kMaking && helpsMaking_) {
+        pairs_->pool.Help(helpStop_);
         state = pairs_->state.load(std::memory_order_acquire);
       }
       if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
@@ -522,13 +528,9 @@ private:
     return usePairs_;
   }
   void BuildPairTable() {
-    const std::size_t budget = std::min<std::size_t>(memoLimit_ / 2, std::size_t{1} << 28);
+    const std::size_t budget = search::PairTableBudget(memoLimit_);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    if (pairs_->makeElsewhere) {
-      pairs_->makeElsewhere(singles, budget);
-    } else {
-      pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget);
-    }
+    pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget, helpStop_);
   }
 
   // --- Producing --------------------------------------------------------------
@@ -738,10 +740,11 @@ private:
   search::Coverings<N, CoverMemo> coverings_;
   std::unique_ptr<PairsOnce<N>> ownPairs_;  // when not shared
   PairsOnce<N>* pairs_ = nullptr;
-  std::function<PairsOnce<N>*()> pairsSource_;  // (until the table is first wanted)
-  bool pairsWanted_ = false;                    // and not tried yet
-  std::int64_t firstWords_ = 0;                 // walked, here
+  bool pairsWanted_ = false;     // and not tried yet
+  std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
+  bool helpsMaking_ = false;
+  const std::atomic<bool>* helpStop_ = nullptr;
   std::int32_t pairBase_ = kGroupBase;
 
   std::vector<std::int32_t> all_;                 // every candidate, in order
@@ -778,52 +781,16 @@ struct ThreadsEnd {
   std::int64_t given = 0;  // and how many of its lines were
 };
 
-// What the searchers of a search on several threads share, the search on one
-// thread first among them, so that a pair table that search began (on a
-// thread of its own, started when a searcher asks for the table) serves the
-// workers, and one found too large is not tried again.
+// What the searchers of a search on several threads share.
 template <std::size_t N>
 struct SharedTables {
-  SharedTables(const WordStore& candidates, std::string_view source, const PoolLayout& layout)
-      : pools(candidates, layout), groups(pools), pairs(pools, groups) {
-    pairs.makeElsewhere = [this, source, &layout](bool singles, std::size_t budget) {
-      const auto make = [this, source, &layout, singles, budget] {
-        MakePairs(source, layout, singles, budget);
-      };
-      try {
-        maker = std::thread(make);
-      } catch (const std::system_error&) {
-        make();  // (no thread: the searcher whose time came makes it)
-      }
-    };
-  }
-  SharedTables(const SharedTables&) = delete;
-  SharedTables& operator=(const SharedTables&) = delete;
-  ~SharedTables() {
-    quitting.store(true, std::memory_order_relaxed);
-    if (maker.joinable()) maker.join();
-  }
+  /// `lanes`: the threads that may make the pair table together.
+  SharedTables(const WordStore& candidates, const PoolLayout& layout, std::size_t lanes)
+      : pools(candidates, layout), groups(pools), pairs(pools, groups, lanes) {}
 
   Pools<N> pools;
   LetterGroups<N> groups;
   PairsOnce<N> pairs;
-
-private:
-  void MakePairs(std::string_view source, const PoolLayout& layout, bool singles, std::size_t budget) {
-    try {
-      LetterSets sets(layout.fields, pools.Data(), pools.Words(), pools.LettersData(), pools.Count());
-      std::vector<std::int32_t> all(static_cast<std::size_t>(pools.Count()));
-      std::iota(all.begin(), all.end(), 0);
-      std::vector<std::uint64_t> whole(pools.Words(), 0);
-      layout.Pack(source, whole.data());
-      pairs.Make(pools, sets, all, whole.data(), singles, budget, &quitting);
-    } catch (const std::bad_alloc&) {
-      pairs.state.store(PairsOnce<N>::kFailed, std::memory_order_release);
-    }
-  }
-
-  std::atomic<bool> quitting{false};  // (the search is over: a table still being made is given up)
-  std::thread maker;
 };
 
 template <std::size_t N>
@@ -875,6 +842,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
             [&](const Pools<N>&) { return typename Memo::View(*memo); }, &tables.pairs);
         searcher->StopWhen(&chunks.StopFlag());
+        searcher->HelpMakingPairs(&chunks.StopFlag());
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
@@ -981,36 +949,24 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
         pairs);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
-  // What the threads share is made only once wanted: by the pair table, or
-  // by the threads (making it for many candidates takes a while, and most
-  // searches end before either).
-  std::unique_ptr<SharedTables<N>> tables;
-  const auto shared = [&]() -> SharedTables<N>* {
-    if (!tables) {
-      try {
-        tables = std::make_unique<SharedTables<N>>(candidates, source, layout);
-      } catch (const std::bad_alloc&) {
-        return nullptr;
-      }
-    }
-    return tables.get();
-  };
   // On this thread alone first: most searches end before threads would pay.
   std::int32_t from = 0;
   std::int64_t results = 0;
   if (limits.OneThreadMs > 0) {
     const auto alone = oneThread();
-    alone->SharePairs([&]() -> PairsOnce<N>* {
-      SharedTables<N>* t = shared();
-      return t != nullptr ? &t->pairs : nullptr;
-    });
+    alone->LeavePairsToThreads();
     from = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
     results = alone->Results();
     if (from < 0) return results;
   }
   // (The single searcher's memory is given back by now, and then the threads'.)
-  SharedTables<N>* t = shared();
-  if (t == nullptr) return oneThread()->ContinueAt(from, results);
+  std::unique_ptr<SharedTables<N>> tables;
+  try {
+    tables = std::make_unique<SharedTables<N>>(candidates, layout, std::size_t{threads});
+  } catch (const std::bad_alloc&) {
+    return oneThread()->ContinueAt(from, results);
+  }
+  SharedTables<N>* t = tables.get();
   const ThreadsEnd end =
       SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, *t, from, results);
   if (end.how == ThreadsEnd::kDone) return end.results;
