@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,63 @@ TEST(Search, LongSourceDoesNotCrash) {
   EXPECT_EQ(engine.Search(limits, sink), 0);
   EXPECT_EQ(sink.firstLevel.size(), 3u);
 }
+
+// Thousands of random words, and a source of four of them, with few and with
+// many different letters (the pair table's two kinds of keys): the workers
+// make the table together, and the lines and announcements are those of one
+// thread, with a search memory that holds the table and one that does not.
+struct ManyCandidates {
+  const char* name;
+  std::string alphabet;
+  int words;
+  unsigned seed;
+};
+
+void PrintTo(const ManyCandidates& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PairsOnThreads : public ::testing::TestWithParam<ManyCandidates> {};
+
+TEST_P(PairsOnThreads, GiveTheLinesOfOneThread) {
+  const ManyCandidates& c = GetParam();
+  std::mt19937 rng(c.seed);
+  std::vector<std::string> words;
+  for (int i = 0; i < c.words; ++i) {
+    std::string word(std::uniform_int_distribution<std::size_t>(3, 7)(rng), ' ');
+    for (char& letter : word) letter = c.alphabet[rng() % c.alphabet.size()];
+    words.push_back(word);
+  }
+  std::string source;
+  for (int i = 0; i < 4; ++i) source += words[rng() % words.size()];
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary(words));
+  ASSERT_GT(engine.SelectCandidates(source, 1, 36), 300) << source;
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 4;
+  limits.MinWordLength = 1;
+  limits.Threads = 1;
+  test::RecordingSink one;
+  const std::int64_t count = engine.Search(limits, one);
+  ASSERT_GT(count, 0) << source;
+  limits.OneThreadMs = 0;
+  for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{5000}}) {
+    engine.SetSearchMemory(memory);
+    for (const std::int32_t threads : {3, 8}) {
+      limits.Threads = threads;
+      test::RecordingSink several;
+      EXPECT_EQ(engine.Search(limits, several), count) << threads << " threads, memory " << memory;
+      EXPECT_EQ(several.lines, one.lines) << threads << " threads, memory " << memory;
+      EXPECT_EQ(several.firstLevel, one.firstLevel) << threads << " threads, memory " << memory;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PairsOnThreads,
+                         ::testing::Values(ManyCandidates{"PlacesOfFewLetters", "abcdefghi", 1500, 5},
+                                           ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl

@@ -509,21 +509,23 @@ private:
   // tried yet and its time has come. While another thread makes it, a
   // searcher that helps does, and one that does not goes on without it.
   bool PairsReady() {
-    if (pairsWanted_ && (results_ > 0 || firstWords_ > kFirstWordsBeforePairs)) {
-      int state = pairs_->state.load(std::memory_order_acquire);
-      if (state == PairsOnce<N>::kNotTried &&
-          pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
+    if (!pairsWanted_) return usePairs_;
+    int state = pairs_->state.load(std::memory_order_acquire);
+    if (state == PairsOnce<N>::kNotTried) {
+      if (results_ == 0 && firstWords_ <= kFirstWordsBeforePairs) return false;
+      if (pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
         BuildPairTable();
         state = pairs_->state.load(std::memory_order_acquire);
       }
-      if (state == PairsOnce<N>::kMaking && helpsMaking_) {
-        pairs_->pool.Help(helpStop_);
-        state = pairs_->state.load(std::memory_order_acquire);
-      }
-      if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
-        pairsWanted_ = false;
-        usePairs_ = state == PairsOnce<N>::kMade;
-      }
+    }
+    // (Another's making is helped at once: the time it waits for is its.)
+    if (state == PairsOnce<N>::kMaking && helpsMaking_) {
+      pairs_->pool.Help(helpStop_);
+      state = pairs_->state.load(std::memory_order_acquire);
+    }
+    if (state == PairsOnce<N>::kMade || state == PairsOnce<N>::kFailed) {
+      pairsWanted_ = false;
+      usePairs_ = state == PairsOnce<N>::kMade;
     }
     return usePairs_;
   }
