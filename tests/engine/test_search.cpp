@@ -330,7 +330,8 @@ TEST_P(PairsOnThreads, GiveTheLinesOfOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PairsOnThreads,
                          ::testing::Values(ManyCandidates{"PlacesOfFewLetters", "abcdefghi", 1500, 5},
-                                           ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000, 3}),
+                                           ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000,
+                                                          3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

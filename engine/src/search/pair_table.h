@@ -101,7 +101,7 @@ private:
   using Places = std::unique_ptr<std::int32_t[], FreeDeleter>;
   // The entries of one shard of the keys while the table is made: the
   // entries are made and their pairs laid out a shard on each thread, each
-  // shard's pairs a range of their own in pairs_ (shardStart_).
+  // shard's pairs a range of their own in pairs_ (Making::shardStart).
   struct Shard {
     std::vector<Entry> entries;
     std::vector<std::uint64_t> keys;
