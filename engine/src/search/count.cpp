@@ -18,6 +18,7 @@
 // (count_by_parts.h), whatever the number of anagrams.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -54,7 +55,7 @@ class Counter {
 public:
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
           const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn)
-      : asker_(goOn, 256),
+      : asker_(goOn, kAskEvery),
         sourceLength_(static_cast<std::int64_t>(source.size())),
         minWords_(limits.MinWords),
         maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
@@ -173,9 +174,16 @@ private:
                                     std::int32_t* out) {
       return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
     };
+    // The count asks whether to go on while the table is made, too: once it
+    // is told no, the table is given up.
     search::TaskPool alone(1);
+    std::atomic<bool> stopped{false};
+    alone.PauseOwner([&] {
+      if (!asker_.GoesOn(kPauseWork)) stopped.store(true, std::memory_order_relaxed);
+    });
     try {
-      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_), secondWords, alone);
+      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_), secondWords, alone,
+                              &stopped);
     } catch (const std::bad_alloc&) {
       pairTable_.Release();
       return false;
@@ -361,6 +369,10 @@ private:
     return total;
   }
 
+  // Work between looks at the clock; a task of the pair table's making
+  // counts as that much.
+  static constexpr std::uint64_t kAskEvery = 256;
+  static constexpr std::uint64_t kPauseWork = kAskEvery;
   search::GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
   const std::int64_t sourceLength_;
   const std::int32_t minWords_;

@@ -68,10 +68,11 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
                          const SecondWords& secondWords, TaskPool& pool, const std::atomic<bool>* abandon) {
   if (pools_.Count() > kMaxCandidates) return false;
   source_.assign(source, source + pools_.Words());
-  // One shard on one thread; on several, enough that the threads share the
-  // shards' work evenly.
-  std::size_t shards = 1;
-  while (pool.Lanes() > 1 && shards < 2 * pool.Lanes() && shards < 64) shards *= 2;
+  // Enough shards that the threads share their work evenly, and that a
+  // pool's owner pauses now and then (each shard reads only its own pairs:
+  // more of them cost nothing).
+  std::size_t shards = 8;
+  while (shards < 2 * pool.Lanes() && shards < 64) shards *= 2;
   try {
     Making making(pool, secondWords, abandon, shards, static_cast<std::size_t>(pools_.Count()));
     SetUpKeys(shards);

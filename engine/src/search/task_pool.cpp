@@ -41,6 +41,7 @@ void TaskPool::Work(Round& round, std::size_t lane) {
         if (!round.error) round.error = std::current_exception();
         round.failed.store(true, std::memory_order_relaxed);
       }
+      if (lane == 0 && pause_) pause_();
     }
     if (round.done.fetch_add(1, std::memory_order_acq_rel) + 1 == round.tasks) {
       // (Under the mutex, so that the owner's wait cannot miss it.)

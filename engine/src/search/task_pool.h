@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kl::search {
@@ -30,6 +31,9 @@ public:
   TaskPool& operator=(const TaskPool&) = delete;
 
   std::size_t Lanes() const { return lanes_; }
+  /// `pause()` on the owner's thread after each task it runs (a window's
+  /// events may be processed there).
+  void PauseOwner(std::function<void()> pause) { pause_ = std::move(pause); }
 
   /// Runs task(i, lane) for every i below `tasks`, on this thread (lane 0)
   /// and on the helpers, and returns when all have run. A task's exception
@@ -55,6 +59,7 @@ private:
   void Work(Round& round, std::size_t lane);
 
   const std::size_t lanes_;
+  std::function<void()> pause_;
   std::mutex mutex_;
   std::vector<bool> laneTaken_;
   std::condition_variable changed_;
