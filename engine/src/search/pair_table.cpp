@@ -122,7 +122,8 @@ std::size_t PairTable<N>::PairBytes() const {
 }
 template <std::size_t N>
 std::size_t PairTable<N>::EntryBytes() const {
-  return sizeof(Entry) + 2 * sizeof(std::uint64_t) + sizeof(std::uint32_t) +
+  // (Its slots: two of four bytes, the table being at most half full.)
+  return sizeof(Entry) + sizeof(std::uint64_t) + sizeof(std::uint32_t) +
          (direct_ ? 0 : pools_.Words() * sizeof(std::uint64_t) + 3 * sizeof(std::int32_t));
 }
 
