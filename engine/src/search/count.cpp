@@ -179,7 +179,7 @@ private:
     search::TaskPool alone(1);
     std::atomic<bool> stopped{false};
     alone.PauseOwner([&] {
-      if (!asker_.GoesOn(kPauseWork)) stopped.store(true, std::memory_order_relaxed);
+      if (!asker_.GoesOn(kAskEvery)) stopped.store(true, std::memory_order_relaxed);
     });
     try {
       return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_), secondWords, alone,
@@ -369,10 +369,9 @@ private:
     return total;
   }
 
-  // Work between looks at the clock; a task of the pair table's making
-  // counts as that much.
+  // Work between looks at the clock (a task of the pair table's making
+  // counts as that much).
   static constexpr std::uint64_t kAskEvery = 256;
-  static constexpr std::uint64_t kPauseWork = kAskEvery;
   search::GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
   const std::int64_t sourceLength_;
   const std::int32_t minWords_;

@@ -29,6 +29,7 @@ struct PairTable<N>::Making {
         lanes(pool.Lanes()),
         shards(shards),
         tasks((count + kFirstWordsEach - 1) / kFirstWordsEach),
+        parts(shards),
         shardStart(shards + 1, 0),
         at(tasks * shards, 0) {}
   bool Abandoned() const { return abandon != nullptr && abandon->load(std::memory_order_relaxed); }
@@ -83,7 +84,6 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
       return false;
     }
     FindPairs(making);
-    making.parts.resize(shards);
     if (singles) EnterGroups(making);
     MakeEntries(making);
     std::size_t entries = 0;
