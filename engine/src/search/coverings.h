@@ -49,11 +49,11 @@ public:
   bool Possible(const std::uint64_t* pool, std::int64_t left, std::int64_t words) {
     if (!usable_) return true;
     givenUp_ = false;
+    // Each grown on its own: when memory runs out between them (the caller
+    // goes on without its nodes), the next test grows the other.
     const auto levels = static_cast<std::size_t>(left) + 2;
-    if (scratch_.size() < levels * pools_.Words()) {
-      scratch_.resize(levels * pools_.Words());
-      lists_.resize(levels);
-    }
+    if (lists_.size() < levels) lists_.resize(levels);
+    if (scratch_.size() < levels * pools_.Words()) scratch_.resize(levels * pools_.Words());
     return Covers(pool, left, words, nullptr, 0, 0);
   }
 
