@@ -7,37 +7,47 @@
 
 namespace kl::search {
 
-OrderedChunks::OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window,
-                             std::size_t budgetBytes, std::int32_t first)
-    : slots_(std::max(window, static_cast<std::size_t>(batch))),
+OrderedChunks::OrderedChunks(std::int32_t chunks, std::size_t budgetBytes, std::int32_t first)
+    : slots_(static_cast<std::size_t>(std::max(chunks, 0))),
       chunks_(chunks),
-      batch_(batch),
       next_(first),
       head_(first),
       budget_(budgetBytes) {}
 
-std::int32_t OrderedChunks::Take(std::int32_t& count) {
+std::int32_t OrderedChunks::Take() {
   std::unique_lock lock(mutex_);
-  toWorkers_.wait(lock, [&] {
-    return Stopped() || next_ >= chunks_ ||
-           static_cast<std::size_t>(next_ - head_) + static_cast<std::size_t>(batch_) <= slots_.size();
-  });
+  if (!Stopped() && next_ < chunks_ && !MayTake()) {
+    ++takers_;
+    toTake_.wait(lock, [&] { return Stopped() || next_ >= chunks_ || MayTake(); });
+    --takers_;
+  }
   if (Stopped() || next_ >= chunks_) return -1;
-  count = std::min(batch_, chunks_ - next_);
-  const std::int32_t first = next_;
-  next_ += count;
-  return first;
+  return next_++;
 }
 
 void OrderedChunks::Put(std::int32_t chunk, Block&& block) {
   std::unique_lock lock(mutex_);
-  // Only the chunk being passed on may grow past the budget: the run's thread
-  // takes its blocks, so it always moves, and the others wait for it.
-  toWorkers_.wait(lock, [&] { return Stopped() || chunk == head_ || held_ < budget_; });
+  // The chunk being passed on always may grow by a block the run's thread
+  // is to take, so that it always moves; the others wait for it.
+  if (!Stopped() && !MayPut(chunk)) {
+    Slot& slot = SlotOf(chunk);
+    slot.waiting = true;
+    ++putters_;
+    toPut_.wait(lock, [&] { return Stopped() || MayPut(chunk); });
+    --putters_;
+    slot.waiting = false;
+  }
   if (Stopped()) return;
   held_ += block.bytes.size();
   SlotOf(chunk).blocks.push_back(std::move(block));
   if (chunk == head_) toRun_.notify_one();
+}
+
+void OrderedChunks::WakeWorkers(std::size_t before, bool headMoved) {
+  const auto fellBelow = [&](std::size_t bound) { return before >= bound && held_ < bound; };
+  if (takers_ > 0 && (fellBelow(budget_) || (headMoved && next_ == head_))) toTake_.notify_all();
+  if (putters_ > 0 && (fellBelow(2 * budget_) || (head_ < chunks_ && SlotOf(head_).waiting && MayPut(head_))))
+    toPut_.notify_all();
 }
 
 void OrderedChunks::Finish(std::int32_t chunk) {
@@ -86,26 +96,29 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
     slot.blocks.clear();
     slot.first = 0;
   }
+  const std::size_t before = held_;
   held_ -= out.bytes.size();
-  toWorkers_.notify_all();
+  WakeWorkers(before, false);
   return true;
 }
 
 void OrderedChunks::Passed(std::int32_t chunk) {
   std::lock_guard lock(mutex_);
   Slot& slot = SlotOf(chunk);
+  const std::size_t before = held_;
   for (std::size_t b = slot.first; b < slot.blocks.size(); ++b) held_ -= slot.blocks[b].bytes.size();
-  slot.blocks.clear();
+  slot.blocks = {};
   slot.first = 0;
   slot.finished = false;
   head_ = chunk + 1;
-  toWorkers_.notify_all();
+  WakeWorkers(before, true);
 }
 
 void OrderedChunks::Stop() {
   std::lock_guard lock(mutex_);
   stop_.store(true, std::memory_order_relaxed);
-  toWorkers_.notify_all();
+  toTake_.notify_all();
+  toPut_.notify_all();
   toRun_.notify_all();
 }
 
@@ -114,24 +127,38 @@ bool OrderedChunks::IsHead(std::int32_t chunk) const {
   return head_ == chunk;
 }
 
+std::size_t OrderedChunks::Held() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
 std::exception_ptr OrderedChunks::Error() const {
   std::lock_guard lock(mutex_);
   return error_;
+}
+
+void ChunkSink::NewBlock(std::size_t linesOfFull) {
+  block_ = OrderedChunks::Block{};
+  if (linesOfFull == 0) return;
+  // (With room past the full size for the line that fills it.)
+  block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);
+  block_.ends.reserve(linesOfFull + linesOfFull / 16 + 1);
 }
 
 bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
   block_.bytes.append(text);
   block_.ends.push_back(static_cast<std::uint32_t>(block_.bytes.size()));
   if (block_.bytes.size() >= kBlockBytes) {
+    const std::size_t lines = block_.ends.size();
     chunks_.Put(chunk_, std::move(block_));
-    block_ = OrderedChunks::Block{};
+    NewBlock(lines);
   }
   return !chunks_.Stopped();
 }
 
 void ChunkSink::End() {
   if (!block_.ends.empty()) chunks_.Put(chunk_, std::move(block_));
-  block_ = OrderedChunks::Block{};
+  NewBlock(0);
   chunks_.Finish(chunk_);
 }
 

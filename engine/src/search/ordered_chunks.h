@@ -4,11 +4,15 @@
 // the run's thread takes the blocks of one chunk after the other, in the
 // order of the first words, and passes their lines to the sink, so that the
 // lines and the calls come in exactly the order of the walk on one thread.
-// Memory stays bounded: a worker takes a chunk only within a window of
-// chunks past the one being passed on, and a worker whose chunk is not that
-// one waits while the blocks held exceed a budget. Workers never touch the
-// sink; they see a stop (cancel, quit, the result limit) as their own sink
-// saying no.
+// Memory stays bounded, and where the workers write faster than the run's
+// thread passes on, they work where it is about to be: while the blocks held
+// exceed a budget, no chunk is begun but the one being passed on, and the
+// chunks begun go on to twice the budget. Those are the oldest taken, next
+// in line; a chunk far ahead, begun and then stopped, would instead be
+// finished at one worker's speed when its turn came. Past twice the budget
+// only the chunk being passed on grows, a block at a time, as the run's
+// thread takes them. Workers never touch the sink; they see a stop (cancel,
+// quit, the result limit) as their own sink saying no.
 
 #include <atomic>
 #include <condition_variable>
@@ -32,15 +36,12 @@ public:
     std::vector<std::uint32_t> ends;
   };
 
-  /// `chunks` chunks from chunk `first` on (those before it are done),
-  /// taken `batch` at a time (neighbouring first words share letters left,
-  /// and so a worker's nodes), at most `window` in flight.
-  OrderedChunks(std::int32_t chunks, std::int32_t batch, std::size_t window, std::size_t budgetBytes,
-                std::int32_t first = 0);
+  /// `chunks` chunks from chunk `first` on (those before it are done).
+  OrderedChunks(std::int32_t chunks, std::size_t budgetBytes, std::int32_t first = 0);
 
-  /// A worker's next chunks, the first of `count`, or -1 when there is none
-  /// left or the search stops.
-  std::int32_t Take(std::int32_t& count);
+  /// A worker's next chunk, or -1 when there is none left or the search
+  /// stops; may wait for room.
+  std::int32_t Take();
   /// A worker's full block of chunk `chunk`; may wait for room.
   void Put(std::int32_t chunk, Block&& block);
   /// Chunk `chunk` has all its blocks.
@@ -59,7 +60,7 @@ public:
   bool Next(std::int32_t chunk, Block& out, bool& timedOut);
   /// Chunk `chunk` has all its blocks and none is left.
   bool Finished(std::int32_t chunk);
-  /// The run's thread has passed chunk `chunk` on; the window moves.
+  /// The run's thread has passed chunk `chunk` on; the next is the head.
   void Passed(std::int32_t chunk);
   /// Workers stop at their next line or level end.
   void Stop();
@@ -70,28 +71,39 @@ public:
   bool IsHead(std::int32_t chunk) const;
   /// The first failure of a worker, if any.
   std::exception_ptr Error() const;
+  /// Bytes of the blocks held.
+  std::size_t Held() const;
 
 private:
   struct Slot {
-    // (A vector from `first` on: an empty one takes no memory, and the
-    // window may be as long as there are first words.)
+    // (A vector from `first` on: an empty one takes no memory, and there is
+    // a slot for every first word.)
     std::vector<Block> blocks;
     std::size_t first = 0;
     bool Empty() const { return first == blocks.size(); }
     bool finished = false;
+    bool waiting = false;  // its worker waits in Put for room
   };
-  Slot& SlotOf(std::int32_t chunk) { return slots_[static_cast<std::size_t>(chunk) % slots_.size()]; }
+  Slot& SlotOf(std::int32_t chunk) { return slots_[static_cast<std::size_t>(chunk)]; }
+  bool MayTake() const { return next_ == head_ || held_ < budget_; }
+  bool MayPut(std::int32_t chunk) { return held_ < 2 * budget_ || (chunk == head_ && SlotOf(chunk).Empty()); }
+  /// After `held_` fell from `before`, or the head moved: wakes only those
+  /// workers that may now go on (a wake per block would cost the run's
+  /// thread more than passing the block's lines).
+  void WakeWorkers(std::size_t before, bool headMoved);
 
   mutable std::mutex mutex_;
-  std::condition_variable toWorkers_;
+  std::condition_variable toTake_;
+  std::condition_variable toPut_;
   std::condition_variable toRun_;
-  std::vector<Slot> slots_;  // the window, chunk i in slot i % size
+  std::vector<Slot> slots_;  // chunk i in slot i
   const std::int32_t chunks_;
-  const std::int32_t batch_;
   std::int32_t next_ = 0;  // the next chunk to take
   std::int32_t head_ = 0;  // the chunk being passed on
   std::size_t held_ = 0;   // bytes of the blocks held
   std::int32_t workers_ = 0;
+  std::int32_t takers_ = 0;   // workers waiting in Take
+  std::int32_t putters_ = 0;  // workers waiting in Put
   const std::size_t budget_;
   // Read by every worker at each of its level ends: a cache line of its own,
   // which the counts above, written at each block, do not share.
@@ -113,6 +125,10 @@ public:
 
 private:
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+  /// A block after a full one, of `linesOfFull` lines, is made at its full
+  /// size at once (a chunk with one full block likely has more); a first
+  /// block (0) grows as it fills, since most chunks have only a few lines.
+  void NewBlock(std::size_t linesOfFull);
   OrderedChunks& chunks_;
   std::int32_t chunk_ = -1;
   OrderedChunks::Block block_;

@@ -814,11 +814,11 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
     return {};
   }
   const std::int32_t count = candidates.Count();
-  const std::int32_t batch = std::clamp<std::int32_t>(count / static_cast<std::int32_t>(threads * 16), 1, 16);
   // Any first word may be taken ahead (a few take far longer than the rest,
   // and the workers should not wait for them): the lines held are bounded by
-  // their bytes.
-  OrderedChunks chunks(count, batch, static_cast<std::size_t>(count), std::size_t{64} << 20, from);
+  // their bytes. The first words are taken one at a time, in order, so that
+  // those begun are always the next to be passed on.
+  OrderedChunks chunks(count, std::size_t{64} << 20, from);
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -847,18 +847,15 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
         chunks.Leave();  // the others go on
         return;
       }
-      std::int32_t taken = 0;
-      for (std::int32_t first; (first = chunks.Take(taken)) >= 0;) {
-        for (std::int32_t c = first; c < first + taken; ++c) {
-          graph->Enter([&] { return chunks.Stopped() || chunks.IsHead(c); });
-          struct Leaver {
-            Graph& graph;
-            ~Leaver() { graph.Leave(); }
-          } leaver{*graph};
-          chunkSink->Begin(c);
-          searcher->FirstWord(c);
-          chunkSink->End();
-        }
+      for (std::int32_t c; (c = chunks.Take()) >= 0;) {
+        graph->Enter([&] { return chunks.Stopped() || chunks.IsHead(c); });
+        struct Leaver {
+          Graph& graph;
+          ~Leaver() { graph.Leave(); }
+        } leaver{*graph};
+        chunkSink->Begin(c);
+        searcher->FirstWord(c);
+        chunkSink->End();
       }
     } catch (...) {
       chunks.Fail(std::current_exception());
