@@ -32,6 +32,23 @@ void CliWindow::SetResultCell(std::int32_t, std::string_view text) {
   if (printRows_) out_.WriteRow(text);
 }
 
+std::size_t CliWindow::AddResultRows(std::int32_t, std::string_view bytes,
+                                     std::span<const std::uint32_t> ends) {
+  // (Every line of a search has letters: none is the clearing empty row.)
+  if (!printRows_) {
+    rows_ += static_cast<std::int64_t>(ends.size());
+    return ends.size();
+  }
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    ++rows_;
+    out_.WriteRow(bytes.substr(begin, ends[i] - begin));
+    begin = ends[i];
+    if (out_.Failed()) return i + 1;
+  }
+  return ends.size();
+}
+
 void CliWindow::PumpEvents() {
   if (Interrupted() && cancelOnInterrupt_ != nullptr) {
     cancelOnInterrupt_->btCancelClick();

@@ -6,7 +6,9 @@
 // the search as the program's quitting would.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,10 @@ public:
   void SetCountLabel(const std::string&) override {}
   void SetResultRowCount(std::int32_t) override {}
   void SetResultCell(std::int32_t row, std::string_view text) override;
+  /// The rows of a search on several threads: counted at once, or written
+  /// one after another up to a failed write.
+  std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
+                            std::span<const std::uint32_t> ends) override;
   void SetSpeedLabel(const std::string&) override {}
   void SetTotalLabel(const std::string&) override {}
   void ShowPlainMessage(const std::string& text) override { PrintMessage(text); }

@@ -201,6 +201,18 @@ void SortByPosition(std::vector<PreparedWord>& words, std::int32_t count) {
 
 }  // namespace
 
+LinesTaken SearchSink::OnAnagrams(std::int64_t firstResult, std::string_view bytes,
+                                  std::span<const std::uint32_t> ends) {
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const bool goOn =
+        OnAnagram(firstResult + static_cast<std::int64_t>(i), bytes.substr(begin, ends[i] - begin));
+    begin = ends[i];
+    if (!goOn) return {i + 1, false};
+  }
+  return {ends.size(), true};
+}
+
 Engine::Impl::Impl() = default;
 Engine::Impl::~Impl() = default;
 

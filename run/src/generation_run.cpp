@@ -23,21 +23,9 @@
 #include "run/window_operations.h"
 #include "settings/settings.h"
 #include "steering_sink.h"
+#include "window_sink.h"
 
 namespace kl {
-
-namespace {
-
-std::string CountText(std::int64_t count) {
-  return "(" + std::to_string(count) + " kpl)";
-}
-
-std::int32_t Saturate(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Dictionary loading as the window does it at start-up.
@@ -401,53 +389,6 @@ struct GenerationRun::State {
   void FinishRun();
   void FinishAfterMemoryRanOut();
 };
-
-namespace {
-
-// The search's view of the window: the count label and the progress bar at
-// depth 1, a grid row per anagram, and the event pump at every level's end.
-// It decides whether the search goes on: no more at the result limit (0: none)
-// or once the output failed, nor after a cancel or a quit (which can come only
-// while events are processed, in a pump, or before the search began).
-class WindowSink final : public SearchSink {
-public:
-  WindowSink(WindowOperations& window, std::int64_t& anagramCount, std::int32_t& resultCount,
-             const bool& cancelRequested, std::int32_t resultLimit)
-      : window_(window),
-        anagramCount_(anagramCount),
-        resultCount_(resultCount),
-        cancelRequested_(cancelRequested),
-        resultLimit_(resultLimit) {}
-
-  bool OnFirstLevelCandidate(std::int64_t resultCount) override {
-    window_.SetCountLabel(CountText(Saturate(resultCount)));
-    window_.StepProgress();
-    return GoesOn();
-  }
-  bool OnAnagram(std::int64_t resultCount, std::string_view text) override {
-    anagramCount_ = resultCount;
-    resultCount_ = Saturate(resultCount);
-    window_.SetResultRowCount(resultCount_);
-    window_.SetResultCell(resultCount_ - 1, text);
-    // A failed write shows as the window terminating.
-    return (resultLimit_ <= 0 || resultCount < resultLimit_) && !window_.IsTerminating();
-  }
-  bool OnLevelEnd() override {
-    window_.PumpEvents();
-    return GoesOn();
-  }
-
-private:
-  bool GoesOn() { return !window_.IsTerminating() && !cancelRequested_; }
-
-  WindowOperations& window_;
-  std::int64_t& anagramCount_;
-  std::int32_t& resultCount_;
-  const bool& cancelRequested_;
-  std::int32_t resultLimit_;
-};
-
-}  // namespace
 
 void GenerationRun::State::ReadLimits() {
   MinWords = RoundLimit(window.GetSpinValue(SpinEdit::seMinWords));

@@ -591,6 +591,48 @@ TEST_F(CliTest, UsageAccompaniesAMistypedOption) {
   EXPECT_THAT(r.err, HasSubstr("kirjainlaari-cli [valitsimet] TEKSTI"));
 }
 
+// Single letters a..j and every ordering kept: 3628800 rows, a search long
+// enough to go on threads, and ten first words of 362880 rows each, more
+// than the lines held between the threads may be.
+struct ThreadsCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::int64_t rows;  // in the summary
+};
+void PrintTo(const ThreadsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliThreadsTest : public CliTest, public ::testing::WithParamInterface<ThreadsCase> {};
+
+TEST_P(CliThreadsTest, GiveTheRowsOfOneThread) {
+  const std::string letters =
+      dir_.Write("letters.dic", test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
+  std::vector<std::string> args{"--dict",      letters, "--min-len",       "1", "--max-len", "1",
+                                "--max-words", "10",    "--keep-orderings"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.push_back("abcdefghij");
+  const auto on = [&](const char* threads) {
+    std::vector<std::string> a = args;
+    a.insert(a.begin(), {"--threads", threads});
+    return Run(a);
+  };
+  const Outcome one = on("1");
+  const Outcome many = on("3");
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(many.status, 0);
+  EXPECT_TRUE(many.out == one.out) << "the rows differ";  // (megabytes: not printed)
+  const std::string results = "results=" + std::to_string(GetParam().rows) + " ";
+  EXPECT_THAT(one.LastErrLine(), HasSubstr(results));
+  EXPECT_THAT(many.LastErrLine(), HasSubstr(results));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CliThreadsTest,
+                         ::testing::Values(ThreadsCase{"RowsUpToTheLimit", {"--limit", "1000000"}, 1000000},
+                                           ThreadsCase{
+                                               "CountedWithoutLimit", {"--count", "--limit", "0"}, 3628800}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Single letters a..h and every ordering kept: 40320 rows, well over a pipe's buffer.
 class CliOutputFailureTest : public CliTest {
 protected:

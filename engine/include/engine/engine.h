@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,12 @@ struct AnagramTotal {
   bool Saturated = false;  ///< the true count is larger than Count (which is then UINT64_MAX)
 };
 
+/// What a sink took of lines passed at once.
+struct LinesTaken {
+  std::size_t Lines = 0;  ///< from the first on; fewer than all only when GoOn is false
+  bool GoOn = true;       ///< as OnAnagram's answer after the last line taken
+};
+
 class SearchSink {
 public:
   virtual ~SearchSink() = default;
@@ -87,6 +94,11 @@ public:
   /// The anagram number `resultCount` (1 for the first); returns whether to go on (false: the
   /// result limit, a failed write).
   virtual bool OnAnagram(std::int64_t resultCount, std::string_view text) = 0;
+  /// The anagrams `firstResult`, `firstResult + 1`, … at once, one after another in `bytes`, line i
+  /// ending at `ends[i]` (a search on several threads passes them so): unless overridden, an
+  /// OnAnagram call for each, up to the first that says no.
+  virtual LinesTaken OnAnagrams(std::int64_t firstResult, std::string_view bytes,
+                                std::span<const std::uint32_t> ends);
   /// A level has walked its candidates: the window processes its events; returns whether to go
   /// on (false: cancel, quit).
   virtual bool OnLevelEnd() = 0;

@@ -43,6 +43,14 @@ void OrderedChunks::Put(std::int32_t chunk, Block&& block) {
   if (chunk == head_) toRun_.notify_one();
 }
 
+OrderedChunks::Block OrderedChunks::Spare() {
+  std::lock_guard lock(mutex_);
+  if (spares_.empty()) return {};
+  Block spare = std::move(spares_.back());
+  spares_.pop_back();
+  return spare;
+}
+
 void OrderedChunks::WakeWorkers(std::size_t before, bool headMoved) {
   const auto fellBelow = [&](std::size_t bound) { return before >= bound && held_ < bound; };
   if (takers_ > 0 && (fellBelow(budget_) || (headMoved && next_ == head_))) toTake_.notify_all();
@@ -91,6 +99,13 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
   timedOut =
       !toRun_.wait_for(lock, kPumpEvery, [&] { return !slot.Empty() || slot.finished || error_ != nullptr; });
   if (timedOut || slot.Empty()) return false;
+  // (A few, of a full block's size: as many as the workers fill at once.)
+  constexpr std::size_t kSpares = 64;
+  if (out.bytes.capacity() >= kBlockBytes && spares_.size() < kSpares) {
+    out.bytes.clear();
+    out.ends.clear();
+    spares_.push_back(std::move(out));
+  }
   out = std::move(slot.blocks[slot.first++]);
   if (slot.Empty()) {
     slot.blocks.clear();
@@ -138,7 +153,7 @@ std::exception_ptr OrderedChunks::Error() const {
 }
 
 void ChunkSink::NewBlock(std::size_t linesOfFull) {
-  block_ = OrderedChunks::Block{};
+  block_ = linesOfFull == 0 ? OrderedChunks::Block{} : chunks_.Spare();
   if (linesOfFull == 0) return;
   // (With room past the full size for the line that fills it.)
   block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);

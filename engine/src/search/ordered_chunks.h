@@ -35,6 +35,8 @@ public:
     std::string bytes;
     std::vector<std::uint32_t> ends;
   };
+  /// A full block's bytes: a worker hands over a block once it has this many.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
   /// `chunks` chunks from chunk `first` on (those before it are done).
   OrderedChunks(std::int32_t chunks, std::size_t budgetBytes, std::int32_t first = 0);
@@ -44,6 +46,8 @@ public:
   std::int32_t Take();
   /// A worker's full block of chunk `chunk`; may wait for room.
   void Put(std::int32_t chunk, Block&& block);
+  /// A block passed on before, empty, to be filled again, if there is one.
+  OrderedChunks::Block Spare();
   /// Chunk `chunk` has all its blocks.
   void Finish(std::int32_t chunk);
   /// A worker's failure: the search stops and the run's thread rethrows it.
@@ -57,6 +61,9 @@ public:
   /// The run's thread: the next block of chunk `chunk` into `out` (true), or
   /// false when the chunk is finished and has no block left. Returns after
   /// `pumpEvery` with `timedOut` set when nothing came, so that it can pump.
+  /// What `out` held, passed on, is kept for a worker's next block (the
+  /// blocks' memory taken and given back for every block would cost the
+  /// workers more than writing their lines).
   bool Next(std::int32_t chunk, Block& out, bool& timedOut);
   /// Chunk `chunk` has all its blocks and none is left.
   bool Finished(std::int32_t chunk);
@@ -96,7 +103,8 @@ private:
   std::condition_variable toTake_;
   std::condition_variable toPut_;
   std::condition_variable toRun_;
-  std::vector<Slot> slots_;  // chunk i in slot i
+  std::vector<Slot> slots_;    // chunk i in slot i
+  std::vector<Block> spares_;  // passed on, to be filled again
   const std::int32_t chunks_;
   std::int32_t next_ = 0;  // the next chunk to take
   std::int32_t head_ = 0;  // the chunk being passed on
@@ -124,7 +132,7 @@ public:
   bool OnLevelEnd() override { return !chunks_.Stopped(); }
 
 private:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+  static constexpr std::size_t kBlockBytes = OrderedChunks::kBlockBytes;
   /// A block after a full one, of `linesOfFull` lines, is made at its full
   /// size at once (a chunk with one full block likely has more); a first
   /// block (0) grows as it fills, since most chunks have only a few lines.

@@ -881,21 +881,18 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   std::int64_t results = resultsBefore;
   bool stopped = false;
   std::int32_t c = from;
+  OrderedChunks::Block block;  // (each passed on is kept for a worker's next)
   for (; c < count && !stopped; ++c) {
     if (!sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
     const std::int64_t chunkStart = results;
-    OrderedChunks::Block block;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
-        std::uint32_t begin = 0;
-        for (const std::uint32_t end : block.ends) {
-          if (!sink.OnAnagram(++results, std::string_view(block.bytes.data() + begin, end - begin))) {
-            stopped = true;
-            break;
-          }
-          begin = end;
+        const LinesTaken taken = sink.OnAnagrams(results + 1, block.bytes, block.ends);
+        results += static_cast<std::int64_t>(taken.Lines);
+        if (!taken.GoOn) {
+          stopped = true;
+          break;
         }
-        if (stopped) break;
         if (Clock::now() - pumped < kPumpEvery) continue;
       } else if (!timedOut) {
         if (const std::exception_ptr error = chunks.Error()) {

@@ -7,7 +7,9 @@
 // Every text crossing this interface is a single-byte string in code page 1252,
 // the program's own character set ("ä" is the byte 0xE4).
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,23 @@ public:
   virtual void SetResultRowCount(std::int32_t rows) = 0;
   /// Sets the text of a result row, rows counted from 0.
   virtual void SetResultCell(std::int32_t row, std::string_view text) = 0;
+  /// Adds rows `firstRow`, `firstRow + 1`, … at the list's end, one a line of
+  /// `bytes`, line i ending at `ends[i]` (the lines of a search on several
+  /// threads come so): unless overridden, for each SetResultRowCount(row + 1)
+  /// and SetResultCell(row, line), up to the first line after which
+  /// IsTerminating is true. Returns how many rows were added.
+  virtual std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
+                                    std::span<const std::uint32_t> ends) {
+    std::uint32_t begin = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const std::int32_t row = firstRow + static_cast<std::int32_t>(i);
+      SetResultRowCount(row + 1);
+      SetResultCell(row, bytes.substr(begin, ends[i] - begin));
+      begin = ends[i];
+      if (IsTerminating()) return i + 1;
+    }
+    return ends.size();
+  }
   /// Sets the speed label `lbNopeus`.
   virtual void SetSpeedLabel(const std::string& text) = 0;
   /// Sets the running-total label `lbLuodut`.
