@@ -291,30 +291,38 @@ void PrintTo(const ManyCandidates& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PairsOnThreads : public ::testing::TestWithParam<ManyCandidates> {};
-
-TEST_P(PairsOnThreads, GiveTheLinesOfOneThread) {
-  const ManyCandidates& c = GetParam();
-  std::mt19937 rng(c.seed);
-  std::vector<std::string> words;
-  for (int i = 0; i < c.words; ++i) {
-    std::string word(std::uniform_int_distribution<std::size_t>(3, 7)(rng), ' ');
-    for (char& letter : word) letter = c.alphabet[rng() % c.alphabet.size()];
-    words.push_back(word);
+class PairTables : public ::testing::TestWithParam<ManyCandidates> {
+protected:
+  // Random words of the case's letters, and a source of four of them: many
+  // candidates and a pair table of a few hundred thousand pairs.
+  void SetUp() override {
+    const ManyCandidates& c = GetParam();
+    std::mt19937 rng(c.seed);
+    std::vector<std::string> words;
+    for (int i = 0; i < c.words; ++i) {
+      std::string word(std::uniform_int_distribution<std::size_t>(3, 7)(rng), ' ');
+      for (char& letter : word) letter = c.alphabet[rng() % c.alphabet.size()];
+      words.push_back(word);
+    }
+    for (int i = 0; i < 4; ++i) source += words[rng() % words.size()];
+    engine.LoadDictionaryFromBytes(Dictionary(words));
+    ASSERT_GT(engine.SelectCandidates(source, 1, 36), 300) << source;
+    limits.MinWords = 1;
+    limits.MaxWords = 4;
+    limits.MinWordLength = 1;
+    limits.Threads = 1;
+    count = engine.Search(limits, one);
+    ASSERT_GT(count, 0) << source;
   }
-  std::string source;
-  for (int i = 0; i < 4; ++i) source += words[rng() % words.size()];
+
   Engine engine;
-  engine.LoadDictionaryFromBytes(Dictionary(words));
-  ASSERT_GT(engine.SelectCandidates(source, 1, 36), 300) << source;
+  std::string source;
   SearchLimits limits;
-  limits.MinWords = 1;
-  limits.MaxWords = 4;
-  limits.MinWordLength = 1;
-  limits.Threads = 1;
-  test::RecordingSink one;
-  const std::int64_t count = engine.Search(limits, one);
-  ASSERT_GT(count, 0) << source;
+  test::RecordingSink one;  // the lines on one thread
+  std::int64_t count = 0;
+};
+
+TEST_P(PairTables, OnThreadsGiveTheLinesOfOneThread) {
   limits.OneThreadMs = 0;
   for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{5000}}) {
     engine.SetSearchMemory(memory);
@@ -328,7 +336,36 @@ TEST_P(PairsOnThreads, GiveTheLinesOfOneThread) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PairsOnThreads,
+// A cancel in a pump, early and late: where the table is being made, the
+// pumps come while it is, and the making is given up. Either way no line
+// comes after the no, and the lines are the first of the whole run's.
+TEST_P(PairTables, ToldNoOnOneThreadGiveNoLineMore) {
+  for (const std::int64_t stopAt : {1, 2, 3, 5, 40}) {
+    test::RecordingSink stopped(stopAt);
+    struct Watch final : SearchSink {
+      explicit Watch(test::RecordingSink& inner) : inner(inner) {}
+      bool OnFirstLevelCandidate(std::int64_t n) override { return inner.OnFirstLevelCandidate(n); }
+      bool OnAnagram(std::int64_t n, std::string_view text) override {
+        afterNo += inner.stop ? 1 : 0;
+        return inner.OnAnagram(n, text);
+      }
+      bool OnLevelEnd() override { return inner.OnLevelEnd(); }
+      test::RecordingSink& inner;
+      int afterNo = 0;
+    } watch(stopped);
+    engine.Search(limits, watch);
+    EXPECT_TRUE(stopped.stop) << stopAt;
+    EXPECT_EQ(watch.afterNo, 0) << stopAt;
+    ASSERT_LE(stopped.lines.size(), one.lines.size()) << stopAt;
+    EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin())) << stopAt;
+  }
+  // And the engine's next search is whole.
+  test::RecordingSink again;
+  EXPECT_EQ(engine.Search(limits, again), count);
+  EXPECT_EQ(again.lines, one.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PairTables,
                          ::testing::Values(ManyCandidates{"PlacesOfFewLetters", "abcdefghi", 1500, 5},
                                            ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000,
                                                           3}),

@@ -146,6 +146,7 @@ public:
         coverings_(pools_, groups_, sets_, all_, makeMemo(pools_)) {
     if (pairs == nullptr) {
       ownPairs_ = std::make_unique<PairsOnce<N>>(pools_, groups_);
+      ownPairs_->pool.PauseOwner([this] { PumpWhileMaking(); });
       pairs = ownPairs_.get();
     }
     pairs_ = pairs;
@@ -303,6 +304,9 @@ private:
   }
   void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
   void Emit(std::size_t depth, std::int32_t c) {
+    // (Told no while its pair table was made, a walk may still come to a
+    // line before it sees the stop.)
+    if (stopped_) return;
     if (skip_ > 0) {  // given already, before the first word was walked again
       --skip_;
       return;
@@ -530,7 +534,20 @@ private:
   void BuildPairTable() {
     const std::size_t budget = search::PairTableBudget(memoLimit_);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget, helpStop_);
+    lastPump_ = std::chrono::steady_clock::now();
+    pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget, ownPairs_ ? &makingStopped_ : helpStop_);
+  }
+  // A table of its own is made on the thread that passes the lines on: the
+  // sink's pump about as often as elsewhere, so that the window stays live
+  // (on one thread that can be most of a second). Told no, the table is
+  // given up and the search stops, as at a level end.
+  void PumpWhileMaking() {
+    constexpr auto kPumpEvery = std::chrono::milliseconds(20);
+    const auto now = std::chrono::steady_clock::now();
+    if (stopped_ || now - lastPump_ < kPumpEvery) return;
+    lastPump_ = now;
+    LevelEnd();
+    if (stopped_) makingStopped_.store(true, std::memory_order_relaxed);
   }
 
   // --- Producing --------------------------------------------------------------
@@ -745,6 +762,8 @@ private:
   bool usePairs_ = false;
   bool helpsMaking_ = false;
   const std::atomic<bool>* helpStop_ = nullptr;
+  std::atomic<bool> makingStopped_{false};  // the own table's making, told no in a pump
+  std::chrono::steady_clock::time_point lastPump_;
   std::int32_t pairBase_ = kGroupBase;
 
   std::vector<std::int32_t> all_;                 // every candidate, in order
