@@ -175,7 +175,8 @@ public:
 
   /// How many choices (about 16 bytes each) the search may remember, so that
   /// letters left that it meets again cost no new work; its table of word
-  /// pairs for the last two words may take half of that. Past that, or when
+  /// pairs for the last two words may take half of that (a quarter more than
+  /// that when the most words are four). Past that, or when
   /// memory runs out while it makes them, it searches without remembering for
   /// the rest of the first word (remembering less from then on), or without
   /// the pair table; the anagrams are the same either way (tests set it low to

@@ -182,8 +182,8 @@ private:
       if (!asker_.GoesOn(kAskEvery)) stopped.store(true, std::memory_order_relaxed);
     });
     try {
-      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_), secondWords, alone,
-                              &stopped);
+      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_, maxWords_), secondWords,
+                              alone, &stopped);
     } catch (const std::bad_alloc&) {
       pairTable_.Release();
       return false;

@@ -532,7 +532,7 @@ private:
     return usePairs_;
   }
   void BuildPairTable() {
-    const std::size_t budget = search::PairTableBudget(memoLimit_);
+    const std::size_t budget = search::PairTableBudget(memoLimit_, maxWords_);
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
     lastPump_ = std::chrono::steady_clock::now();
     pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget, ownPairs_ ? &makingStopped_ : helpStop_);
