@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -360,6 +361,28 @@ TEST_P(PairTables, ToldNoOnOneThreadGiveNoLineMore) {
     EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin())) << stopAt;
   }
   // And the engine's next search is whole.
+  test::RecordingSink again;
+  EXPECT_EQ(engine.Search(limits, again), count);
+  EXPECT_EQ(again.lines, one.lines);
+}
+
+// The sink's failure in a pump, the table's making's too, is the caller's:
+// not taken for the search's own memory running out.
+TEST_P(PairTables, ASinkFailureInAPumpLeavesThroughSearch) {
+  for (const std::int64_t failAt : {1, 2, 3, 5, 40}) {
+    struct Failing final : SearchSink {
+      explicit Failing(std::int64_t at) : at(at) {}
+      bool OnFirstLevelCandidate(std::int64_t) override { return true; }
+      bool OnAnagram(std::int64_t, std::string_view) override { return true; }
+      bool OnLevelEnd() override {
+        if (++levelEnds == at) throw std::bad_alloc();
+        return true;
+      }
+      std::int64_t at;
+      std::int64_t levelEnds = 0;
+    } failing(failAt);
+    EXPECT_THROW(engine.Search(limits, failing), std::bad_alloc) << failAt;
+  }
   test::RecordingSink again;
   EXPECT_EQ(engine.Search(limits, again), count);
   EXPECT_EQ(again.lines, one.lines);

@@ -99,7 +99,8 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
   timedOut =
       !toRun_.wait_for(lock, kPumpEvery, [&] { return !slot.Empty() || slot.finished || error_ != nullptr; });
   if (timedOut || slot.Empty()) return false;
-  // (A few, of a full block's size: as many as the workers fill at once.)
+  // (Full ones only, and at most some 4 MB of them: more than the workers
+  // fill while the run's thread passes one on.)
   constexpr std::size_t kSpares = 64;
   if (out.bytes.capacity() >= kBlockBytes && spares_.size() < kSpares) {
     out.bytes.clear();
@@ -153,8 +154,11 @@ std::exception_ptr OrderedChunks::Error() const {
 }
 
 void ChunkSink::NewBlock(std::size_t linesOfFull) {
-  block_ = linesOfFull == 0 ? OrderedChunks::Block{} : chunks_.Spare();
-  if (linesOfFull == 0) return;
+  if (linesOfFull == 0) {
+    block_ = OrderedChunks::Block{};
+    return;
+  }
+  block_ = chunks_.Spare();
   // (With room past the full size for the line that fills it.)
   block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);
   block_.ends.reserve(linesOfFull + linesOfFull / 16 + 1);

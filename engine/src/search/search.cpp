@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -54,6 +55,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine_impl.h"
@@ -536,17 +538,25 @@ private:
     const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
     lastPump_ = std::chrono::steady_clock::now();
     pairs_->Make(pools_, sets_, all_, Pool(1), singles, budget, ownPairs_ ? &makingStopped_ : helpStop_);
+    if (pumpError_) std::rethrow_exception(std::exchange(pumpError_, nullptr));
   }
   // A table of its own is made on the thread that passes the lines on: the
   // sink's pump about as often as elsewhere, so that the window stays live
   // (on one thread that can be most of a second). Told no, the table is
-  // given up and the search stops, as at a level end.
+  // given up and the search stops, as at a level end; the sink's failure
+  // gives it up too, and is its caller's once the making is over.
   void PumpWhileMaking() {
     constexpr auto kPumpEvery = std::chrono::milliseconds(20);
     const auto now = std::chrono::steady_clock::now();
     if (stopped_ || now - lastPump_ < kPumpEvery) return;
     lastPump_ = now;
-    LevelEnd();
+    try {
+      LevelEnd();
+    } catch (...) {
+      // (Still in the sink when it is thrown again: its failure, not the search's memory.)
+      pumpError_ = std::current_exception();
+      stopped_ = true;
+    }
     if (stopped_) makingStopped_.store(true, std::memory_order_relaxed);
   }
 
@@ -764,6 +774,7 @@ private:
   const std::atomic<bool>* helpStop_ = nullptr;
   std::atomic<bool> makingStopped_{false};  // the own table's making, told no in a pump
   std::chrono::steady_clock::time_point lastPump_;
+  std::exception_ptr pumpError_;  // the sink's, in a pump while the table was made
   std::int32_t pairBase_ = kGroupBase;
 
   std::vector<std::int32_t> all_;                 // every candidate, in order
