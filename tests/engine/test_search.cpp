@@ -323,16 +323,23 @@ protected:
   std::int64_t count = 0;
 };
 
+// The threads at once, or after a millisecond alone, which most often ends
+// within a first word: the threads then take that word up again.
 TEST_P(PairTables, OnThreadsGiveTheLinesOfOneThread) {
-  limits.OneThreadMs = 0;
-  for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{5000}}) {
-    engine.SetSearchMemory(memory);
-    for (const std::int32_t threads : {3, 8}) {
-      limits.Threads = threads;
-      test::RecordingSink several;
-      EXPECT_EQ(engine.Search(limits, several), count) << threads << " threads, memory " << memory;
-      EXPECT_EQ(several.lines, one.lines) << threads << " threads, memory " << memory;
-      EXPECT_EQ(several.firstLevel, one.firstLevel) << threads << " threads, memory " << memory;
+  for (const std::int32_t alone : {0, 1}) {
+    limits.OneThreadMs = alone;
+    for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{5000}}) {
+      engine.SetSearchMemory(memory);
+      for (const std::int32_t threads : {3, 8}) {
+        limits.Threads = threads;
+        const std::string what = std::to_string(threads) + " threads, memory " + std::to_string(memory) +
+                                 ", alone " + std::to_string(alone) + " ms";
+        test::RecordingSink several;
+        EXPECT_EQ(engine.Search(limits, several), count) << what;
+        EXPECT_EQ(several.lines, one.lines) << what;
+        EXPECT_EQ(several.firstLevel, one.firstLevel) << what;
+        EXPECT_TRUE(several.numbersInOrder) << what;
+      }
     }
   }
 }

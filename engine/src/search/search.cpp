@@ -85,6 +85,14 @@ using search::Pools;
 // several threads the workers share one: the first whose time for it comes
 // makes it, and the others whose time comes help (pool), rather than search
 // far slower without it.
+/// Where the walk on one thread first stopped for the threads: first word
+/// `from` next (-1: the search is over), announced already when `given`
+/// (then its first `given` lines are passed on too).
+struct Handover {
+  std::int32_t from = -1;
+  std::optional<std::int64_t> given;
+};
+
 template <std::size_t N>
 struct PairsOnce {
   enum State : int { kNotTried, kMaking, kMade, kFailed };
@@ -178,11 +186,12 @@ public:
     WalkFrom(0);
     return results_;
   }
-  /// Run for about `alone`: the first word not yet begun when that time is
-  /// up (not announced), or -1 when the search is over (Results() then is
-  /// its result).
-  std::int32_t RunFor(std::chrono::steady_clock::duration alone) {
-    return WalkFrom(0, std::chrono::steady_clock::now() + alone);
+  /// Run for about `alone`, then stop at the next level end, even within a
+  /// first word (one can take most of a second): where the walk stopped, or
+  /// from -1 when the search is over (Results() then is its result).
+  Handover RunFor(std::chrono::steady_clock::duration alone) {
+    deadline_ = std::chrono::steady_clock::now() + alone;
+    return WalkFrom(0);
   }
   /// The walk from first word `from` on (not announced yet), after
   /// `results` anagrams.
@@ -247,18 +256,20 @@ private:
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
 
-  // The first words from `from` on, each announced; with a time `until`,
-  // the first word not begun when it came (-1: the search is over).
-  std::int32_t WalkFrom(std::size_t from, std::optional<std::chrono::steady_clock::time_point> until = {}) {
+  // The first words from `from` on, each announced; with a deadline, where
+  // the walk stopped when it came (from -1: the search is over).
+  Handover WalkFrom(std::size_t from) {
     for (std::size_t i = from; i < all_.size(); ++i) {
-      if (until && !stopped_ && std::chrono::steady_clock::now() >= *until)
-        return static_cast<std::int32_t>(i);
-      if (!AnnounceFirstWord()) return -1;
+      if (Overdue()) return {static_cast<std::int32_t>(i), std::nullopt};
+      if (!AnnounceFirstWord()) return {};
+      const std::int64_t before = results_;
       FirstWord(all_[i]);
+      if (paused_) return {static_cast<std::int32_t>(i), results_ - before};
     }
     LevelEnd();
-    return -1;
+    return {};
   }
+  bool Overdue() const { return deadline_ && !stopped_ && std::chrono::steady_clock::now() >= *deadline_; }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
 
   // --- Rules of the limits --------------------------------------------------
@@ -325,6 +336,9 @@ private:
     const bool goOn = sink_.OnLevelEnd();
     inSink_ = false;
     if (!goOn) stopped_ = true;
+    // (The clock is looked at every few level ends: there may be one a line.)
+    constexpr std::uint32_t kLookEvery = 64;
+    if (deadline_ && ++levelEnds_ % kLookEvery == 0 && Overdue()) paused_ = stopped_ = true;
   }
   // Before each first word, as in the plain walk: the announcement, which may
   // say no. False when the search ends there.
@@ -775,6 +789,9 @@ private:
   std::atomic<bool> makingStopped_{false};  // the own table's making, told no in a pump
   std::chrono::steady_clock::time_point lastPump_;
   std::exception_ptr pumpError_;  // the sink's, in a pump while the table was made
+  std::optional<std::chrono::steady_clock::time_point> deadline_;  // of RunFor
+  std::uint32_t levelEnds_ = 0;
+  bool paused_ = false;  // stopped at the deadline, within a first word
   std::int32_t pairBase_ = kGroupBase;
 
   std::vector<std::int32_t> all_;                 // every candidate, in order
@@ -826,8 +843,9 @@ struct SharedTables {
 template <std::size_t N>
 ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                            const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit,
-                           unsigned threads, SharedTables<N>& tables, std::int32_t from,
+                           unsigned threads, SharedTables<N>& tables, const Handover& start,
                            std::int64_t resultsBefore) {
+  const std::int32_t from = start.from;
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
   using Memo = search::SharedCoverMemo<N>;
@@ -913,10 +931,22 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   std::int32_t c = from;
   OrderedChunks::Block block;  // (each passed on is kept for a worker's next)
   for (; c < count && !stopped; ++c) {
-    if (!sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
-    const std::int64_t chunkStart = results;
+    // The first word the walk alone stopped within: announced, and its first
+    // lines passed on, which its worker gives again.
+    const bool begun = c == from && start.given.has_value();
+    std::int64_t drop = begun ? *start.given : 0;
+    if (!begun && !sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
+    const std::int64_t chunkStart = results - drop;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
+        if (drop > 0) {
+          const std::size_t lines = std::min(block.ends.size(), static_cast<std::size_t>(drop));
+          const std::uint32_t cut = block.ends[lines - 1];
+          block.bytes.erase(0, cut);
+          block.ends.erase(block.ends.begin(), block.ends.begin() + static_cast<std::ptrdiff_t>(lines));
+          for (std::uint32_t& end : block.ends) end -= cut;
+          drop -= static_cast<std::int64_t>(lines);
+        }
         const LinesTaken taken = sink.OnAnagrams(results + 1, block.bytes, block.ends);
         results += static_cast<std::int64_t>(taken.Lines);
         if (!taken.GoOn) {
@@ -974,31 +1004,36 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
   // On this thread alone first: most searches end before threads would pay.
-  std::int32_t from = 0;
+  Handover start{0, std::nullopt};
   std::int64_t results = 0;
   if (limits.OneThreadMs > 0) {
     const auto alone = oneThread();
     alone->LeavePairsToThreads();
-    from = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
+    start = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
     results = alone->Results();
-    if (from < 0) return results;
+    if (start.from < 0) return results;
   }
+  // Where the threads cannot go on, this thread does.
+  const auto aloneFromStart = [&](PairsOnce<N>* pairs = nullptr) {
+    return start.given ? oneThread(pairs)->ResumeAt(start.from, results, *start.given)
+                       : oneThread(pairs)->ContinueAt(start.from, results);
+  };
   // (The single searcher's memory is given back by now, and then the threads'.)
   std::unique_ptr<SharedTables<N>> tables;
   try {
     tables = std::make_unique<SharedTables<N>>(candidates, layout, std::size_t{threads});
   } catch (const std::bad_alloc&) {
-    return oneThread()->ContinueAt(from, results);
+    return aloneFromStart();
   }
   SharedTables<N>* t = tables.get();
   const ThreadsEnd end =
-      SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, *t, from, results);
+      SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit, threads, *t, start, results);
   if (end.how == ThreadsEnd::kDone) return end.results;
   if (end.how == ThreadsEnd::kOutOfMemory) {
     tables.reset();  // (all the memory there is, for the one thread)
     return oneThread()->ResumeAt(end.at, end.results, end.given);
   }
-  return oneThread(&t->pairs)->ContinueAt(from, results);
+  return aloneFromStart(&t->pairs);
 }
 
 }  // namespace
