@@ -81,10 +81,6 @@ using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
 
-// The pair table of a search, made at most once, and how far it is. On
-// several threads the workers share one: the first whose time for it comes
-// makes it, and the others whose time comes help (pool), rather than search
-// far slower without it.
 /// Where the walk on one thread first stopped for the threads: first word
 /// `from` next (-1: the search is over), announced already when `given`
 /// (then its first `given` lines are passed on too).
@@ -93,6 +89,10 @@ struct Handover {
   std::optional<std::int64_t> given;
 };
 
+// The pair table of a search, made at most once, and how far it is. On
+// several threads the workers share one: the first whose time for it comes
+// makes it, and the others whose time comes help (pool), rather than search
+// far slower without it.
 template <std::size_t N>
 struct PairsOnce {
   enum State : int { kNotTried, kMaking, kMade, kFailed };
