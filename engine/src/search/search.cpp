@@ -208,22 +208,23 @@ public:
   /// out of memory goes on here on one).
   std::int64_t ResumeAt(std::int32_t from, std::int64_t results, std::int64_t given) {
     results_ = results;
-    skip_ = given;
-    FirstWord(from);
-    skip_ = 0;
+    FirstWord(from, given);
     WalkFrom(static_cast<std::size_t>(from) + 1);
     return results_;
   }
 
-  /// The anagrams that begin with candidate `c`, with no announcement: the
-  /// part of the walk a worker of a search on several threads does.
-  void FirstWord(std::int32_t c) {
+  /// The anagrams that begin with candidate `c`, with no announcement, but
+  /// the first `given` (passed on already): the part of the walk a worker
+  /// of a search on several threads does.
+  void FirstWord(std::int32_t c, std::int64_t given = 0) {
     ++firstWords_;
+    skip_ = given;
     if (maxWords_ == 4 && PairsReady()) {
       PairsBelow(c);
     } else {
       NodesBelow(c);
     }
+    skip_ = 0;
   }
   std::int32_t CandidateCount() const { return pools_.Count(); }
   /// No pair table: for the search on one thread that threads may follow,
@@ -846,6 +847,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
                            unsigned threads, SharedTables<N>& tables, const Handover& start,
                            std::int64_t resultsBefore) {
   const std::int32_t from = start.from;
+  const std::int64_t fromGiven = start.given.value_or(0);
   using search::OrderedChunks;
   using Graph = search::SharedGraph<N>;
   using Memo = search::SharedCoverMemo<N>;
@@ -902,7 +904,8 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
           ~Leaver() { graph.Leave(); }
         } leaver{*graph};
         chunkSink->Begin(c);
-        searcher->FirstWord(c);
+        // (The first word the walk alone stopped within: its lines from where it stopped.)
+        searcher->FirstWord(c, c == from ? fromGiven : 0);
         chunkSink->End();
       }
     } catch (...) {
@@ -931,22 +934,14 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   std::int32_t c = from;
   OrderedChunks::Block block;  // (each passed on is kept for a worker's next)
   for (; c < count && !stopped; ++c) {
-    // The first word the walk alone stopped within: announced, and its first
-    // lines passed on, which its worker gives again.
-    const bool begun = c == from && start.given.has_value();
-    std::int64_t drop = begun ? *start.given : 0;
-    if (!begun && !sink.OnFirstLevelCandidate(results)) return {ThreadsEnd::kDone, results};
-    const std::int64_t chunkStart = results - drop;
+    // The first word the walk alone stopped within is announced already,
+    // and its first lines passed on.
+    const std::int64_t given = c == from ? fromGiven : 0;
+    if (!(c == from && start.given) && !sink.OnFirstLevelCandidate(results))
+      return {ThreadsEnd::kDone, results};
+    const std::int64_t chunkStart = results - given;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
-        if (drop > 0) {
-          const std::size_t lines = std::min(block.ends.size(), static_cast<std::size_t>(drop));
-          const std::uint32_t cut = block.ends[lines - 1];
-          block.bytes.erase(0, cut);
-          block.ends.erase(block.ends.begin(), block.ends.begin() + static_cast<std::ptrdiff_t>(lines));
-          for (std::uint32_t& end : block.ends) end -= cut;
-          drop -= static_cast<std::int64_t>(lines);
-        }
         const LinesTaken taken = sink.OnAnagrams(results + 1, block.bytes, block.ends);
         results += static_cast<std::int64_t>(taken.Lines);
         if (!taken.GoOn) {
