@@ -285,6 +285,7 @@ struct ManyCandidates {
   const char* name;
   std::string alphabet;
   int words;
+  std::size_t longest;  // letters of a word
   unsigned seed;
 };
 
@@ -301,7 +302,7 @@ protected:
     std::mt19937 rng(c.seed);
     std::vector<std::string> words;
     for (int i = 0; i < c.words; ++i) {
-      std::string word(std::uniform_int_distribution<std::size_t>(3, 7)(rng), ' ');
+      std::string word(std::uniform_int_distribution<std::size_t>(3, c.longest)(rng), ' ');
       for (char& letter : word) letter = c.alphabet[rng() % c.alphabet.size()];
       words.push_back(word);
     }
@@ -396,9 +397,9 @@ TEST_P(PairTables, ASinkFailureInAPumpLeavesThroughSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PairTables,
-                         ::testing::Values(ManyCandidates{"PlacesOfFewLetters", "abcdefghi", 1500, 5},
-                                           ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000,
-                                                          3}),
+                         ::testing::Values(ManyCandidates{"PlacesOfFewLetters", "abcdefghi", 1500, 7, 5},
+                                           ManyCandidates{"HashesOfManyLetters", "abcdefghijklmnop", 3000, 11,
+                                                          4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,7 +76,7 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
   while (shards < 2 * pool.Lanes() && shards < 64) shards *= 2;
   try {
     Making making(pool, secondWords, abandon, shards, static_cast<std::size_t>(pools_.Count()));
-    SetUpKeys(shards);
+    SetUpKeys(shards, budget);
     // The pairs are counted first, and found again: what is found twice
     // costs far less than a table found to be too large only when made.
     if (!CountPairs(budget, making)) {
@@ -88,7 +88,8 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
     MakeEntries(making);
     std::size_t entries = 0;
     for (const Shard& part : making.parts) entries += part.entries.size();
-    if (making.Abandoned() || pairsOf_.back() * PairBytes() + entries * EntryBytes() > budget) {
+    if (making.Abandoned() ||
+        pairsOf_.back() * PairBytes() + entries * EntryBytes() + PlaceBytes() > budget) {
       Release();
       return false;
     }
@@ -119,6 +120,12 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
 template <std::size_t N>
 std::size_t PairTable<N>::PairBytes() const {
   return sizeof(std::uint32_t) + sizeof(std::uint16_t) + (direct_ ? 0 : sizeof(std::int32_t));
+}
+// With places, the two arrays of every place (charged whole: the entries
+// of a large table touch most of their pages).
+template <std::size_t N>
+std::size_t PairTable<N>::PlaceBytes() const {
+  return direct_ ? static_cast<std::size_t>(places_) * 2 * sizeof(std::int32_t) : 0;
 }
 template <std::size_t N>
 std::size_t PairTable<N>::EntryBytes() const {
@@ -333,10 +340,11 @@ void PairTable<N>::Release() {
   complementOf_.reset();
 }
 
-// Places when the sub-multisets of the source's letters are few: each count a
-// digit, in the base of its count in the source plus one.
+// Places when the sub-multisets of the source's letters are few enough that
+// their arrays take at most half of the budget: each count a digit, in the
+// base of its count in the source plus one.
 template <std::size_t N>
-void PairTable<N>::SetUpKeys(std::size_t shards) {
+void PairTable<N>::SetUpKeys(std::size_t shards, std::size_t budget) {
   shardMask_ = shards - 1;
   shardShift_ = 64 - static_cast<unsigned>(std::countr_zero(shards));
   if (shards == 1) shardShift_ = 63;  // (the mask keeps nothing)
@@ -346,8 +354,8 @@ void PairTable<N>::SetUpKeys(std::size_t shards) {
     strides_.push_back(places);
     places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
   }
-  direct_ = places <= kDirectPlaces;
   places_ = places;
+  direct_ = places <= kDirectPlaces && places * 2 * sizeof(std::int32_t) <= budget / 2;
   keyOf_.resize(static_cast<std::size_t>(pools_.Count()));
   for (std::int32_t c = 0; c < pools_.Count(); ++c) keyOf_[Index(c)] = Key(pools_.Of(c));
   sourceKey_ = Key(source_.data());

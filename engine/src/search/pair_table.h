@@ -117,7 +117,7 @@ private:
   struct Making;
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
-  void SetUpKeys(std::size_t shards);
+  void SetUpKeys(std::size_t shards, std::size_t budget);
   std::uint64_t Key(const std::uint64_t* pool) const;
   std::size_t ShardOf(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93ull) >> shardShift_) & shardMask_;
@@ -129,6 +129,7 @@ private:
   std::int32_t AddEntry(Shard& shard, std::size_t s, const std::uint64_t* pool, std::uint64_t key);
   std::size_t PairBytes() const;
   std::size_t EntryBytes() const;
+  std::size_t PlaceBytes() const;
   void EnterGroups(Making& making);
   bool CountPairs(std::size_t budget, Making& making);
   void FindPairs(Making& making);
@@ -140,7 +141,7 @@ private:
   const std::uint64_t* PoolOf(std::int32_t e) const { return &entryPools_[Index(e) * pools_.Words()]; }
 
   static constexpr std::int32_t kMaxCandidates = 1 << 16;
-  static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 16;
+  static constexpr std::uint64_t kDirectPlaces = std::uint64_t{1} << 22;  // arrays of 32 MiB
   static constexpr std::int32_t kUnknown = -2;
   static constexpr std::size_t kFirstWordsEach = 16;  // first words of a task
 
