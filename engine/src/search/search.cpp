@@ -236,10 +236,13 @@ public:
   /// Whether the searcher, when its time for the pair table comes while
   /// another thread makes it, helps (until `*stop`, when given) and then
   /// searches with it, rather than going on without it. Not for a thread
-  /// that must pass lines on as they come.
-  void HelpMakingPairs(const std::atomic<bool>* stop) {
+  /// that must pass lines on as they come. With `atOnce`, that time is its
+  /// first word's: the walk alone before the threads has given the first
+  /// lines already, or none for as long as the table can take.
+  void HelpMakingPairs(const std::atomic<bool>* stop, bool atOnce) {
     helpsMaking_ = true;
     helpStop_ = stop;
+    pairsAtOnce_ = atOnce;
   }
 
 private:
@@ -531,7 +534,7 @@ private:
     if (!pairsWanted_) return usePairs_;
     int state = pairs_->state.load(std::memory_order_acquire);
     if (state == PairsOnce<N>::kNotTried) {
-      if (results_ == 0 && firstWords_ <= kFirstWordsBeforePairs) return false;
+      if (!pairsAtOnce_ && results_ == 0 && firstWords_ <= kFirstWordsBeforePairs) return false;
       if (pairs_->state.compare_exchange_strong(state, PairsOnce<N>::kMaking, std::memory_order_acquire)) {
         BuildPairTable();
         state = pairs_->state.load(std::memory_order_acquire);
@@ -786,6 +789,7 @@ private:
   std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
   bool helpsMaking_ = false;
+  bool pairsAtOnce_ = false;
   const std::atomic<bool>* helpStop_ = nullptr;
   std::atomic<bool> makingStopped_{false};  // the own table's making, told no in a pump
   std::chrono::steady_clock::time_point lastPump_;
@@ -892,7 +896,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
             [&](const Pools<N>&) { return typename Memo::View(*memo); }, &tables.pairs);
         searcher->StopWhen(&chunks.StopFlag());
-        searcher->HelpMakingPairs(&chunks.StopFlag());
+        searcher->HelpMakingPairs(&chunks.StopFlag(), limits.OneThreadMs > 0);
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
