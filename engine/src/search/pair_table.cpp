@@ -73,7 +73,7 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
   // pool's owner pauses now and then (each shard reads only its own pairs:
   // more of them cost nothing).
   std::size_t shards = 8;
-  while (shards < 2 * pool.Lanes() && shards < 64) shards *= 2;
+  while (shards < 4 * pool.Lanes() && shards < 128) shards *= 2;
   try {
     Making making(pool, secondWords, abandon, shards, static_cast<std::size_t>(pools_.Count()));
     SetUpKeys(shards, budget);
@@ -100,15 +100,9 @@ bool PairTable<N>::Build(const std::uint64_t* source, bool singles, std::size_t 
     Release();
     throw;
   }
-  if (direct_) {
-    beginsAt_.reset(
-        static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places_), sizeof(std::int32_t))));
-    if (!beginsAt_) throw std::bad_alloc();
-    for (std::size_t e = 0; e < entries_.size(); ++e) beginsAt_[keys_[e]] = entries_[e].lastFirst + 1;
-  } else {
-    complementOf_ = std::make_unique<std::atomic<std::int32_t>[]>(entries_.size());
-    for (std::size_t e = 0; e < entries_.size(); ++e)
-      complementOf_[e].store(kUnknown, std::memory_order_relaxed);
+  if (!direct_) {
+    complementOf_ = std::make_unique<std::atomic<std::int32_t>[]>(entryCount_);
+    for (std::size_t e = 0; e < entryCount_; ++e) complementOf_[e].store(kUnknown, std::memory_order_relaxed);
   }
   return true;
 }
@@ -248,36 +242,38 @@ void PairTable<N>::MakeEntries(Making& making) {
 
 // The shards' entries, one after another, become the table's, and each
 // entry's count where its pairs begin: a shard's entries take up its range.
+// A shard on each task, which alone writes its entries' places.
 template <std::size_t N>
 void PairTable<N>::JoinShards(Making& making) {
   shardBase_.assign(making.shards + 1, 0);
   for (std::size_t s = 0; s < making.shards; ++s)
     shardBase_[s + 1] = shardBase_[s] + static_cast<std::int32_t>(making.parts[s].entries.size());
   const auto total = static_cast<std::size_t>(shardBase_.back());
-  entries_.reserve(total);
-  keys_.reserve(total);
-  if (!direct_) entryPools_.reserve(total * pools_.Words());
-  std::uint32_t at = 0;
-  for (Shard& shard : making.parts) {
+  entries_ = std::make_unique_for_overwrite<Entry[]>(total);
+  keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(total);
+  entryCount_ = total;
+  if (!direct_) entryPools_ = std::make_unique_for_overwrite<std::uint64_t[]>(total * pools_.Words());
+  making.pool.Run(making.shards, [&](std::size_t s, std::size_t) {
+    Shard& shard = making.parts[s];
+    const auto base = Index(shardBase_[s]);
+    std::uint32_t at = making.shardStart[s];
     for (std::size_t i = 0; i < shard.entries.size(); ++i) {
-      Entry entry = shard.entries[i];
+      Entry& entry = entries_[base + i];
+      entry = shard.entries[i];
       entry.begin = at;
       at += shard.fill[i];
       entry.end = at;
-      entries_.push_back(entry);
+      keys_[base + i] = shard.keys[i];
+      if (direct_) entryAt_[shard.keys[i]] = static_cast<std::int32_t>(base + i) + 1;
     }
-    keys_.insert(keys_.end(), shard.keys.begin(), shard.keys.end());
-    entryPools_.insert(entryPools_.end(), shard.pools.begin(), shard.pools.end());
+    std::copy(shard.pools.begin(), shard.pools.end(), entryPools_.get() + base * pools_.Words());
     shard = {};
-  }
-  if (direct_) {
-    for (std::size_t e = 0; e < entries_.size(); ++e) entryAt_[keys_[e]] = static_cast<std::int32_t>(e) + 1;
-  }
+  });
 }
 
 // The pairs laid out by entry, a shard on each task, within the shard's
 // range, in the order found (which is their words' order); an entry's last
-// first word is then known.
+// first word is then known (and, with places, kept at its place).
 template <std::size_t N>
 void PairTable<N>::LayOutPairs(Making& making) {
   making.pool.Run(making.shards, [&](std::size_t s, std::size_t lane) {
@@ -299,6 +295,7 @@ void PairTable<N>::LayOutPairs(Making& making) {
     for (std::size_t e = base; e < end; ++e) {
       Entry& entry = entries_[e];
       if (entry.end > entry.begin) entry.lastFirst = std::max(entry.lastFirst, First(pairs_[entry.end - 1]));
+      if (direct_) beginsAt_[keys_[e]] = entry.lastFirst + 1;
     }
   });
 }
@@ -325,12 +322,13 @@ void PairTable<N>::KeepEntriesOfPairs(Making& making) {
 
 template <std::size_t N>
 void PairTable<N>::Release() {
-  entries_ = {};
-  keys_ = {};
+  entries_.reset();
+  keys_.reset();
+  entryCount_ = 0;
   keyOf_ = {};
   entryAt_.reset();
   beginsAt_.reset();
-  entryPools_ = {};
+  entryPools_.reset();
   slots_ = {};
   shardBase_ = {};
   pairs_.reset();
@@ -363,7 +361,9 @@ void PairTable<N>::SetUpKeys(std::size_t shards, std::size_t budget) {
     // Zeroed by the system: only the places used are ever touched.
     entryAt_.reset(
         static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
-    if (!entryAt_) throw std::bad_alloc();
+    beginsAt_.reset(
+        static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(places), sizeof(std::int32_t))));
+    if (!entryAt_ || !beginsAt_) throw std::bad_alloc();
   } else {
     slots_.assign(shards, OpenTable(1024));
   }
@@ -393,7 +393,7 @@ template <std::size_t N>
 std::int32_t PairTable<N>::AddEntry(Shard& shard, std::size_t s, const std::uint64_t* pool,
                                     std::uint64_t key) {
   const auto e = static_cast<std::int32_t>(shard.entries.size());
-  shard.entries.push_back(Entry{});
+  shard.entries.push_back(Entry{-1, 0, 0, -1});
   shard.keys.push_back(key);
   shard.fill.push_back(0);
   if (direct_) {

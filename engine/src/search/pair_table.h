@@ -52,10 +52,12 @@ template <std::size_t N>
 class PairTable {
 public:
   struct Entry {
-    std::int32_t group = -1;  ///< the candidates that make the letters alone, if counted
-    std::uint32_t begin = 0;  ///< the entry's pairs in Pairs()
-    std::uint32_t end = 0;
-    std::int32_t lastFirst = -1;  ///< the last candidate that can begin a line here
+    // (No initializers: the table's entries are made on the threads, and
+    // their memory first touched there.)
+    std::int32_t group;   ///< the candidates that make the letters alone, or -1
+    std::uint32_t begin;  ///< the entry's pairs in Pairs()
+    std::uint32_t end;
+    std::int32_t lastFirst;  ///< the last candidate that can begin a line here, or -1
   };
   /// The candidates from `a` on that fit `rest`, in order, into `out`; returns
   /// how many. Called on every lane of the pool at once, `lane` telling which.
@@ -149,16 +151,17 @@ private:
   const LetterGroups<N>& groups_;
   std::vector<std::uint64_t> source_;
 
-  std::vector<Entry> entries_;
-  std::vector<std::uint64_t> keys_;   // each entry's key
+  std::unique_ptr<Entry[]> entries_;
+  std::unique_ptr<std::uint64_t[]> keys_;  // each entry's key
+  std::size_t entryCount_ = 0;
   std::vector<std::uint64_t> keyOf_;  // each candidate's key
   std::uint64_t sourceKey_ = 0;
   bool direct_ = false;                 // keys are places
   std::vector<std::uint64_t> strides_;  // places: each letter's digit's weight
   std::uint64_t places_ = 0;
-  Places entryAt_;                         // places: entry + 1, 0 for none
-  Places beginsAt_;                        // places: the entry's lastFirst + 1
-  std::vector<std::uint64_t> entryPools_;  // hashed keys: each entry's letters
+  Places entryAt_;                               // places: entry + 1, 0 for none
+  Places beginsAt_;                              // places: the entry's lastFirst + 1
+  std::unique_ptr<std::uint64_t[]> entryPools_;  // hashed keys: each entry's letters
   // Hashed keys: the entries of each shard, by their number in it.
   std::vector<OpenTable> slots_;
   std::vector<std::int32_t> shardBase_;  // each shard's first entry
