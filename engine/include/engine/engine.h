@@ -61,8 +61,9 @@ struct SearchLimits {
   std::int32_t Threads = 1;
   /// With more than one thread, the milliseconds the search first runs on
   /// the calling thread alone; only a search still going then takes the
-  /// others (from the next first word on), so that short ones pay nothing
-  /// for starting threads. 0: the threads at once.
+  /// others (from where it is), so that short ones pay nothing for starting
+  /// threads. A fifth of them when by then it has walked less than a
+  /// twentieth of the first words. 0: the threads at once.
   std::int32_t OneThreadMs = 25;
 };
 

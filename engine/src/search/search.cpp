@@ -188,9 +188,15 @@ public:
   }
   /// Run for about `alone`, then stop at the next level end, even within a
   /// first word (one can take most of a second): where the walk stopped, or
-  /// from -1 when the search is over (Results() then is its result).
+  /// from -1 when the search is over (Results() then is its result). Stops
+  /// after a fifth of that already when by then it has not walked a
+  /// twentieth of the first words (whose first are the longest): such a
+  /// search is far from its end, and the threads that take it over gain
+  /// the rest of the time.
   Handover RunFor(std::chrono::steady_clock::duration alone) {
-    deadline_ = std::chrono::steady_clock::now() + alone;
+    const auto now = std::chrono::steady_clock::now();
+    deadline_ = now + alone;
+    earlyLook_ = now + alone / 5;
     return WalkFrom(0);
   }
   /// The walk from first word `from` on (not announced yet), after
@@ -237,8 +243,8 @@ public:
   /// another thread makes it, helps (until `*stop`, when given) and then
   /// searches with it, rather than going on without it. Not for a thread
   /// that must pass lines on as they come. With `atOnce`, that time is its
-  /// first word's: the walk alone before the threads has given the first
-  /// lines already, or none for as long as the table can take.
+  /// first word's (the walk alone before the threads has given the first
+  /// lines already).
   void HelpMakingPairs(const std::atomic<bool>* stop, bool atOnce) {
     helpsMaking_ = true;
     helpStop_ = stop;
@@ -257,6 +263,7 @@ private:
   static constexpr std::int32_t kGroupBase = -5;
   static constexpr std::size_t kShortWord = 16;
   static constexpr std::int64_t kFirstWordsBeforePairs = 16;
+  static constexpr std::int32_t kEarlyShare = 20;  // of the first words walked by the early look
 
   static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
 
@@ -273,7 +280,16 @@ private:
     LevelEnd();
     return {};
   }
-  bool Overdue() const { return deadline_ && !stopped_ && std::chrono::steady_clock::now() >= *deadline_; }
+  // The walk alone's time is up at its deadline, or at its early look when
+  // it has walked too few first words by then to end within its time.
+  bool Overdue() {
+    if (!deadline_ || stopped_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= *deadline_) return true;
+    if (!earlyLook_ || now < *earlyLook_) return false;
+    earlyLook_.reset();
+    return (firstWords_ - 1) * kEarlyShare < pools_.Count();
+  }
   std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
 
   // --- Rules of the limits --------------------------------------------------
@@ -795,6 +811,7 @@ private:
   std::chrono::steady_clock::time_point lastPump_;
   std::exception_ptr pumpError_;  // the sink's, in a pump while the table was made
   std::optional<std::chrono::steady_clock::time_point> deadline_;  // of RunFor
+  std::optional<std::chrono::steady_clock::time_point> earlyLook_;
   std::uint32_t levelEnds_ = 0;
   bool paused_ = false;  // stopped at the deadline, within a first word
   std::int32_t pairBase_ = kGroupBase;
@@ -896,7 +913,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
             [&](const Pools<N>&) { return typename Memo::View(*memo); }, &tables.pairs);
         searcher->StopWhen(&chunks.StopFlag());
-        searcher->HelpMakingPairs(&chunks.StopFlag(), limits.OneThreadMs > 0);
+        searcher->HelpMakingPairs(&chunks.StopFlag(), resultsBefore > 0);
       } catch (const std::bad_alloc&) {
         chunks.Leave();  // the others go on
         return;
