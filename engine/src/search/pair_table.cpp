@@ -266,7 +266,8 @@ void PairTable<N>::JoinShards(Making& making) {
       keys_[base + i] = shard.keys[i];
       if (direct_) entryAt_[shard.keys[i]] = static_cast<std::int32_t>(base + i) + 1;
     }
-    std::copy(shard.pools.begin(), shard.pools.end(), entryPools_.get() + base * pools_.Words());
+    if (!direct_)
+      std::copy(shard.pools.begin(), shard.pools.end(), entryPools_.get() + base * pools_.Words());
     shard = {};
   });
 }
