@@ -19,11 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Starts the program and waits until the window manager has framed its window.
+// Starts the program and waits until the window manager has framed its window
+// (long enough for a machine busy with other tests: the sanitized builds').
 std::unique_ptr<TMainForm> StartFramed() {
   auto form = test::StartProgram();
-  if (!QTest::qWaitForWindowExposed(form.get())) return form;
-  if (!QTest::qWaitFor([&] { return form->frameGeometry().top() < form->geometry().top(); }, 3000))
+  if (!QTest::qWaitForWindowExposed(form.get(), 20000)) return form;
+  if (!QTest::qWaitFor([&] { return form->frameGeometry().top() < form->geometry().top(); }, 20000))
     qWarning("the window got no frame");
   QTest::qWait(50);  // any move the window manager makes after framing
   return form;

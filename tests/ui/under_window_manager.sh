@@ -9,11 +9,17 @@ exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   set -u
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
-  # Ready once openbox has announced itself on the root window.
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  # Ready once openbox has announced itself on the root window (within a
+  # minute even on a machine busy with other tests).
+  ready=
+  for _ in $(seq 1 1200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      ready=1
+      break
+    fi
     sleep 0.05
   done
+  [[ -n $ready ]] || echo "openbox did not start within a minute" >&2
   QT_QPA_PLATFORM=xcb "$@"
   rc=$?
   kill "$wm" 2>/dev/null
