@@ -354,7 +354,8 @@ void PairTable<N>::SetUpKeys(std::size_t shards, std::size_t budget) {
     places = field.count + 1 > kDirectPlaces / places ? kDirectPlaces + 1 : places * (field.count + 1);
   }
   places_ = places;
-  direct_ = places <= kDirectPlaces && places * 2 * sizeof(std::int32_t) <= budget / 2;
+  direct_ = places <= kDirectPlaces;
+  if (direct_ && PlaceBytes() > budget / 2) direct_ = false;
   keyOf_.resize(static_cast<std::size_t>(pools_.Count()));
   for (std::int32_t c = 0; c < pools_.Count(); ++c) keyOf_[Index(c)] = Key(pools_.Of(c));
   sourceKey_ = Key(source_.data());
