@@ -25,9 +25,11 @@ void CliWindow::StepProgress() {
   progress_.Tick(rows_);
 }
 
-void CliWindow::SetResultCell(std::int32_t, std::string_view text) {
-  // The run clears the list with one empty row; every anagram has letters.
-  if (text.empty()) return;
+void CliWindow::SetResultCell(std::int32_t row, std::string_view text) {
+  // The run clears the list with one empty row; every anagram has letters,
+  // but for the rows of no text that only counting gets (never row 0: those
+  // come this way only past the last 32-bit row, the others at once).
+  if (text.empty() && (printRows_ || row == 0)) return;
   ++rows_;
   if (printRows_) out_.WriteRow(text);
 }

@@ -53,6 +53,7 @@ public:
   /// one after another up to a failed write.
   std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
                             std::span<const std::uint32_t> ends) override;
+  bool ReadsRowTexts() const override { return printRows_; }
   void SetSpeedLabel(const std::string&) override {}
   void SetTotalLabel(const std::string&) override {}
   void ShowPlainMessage(const std::string& text) override { PrintMessage(text); }

@@ -46,6 +46,7 @@ public:
   LinesTaken OnAnagrams(std::int64_t firstResult, std::string_view bytes,
                         std::span<const std::uint32_t> ends) override;
   bool OnLevelEnd() override;
+  bool TakesText() const override { return window_.ReadsRowTexts(); }
 
 private:
   bool GoesOn() { return !window_.IsTerminating() && !cancelRequested_; }

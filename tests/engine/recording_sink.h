@@ -33,12 +33,14 @@ public:
     if (stopAfter_ > 0 && levelEnds >= stopAfter_) stop = true;
     return !stop;
   }
+  bool TakesText() const override { return takesText; }
 
   std::vector<std::string> lines;
   std::vector<std::int64_t> firstLevel;
   std::int64_t levelEnds = 0;
   bool stop = false;
   bool numbersInOrder = true;
+  bool takesText = true;  // false: a count, whose lines may come without text
 
 private:
   std::int64_t stopAfter_;

@@ -218,6 +218,19 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
     Outcome parallelStopped(threaded, 1 + static_cast<std::int64_t>(rng() % 3));
     RunEngine(threaded, parallelStopped);
     ExpectPrefixOf(parallelStopped, fast, what + " (threads, stopped)");
+    // A sink that only counts: as many lines (the result limit included), the
+    // same announcements, and lines of no text where the threads gave them.
+    if (seed % 4 == 1) {
+      Outcome counted(threaded);
+      counted.sink.takesText = false;
+      RunEngine(threaded, counted);
+      ASSERT_EQ(counted.sink.lines.size(), plain.sink.lines.size()) << what << " (threads, counted)";
+      for (std::size_t i = 0; i < counted.sink.lines.size(); ++i)
+        ASSERT_TRUE(counted.sink.lines[i].empty() || counted.sink.lines[i] == plain.sink.lines[i]) << what;
+      ASSERT_EQ(counted.sink.firstLevel, plain.sink.firstLevel) << what << " (threads, counted)";
+      ASSERT_EQ(counted.count, plain.count) << what << " (threads, counted)";
+      EXPECT_TRUE(counted.sink.numbersInOrder) << what << " (threads, counted)";
+    }
 
     // Cancelled after a few level ends: both stop somewhere, consistently.
     const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);

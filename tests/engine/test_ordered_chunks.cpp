@@ -1,7 +1,8 @@
 // The hand-over of a search on several threads, with workers that write
 // faster than the run's thread passes on: every line comes once and in
 // order, the bytes held stay near their bound however small it is, and a
-// stop ends every worker whatever it waits for.
+// stop ends every worker whatever it waits for; lines only counted come as
+// counts, in order, within the same bound.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ struct HandOver {
   std::int32_t chunks;
   std::size_t budget;
   std::int32_t stopAt;  // the chunk after which the run's thread stops; -1: none
+  bool blank;           // lines only counted, as for a sink that takes no text
 };
 
 void PrintTo(const HandOver& h, std::ostream* os) {
@@ -48,8 +50,8 @@ TEST_P(OrderedChunksTest, LinesComeInOrderWithinTheBound) {
   OrderedChunks chunks(h.chunks, h.budget);
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < h.workers; ++w) {
-    workers.emplace_back([&chunks] {
-      ChunkSink sink(chunks);
+    workers.emplace_back([&chunks, &h] {
+      ChunkSink sink(chunks, h.blank);
       for (std::int32_t c; (c = chunks.Take()) >= 0;) {
         sink.Begin(c);
         for (std::int32_t i = 0; i < LinesOf(c); ++i)
@@ -69,6 +71,11 @@ TEST_P(OrderedChunksTest, LinesComeInOrderWithinTheBound) {
     OrderedChunks::Block block;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
+        if (h.blank) {
+          ASSERT_TRUE(block.bytes.empty() && block.ends.empty()) << "chunk " << c;
+          ASSERT_GT(block.blank, 0u) << "chunk " << c;
+          i += static_cast<std::int32_t>(block.blank);
+        }
         std::uint32_t begin = 0;
         for (const std::uint32_t end : block.ends) {
           ASSERT_EQ(block.bytes.substr(begin, end - begin), Line(c, i)) << "chunk " << c;
@@ -93,13 +100,15 @@ TEST_P(OrderedChunksTest, LinesComeInOrderWithinTheBound) {
   EXPECT_LE(mostHeld, bound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Budgets, OrderedChunksTest,
-                         ::testing::Values(HandOver{"LargeBudget", 4, 300, std::size_t{64} << 20, -1},
-                                           HandOver{"FewBlocks", 6, 300, std::size_t{200} << 10, -1},
-                                           HandOver{"OneByte", 3, 120, 1, -1},
-                                           HandOver{"StoppedWhileTheOthersWait", 8, 300,
-                                                    std::size_t{100} << 10, 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, OrderedChunksTest,
+    ::testing::Values(HandOver{"LargeBudget", 4, 300, std::size_t{64} << 20, -1, false},
+                      HandOver{"FewBlocks", 6, 300, std::size_t{200} << 10, -1, false},
+                      HandOver{"OneByte", 3, 120, 1, -1, false},
+                      HandOver{"StoppedWhileTheOthersWait", 8, 300, std::size_t{100} << 10, 40, false},
+                      HandOver{"BlankLines", 6, 300, std::size_t{40} << 10, -1, true},
+                      HandOver{"BlankLinesStopped", 8, 300, std::size_t{20} << 10, 40, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl::search

@@ -627,11 +627,12 @@ TEST_P(CliThreadsTest, GiveTheRowsOfOneThread) {
   EXPECT_THAT(many.LastErrLine(), HasSubstr(results));
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, CliThreadsTest,
-                         ::testing::Values(ThreadsCase{"RowsUpToTheLimit", {"--limit", "1000000"}, 1000000},
-                                           ThreadsCase{
-                                               "CountedWithoutLimit", {"--count", "--limit", "0"}, 3628800}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Threads, CliThreadsTest,
+    ::testing::Values(ThreadsCase{"RowsUpToTheLimit", {"--limit", "1000000"}, 1000000},
+                      ThreadsCase{"CountedWithoutLimit", {"--count", "--limit", "0"}, 3628800},
+                      ThreadsCase{"CountedToTheLimit", {"--count", "--limit", "1000000"}, 1000000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Single letters a..h and every ordering kept: 40320 rows, well over a pipe's buffer.
 class CliOutputFailureTest : public CliTest {

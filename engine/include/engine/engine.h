@@ -103,6 +103,10 @@ public:
   /// A level has walked its candidates: the window processes its events; returns whether to go
   /// on (false: cancel, quit).
   virtual bool OnLevelEnd() = 0;
+  /// False when the sink reads only how many anagrams there are, never their text (a count): a
+  /// search on several threads then keeps no text of the lines that wait, and passes them to
+  /// OnAnagrams with their text empty (every end 0).
+  virtual bool TakesText() const { return true; }
 };
 
 class Engine {

@@ -38,7 +38,7 @@ void OrderedChunks::Put(std::int32_t chunk, Block&& block) {
     slot.waiting = false;
   }
   if (Stopped()) return;
-  held_ += block.bytes.size();
+  held_ += block.Weight();
   SlotOf(chunk).blocks.push_back(std::move(block));
   if (chunk == head_) toRun_.notify_one();
 }
@@ -113,7 +113,7 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
     slot.first = 0;
   }
   const std::size_t before = held_;
-  held_ -= out.bytes.size();
+  held_ -= out.Weight();
   WakeWorkers(before, false);
   return true;
 }
@@ -122,7 +122,7 @@ void OrderedChunks::Passed(std::int32_t chunk) {
   std::lock_guard lock(mutex_);
   Slot& slot = SlotOf(chunk);
   const std::size_t before = held_;
-  for (std::size_t b = slot.first; b < slot.blocks.size(); ++b) held_ -= slot.blocks[b].bytes.size();
+  for (std::size_t b = slot.first; b < slot.blocks.size(); ++b) held_ -= slot.blocks[b].Weight();
   slot.blocks = {};
   slot.first = 0;
   slot.finished = false;
@@ -165,6 +165,13 @@ void ChunkSink::NewBlock(std::size_t linesOfFull) {
 }
 
 bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
+  if (blank_) {
+    if (++block_.blank == OrderedChunks::kBlankLines) {
+      chunks_.Put(chunk_, std::move(block_));
+      block_ = OrderedChunks::Block{};
+    }
+    return !chunks_.Stopped();
+  }
   block_.bytes.append(text);
   block_.ends.push_back(static_cast<std::uint32_t>(block_.bytes.size()));
   if (block_.bytes.size() >= kBlockBytes) {
@@ -176,7 +183,7 @@ bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
 }
 
 void ChunkSink::End() {
-  if (!block_.ends.empty()) chunks_.Put(chunk_, std::move(block_));
+  if (!block_.ends.empty() || block_.blank > 0) chunks_.Put(chunk_, std::move(block_));
   NewBlock(0);
   chunks_.Finish(chunk_);
 }

@@ -12,7 +12,10 @@
 // finished at one worker's speed when its turn came. Past twice the budget
 // only the chunk being passed on grows, a block at a time, as the run's
 // thread takes them. Workers never touch the sink; they see a stop (cancel,
-// quit, the result limit) as their own sink saying no.
+// quit, the result limit) as their own sink saying no. For a sink that reads
+// no text (a count) the workers only count their lines: a blank line weighs
+// a byte, where its text would weigh some 30, so that the budget holds far
+// more of the first words that have millions of lines each.
 
 #include <atomic>
 #include <condition_variable>
@@ -30,13 +33,21 @@ namespace kl::search {
 
 class OrderedChunks {
 public:
-  /// Lines of one chunk: their bytes one after another, and where each ends.
+  /// Lines of one chunk: their bytes one after another, and where each ends;
+  /// or, for a sink that takes no text, only how many lines (`blank`).
   struct Block {
     std::string bytes;
     std::vector<std::uint32_t> ends;
+    std::uint32_t blank = 0;
+    /// What the block counts for against the budget: its bytes, or a byte a
+    /// blank line (far more than it takes, so that the workers still work
+    /// near the chunk being passed on).
+    std::size_t Weight() const { return bytes.size() + blank; }
   };
   /// A full block's bytes: a worker hands over a block once it has this many.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+  /// A full block's blank lines.
+  static constexpr std::uint32_t kBlankLines = std::uint32_t{1} << 14;
 
   /// `chunks` chunks from chunk `first` on (those before it are done).
   OrderedChunks(std::int32_t chunks, std::size_t budgetBytes, std::int32_t first = 0);
@@ -119,11 +130,11 @@ private:
   alignas(64) std::exception_ptr error_;
 };
 
-/// A worker's sink: its lines into blocks of its current chunk, and no once
-/// the search stops.
+/// A worker's sink: its lines into blocks of its current chunk (with
+/// `blank`, only counted), and no once the search stops.
 class ChunkSink final : public SearchSink {
 public:
-  explicit ChunkSink(OrderedChunks& chunks) : chunks_(chunks) {}
+  explicit ChunkSink(OrderedChunks& chunks, bool blank = false) : chunks_(chunks), blank_(blank) {}
   void Begin(std::int32_t chunk) { chunk_ = chunk; }
   /// Hands over the last block and finishes the chunk.
   void End();
@@ -138,6 +149,7 @@ private:
   /// block (0) grows as it fills, since most chunks have only a few lines.
   void NewBlock(std::size_t linesOfFull);
   OrderedChunks& chunks_;
+  const bool blank_;
   std::int32_t chunk_ = -1;
   OrderedChunks::Block block_;
 };

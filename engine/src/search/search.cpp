@@ -31,10 +31,11 @@
 //   plain walk (the same pruning, nothing kept), in the same order, the
 //   lines already given passed over.
 // - On several threads, workers with searchers of their own walk first words
-//   ahead into buffers (ordered_chunks.h) and the calling thread passes the
-//   lines on in the walk's order and makes every sink call. The workers share
-//   what one learns that serves the others: the nodes (shared_graph.h), the
-//   covering test's memo (cover_memo.h) and the pair table.
+//   ahead into buffers (ordered_chunks.h; only counted when the sink takes
+//   no text) and the calling thread passes the lines on in the walk's order
+//   and makes every sink call. The workers share what one learns that serves
+//   the others: the nodes (shared_graph.h), the covering test's memo
+//   (cover_memo.h) and the pair table.
 //
 // The sink decides whether the search goes on, at the points where the plain
 // walk would learn of a stop: after each anagram (the result limit, a failed
@@ -52,6 +53,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -907,7 +909,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       using WorkerSearcher = Searcher<N, typename Graph::View, typename Memo::View>;
       std::unique_ptr<WorkerSearcher> searcher;
       try {
-        chunkSink = std::make_unique<search::ChunkSink>(chunks);
+        chunkSink = std::make_unique<search::ChunkSink>(chunks, !sink.TakesText());
         searcher = std::make_unique<WorkerSearcher>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
@@ -954,6 +956,8 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   bool stopped = false;
   std::int32_t c = from;
   OrderedChunks::Block block;  // (each passed on is kept for a worker's next)
+  // A blank block's lines, passed as lines of no text.
+  const std::vector<std::uint32_t> blankEnds(sink.TakesText() ? 0 : OrderedChunks::kBlankLines, 0);
   for (; c < count && !stopped; ++c) {
     // The first word the walk alone stopped within is announced already,
     // and its first lines passed on.
@@ -963,7 +967,9 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
     const std::int64_t chunkStart = results - given;
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
-        const LinesTaken taken = sink.OnAnagrams(results + 1, block.bytes, block.ends);
+        const LinesTaken taken =
+            block.blank > 0 ? sink.OnAnagrams(results + 1, {}, std::span(blankEnds).first(block.blank))
+                            : sink.OnAnagrams(results + 1, block.bytes, block.ends);
         results += static_cast<std::int64_t>(taken.Lines);
         if (!taken.GoOn) {
           stopped = true;

@@ -69,6 +69,10 @@ public:
     }
     return ends.size();
   }
+  /// False when the window only counts its rows and never shows their text
+  /// (the tool's count): the rows of a search on several threads may then
+  /// come with no text, and so cost the search no memory while they wait.
+  virtual bool ReadsRowTexts() const { return true; }
   /// Sets the speed label `lbNopeus`.
   virtual void SetSpeedLabel(const std::string& text) = 0;
   /// Sets the running-total label `lbLuodut`.
