@@ -5,10 +5,12 @@
 # Each time is the best of REPEAT runs (default 3): on a shared machine the
 # other load only ever adds.
 #
-#   [REPEAT=N] bench/engine/threads.sh [BUILD_DIR] [WORDLIST_DIC]
+#   [REPEAT=N] [LONG=1] bench/engine/threads.sh [BUILD_DIR] [WORDLIST_DIC]
 #
 # WORDLIST_DIC: wamerican-large as bench/peers/run.sh prepares it (default
-# BUILD_DIR/bench-peers/wamerican-large.dic).
+# BUILD_DIR/bench-peers/wamerican-large.dic). LONG=1 adds "suomen tasavallan
+# presidentti" with 4 words at the default lengths (486,809,868 lines: some
+# 18 minutes on one core; about an hour for its rows with REPEAT=1).
 set -euo pipefail
 build=${1:-build}
 english=${2:-$build/bench-peers/wamerican-large.dic}
@@ -20,6 +22,7 @@ cases=(
   "$english|universityofcambridge|4|1|36"
   "$english|departmentofjustice|4|1|36"
 )
+if [[ ${LONG:-} == 1 ]]; then cases+=("$build/bin/suomi.dic|suomen tasavallan presidentti|4|2|12"); fi
 printf '%-30s %7s %10s %12s %8s %8s\n' phrase cores threads results ms speed-up
 for c in "${cases[@]}"; do
   IFS='|' read -r dict phrase words minlen maxlen <<< "$c"
