@@ -226,7 +226,8 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
       RunEngine(threaded, counted);
       ASSERT_EQ(counted.sink.lines.size(), plain.sink.lines.size()) << what << " (threads, counted)";
       for (std::size_t i = 0; i < counted.sink.lines.size(); ++i)
-        ASSERT_TRUE(counted.sink.lines[i].empty() || counted.sink.lines[i] == plain.sink.lines[i]) << what;
+        ASSERT_TRUE(counted.sink.lines[i].empty() || counted.sink.lines[i] == plain.sink.lines[i])
+            << what << " (threads, counted), line " << i;
       ASSERT_EQ(counted.sink.firstLevel, plain.sink.firstLevel) << what << " (threads, counted)";
       ASSERT_EQ(counted.count, plain.count) << what << " (threads, counted)";
       EXPECT_TRUE(counted.sink.numbersInOrder) << what << " (threads, counted)";

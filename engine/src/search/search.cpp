@@ -892,6 +892,9 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   // their bytes. The first words are taken one at a time, in order, so that
   // those begun are always the next to be passed on.
   OrderedChunks chunks(count, std::size_t{64} << 20, from);
+  // Lines only counted, for a sink that takes no text (asked once: the
+  // workers' blocks and this thread's passing them on must agree).
+  const bool blank = !sink.TakesText();
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -909,7 +912,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       using WorkerSearcher = Searcher<N, typename Graph::View, typename Memo::View>;
       std::unique_ptr<WorkerSearcher> searcher;
       try {
-        chunkSink = std::make_unique<search::ChunkSink>(chunks, !sink.TakesText());
+        chunkSink = std::make_unique<search::ChunkSink>(chunks, blank);
         searcher = std::make_unique<WorkerSearcher>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
@@ -957,7 +960,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   std::int32_t c = from;
   OrderedChunks::Block block;  // (each passed on is kept for a worker's next)
   // A blank block's lines, passed as lines of no text.
-  const std::vector<std::uint32_t> blankEnds(sink.TakesText() ? 0 : OrderedChunks::kBlankLines, 0);
+  const std::vector<std::uint32_t> blankEnds(blank ? OrderedChunks::kBlankLines : 0, 0);
   for (; c < count && !stopped; ++c) {
     // The first word the walk alone stopped within is announced already,
     // and its first lines passed on.
