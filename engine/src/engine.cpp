@@ -213,6 +213,22 @@ LinesTaken SearchSink::OnAnagrams(std::int64_t firstResult, std::string_view byt
   return {ends.size(), true};
 }
 
+bool SearchSink::OnAnagramWords(std::int64_t, std::span<const std::int32_t>) {
+  return true;
+}
+
+LinesTaken SearchSink::OnAnagramsWords(std::int64_t firstResult, std::span<const std::int32_t> words,
+                                       std::span<const std::uint32_t> ends) {
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const bool goOn =
+        OnAnagramWords(firstResult + static_cast<std::int64_t>(i), words.subspan(begin, ends[i] - begin));
+    begin = ends[i];
+    if (!goOn) return {i + 1, false};
+  }
+  return {ends.size(), true};
+}
+
 Engine::Impl::Impl() = default;
 Engine::Impl::~Impl() = default;
 

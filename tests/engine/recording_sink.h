@@ -4,6 +4,7 @@
 // on (as a cancel pressed in that pump).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,19 +29,26 @@ public:
     lines.emplace_back(text);
     return resultLimit_ == 0 || resultCount < resultLimit_;
   }
+  bool OnAnagramWords(std::int64_t resultCount, std::span<const std::int32_t> numbers) override {
+    words.emplace_back(numbers.begin(), numbers.end());
+    return OnAnagram(resultCount, {});
+  }
   bool OnLevelEnd() override {
     ++levelEnds;
     if (stopAfter_ > 0 && levelEnds >= stopAfter_) stop = true;
     return !stop;
   }
   bool TakesText() const override { return takesText; }
+  bool TakesWords() const override { return takesWords; }
 
   std::vector<std::string> lines;
   std::vector<std::int64_t> firstLevel;
   std::int64_t levelEnds = 0;
   bool stop = false;
   bool numbersInOrder = true;
-  bool takesText = true;  // false: a count, whose lines may come without text
+  bool takesText = true;    // false: a count, whose lines may come without text
+  bool takesWords = false;  // true: the lines come as their words' numbers (in `words`, the lines empty)
+  std::vector<std::vector<std::int32_t>> words;
 
 private:
   std::int64_t stopAfter_;

@@ -103,6 +103,13 @@ void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::
   engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
   engine.SelectCandidates(t.source, t.minLength, t.maxLength);
   out.count = engine.Search(t.limits, out.sink);
+  // Lines given as their words' numbers: their text, from the candidates.
+  for (std::size_t i = 0; i < out.sink.words.size(); ++i) {
+    for (const std::int32_t number : out.sink.words[i]) {
+      if (!out.sink.lines[i].empty()) out.sink.lines[i] += ' ';
+      out.sink.lines[i] += engine.CandidateWord(number);
+    }
+  }
 }
 
 // The reference gets the words as the dictionary file gives them (folded).
@@ -231,6 +238,19 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
       ASSERT_EQ(counted.sink.firstLevel, plain.sink.firstLevel) << what << " (threads, counted)";
       ASSERT_EQ(counted.count, plain.count) << what << " (threads, counted)";
       EXPECT_TRUE(counted.sink.numbersInOrder) << what << " (threads, counted)";
+    }
+
+    // A sink that takes the words' numbers: the same lines, on one thread and on several.
+    if (seed % 4 == 2) {
+      for (const Trial& numbered : {t, threaded}) {
+        Outcome byNumber(numbered);
+        byNumber.sink.takesWords = true;
+        RunEngine(numbered, byNumber);
+        ASSERT_EQ(byNumber.sink.words.size(), plain.sink.lines.size()) << what << " (numbers)";
+        ASSERT_EQ(byNumber.sink.lines, plain.sink.lines) << what << " (numbers)";
+        ASSERT_EQ(byNumber.sink.firstLevel, plain.sink.firstLevel) << what << " (numbers)";
+        EXPECT_TRUE(byNumber.sink.numbersInOrder) << what << " (numbers)";
+      }
     }
 
     // Cancelled after a few level ends: both stop somewhere, consistently.

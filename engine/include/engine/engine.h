@@ -107,6 +107,19 @@ public:
   /// search on several threads then keeps no text of the lines that wait, and passes them to
   /// OnAnagrams with their text empty (every end 0).
   virtual bool TakesText() const { return true; }
+  /// True when the sink (one that TakesText) takes each anagram as its words' numbers, their
+  /// places among the candidates (Engine::CandidateWord), in place of its text: OnAnagramWords
+  /// and OnAnagramsWords are called instead of OnAnagram and OnAnagrams, and a search on several
+  /// threads keeps the numbers of the lines that wait, not their text.
+  virtual bool TakesWords() const { return false; }
+  /// The anagram number `resultCount` as its words' numbers, first word first; returns whether to
+  /// go on, as OnAnagram does. Called only when TakesWords.
+  virtual bool OnAnagramWords(std::int64_t resultCount, std::span<const std::int32_t> words);
+  /// The anagrams `firstResult`, `firstResult + 1`, … at once as their words' numbers, one line
+  /// after another in `words`, line i ending at `ends[i]`: unless overridden, an OnAnagramWords
+  /// call for each, up to the first that says no.
+  virtual LinesTaken OnAnagramsWords(std::int64_t firstResult, std::span<const std::int32_t> words,
+                                     std::span<const std::uint32_t> ends);
 };
 
 class Engine {

@@ -102,8 +102,10 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
   // (Full ones only, and at most some 4 MB of them: more than the workers
   // fill while the run's thread passes one on.)
   constexpr std::size_t kSpares = 64;
-  if (out.bytes.capacity() >= kBlockBytes && spares_.size() < kSpares) {
+  if (std::max(out.bytes.capacity(), sizeof(std::int32_t) * out.words.capacity()) >= kBlockBytes &&
+      spares_.size() < kSpares) {
     out.bytes.clear();
+    out.words.clear();
     out.ends.clear();
     spares_.push_back(std::move(out));
   }
@@ -160,8 +162,25 @@ void ChunkSink::NewBlock(std::size_t linesOfFull) {
   }
   block_ = chunks_.Spare();
   // (With room past the full size for the line that fills it.)
-  block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);
+  if (words_) {
+    block_.words.reserve((kBlockBytes + kBlockBytes / 16) / sizeof(std::int32_t));
+  } else {
+    block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);
+  }
   block_.ends.reserve(linesOfFull + linesOfFull / 16 + 1);
+}
+
+void ChunkSink::PutFull() {
+  const std::size_t lines = block_.ends.size();
+  chunks_.Put(chunk_, std::move(block_));
+  NewBlock(lines);
+}
+
+bool ChunkSink::OnAnagramWords(std::int64_t, std::span<const std::int32_t> words) {
+  block_.words.insert(block_.words.end(), words.begin(), words.end());
+  block_.ends.push_back(static_cast<std::uint32_t>(block_.words.size()));
+  if (block_.Weight() >= kBlockBytes) PutFull();
+  return !chunks_.Stopped();
 }
 
 bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
@@ -174,11 +193,7 @@ bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
   }
   block_.bytes.append(text);
   block_.ends.push_back(static_cast<std::uint32_t>(block_.bytes.size()));
-  if (block_.bytes.size() >= kBlockBytes) {
-    const std::size_t lines = block_.ends.size();
-    chunks_.Put(chunk_, std::move(block_));
-    NewBlock(lines);
-  }
+  if (block_.bytes.size() >= kBlockBytes) PutFull();
   return !chunks_.Stopped();
 }
 

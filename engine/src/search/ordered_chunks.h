@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,18 @@ namespace kl::search {
 class OrderedChunks {
 public:
   /// Lines of one chunk: their bytes one after another, and where each ends;
-  /// or, for a sink that takes no text, only how many lines (`blank`).
+  /// for a sink that takes the words' numbers, those instead of the bytes
+  /// (`ends` then in numbers); or, for a sink that takes no text, only how
+  /// many lines (`blank`).
   struct Block {
     std::string bytes;
+    std::vector<std::int32_t> words;
     std::vector<std::uint32_t> ends;
     std::uint32_t blank = 0;
     /// What the block counts for against the budget: its bytes, or a byte a
     /// blank line (far more than it takes, so that the workers still work
     /// near the chunk being passed on).
-    std::size_t Weight() const { return bytes.size() + blank; }
+    std::size_t Weight() const { return bytes.size() + sizeof(std::int32_t) * words.size() + blank; }
   };
   /// A full block's bytes: a worker hands over a block once it has this many.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
@@ -131,16 +135,21 @@ private:
 };
 
 /// A worker's sink: its lines into blocks of its current chunk (with
-/// `blank`, only counted), and no once the search stops.
+/// `blank`, only counted; with `words`, as their words' numbers), and no
+/// once the search stops.
 class ChunkSink final : public SearchSink {
 public:
-  explicit ChunkSink(OrderedChunks& chunks, bool blank = false) : chunks_(chunks), blank_(blank) {}
+  explicit ChunkSink(OrderedChunks& chunks, bool blank = false, bool words = false)
+      : chunks_(chunks), blank_(blank), words_(words && !blank) {}
   void Begin(std::int32_t chunk) { chunk_ = chunk; }
   /// Hands over the last block and finishes the chunk.
   void End();
   bool OnFirstLevelCandidate(std::int64_t) override { return !chunks_.Stopped(); }
   bool OnAnagram(std::int64_t, std::string_view text) override;
+  bool OnAnagramWords(std::int64_t, std::span<const std::int32_t> words) override;
   bool OnLevelEnd() override { return !chunks_.Stopped(); }
+  bool TakesText() const override { return !blank_; }
+  bool TakesWords() const override { return words_; }
 
 private:
   static constexpr std::size_t kBlockBytes = OrderedChunks::kBlockBytes;
@@ -149,7 +158,10 @@ private:
   /// block (0) grows as it fills, since most chunks have only a few lines.
   void NewBlock(std::size_t linesOfFull);
   OrderedChunks& chunks_;
+  /// Hands over a block filled to its full size.
+  void PutFull();
   const bool blank_;
+  const bool words_;
   std::int32_t chunk_ = -1;
   OrderedChunks::Block block_;
 };

@@ -32,8 +32,8 @@
 //   lines already given passed over.
 // - On several threads, workers with searchers of their own walk first words
 //   ahead into buffers (ordered_chunks.h; only counted when the sink takes
-//   no text) and the calling thread passes the lines on in the walk's order
-//   and makes every sink call. The workers share what one learns that serves
+//   no text, as their words' numbers when it takes those) and the calling
+//   thread passes the lines on in the walk's order and makes every sink call. The workers share what one learns that serves
 //   the others: the nodes (shared_graph.h), the covering test's memo
 //   (cover_memo.h) and the pair table.
 //
@@ -169,6 +169,8 @@ public:
     childScratch_.resize(levels);
     levelPools_.resize(levels * pools_.Words());
     prefixEnds_.assign(levels, 0);
+    chosen_.assign(levels, 0);
+    takesWords_ = sink_.TakesText() && sink_.TakesWords();
     all_.resize(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) all_[static_cast<std::size_t>(c)] = c;
     layout.Pack(source, Pool(1));
@@ -337,7 +339,11 @@ private:
     }
     return at + word.size();
   }
-  void SetPrefix(std::size_t depth, std::int32_t c) { prefixEnds_[depth] = Put(depth, c); }
+  // (A sink that takes the words' numbers gets the words chosen, and no text is built.)
+  void SetPrefix(std::size_t depth, std::int32_t c) {
+    chosen_[depth] = c;
+    if (!takesWords_) prefixEnds_[depth] = Put(depth, c);
+  }
   void Emit(std::size_t depth, std::int32_t c) {
     // (Told no while its pair table was made, a walk may still come to a
     // line before it sees the stop.)
@@ -346,10 +352,16 @@ private:
       --skip_;
       return;
     }
-    const std::size_t end = Put(depth, c);
     ++results_;
     inSink_ = true;
-    const bool goOn = sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    bool goOn = false;
+    if (takesWords_) {
+      chosen_[depth] = c;
+      goOn = sink_.OnAnagramWords(results_, std::span<const std::int32_t>(chosen_.data() + 1, depth));
+    } else {
+      const std::size_t end = Put(depth, c);
+      goOn = sink_.OnAnagram(results_, std::string_view(line_.data(), end));
+    }
     inSink_ = false;
     if (!goOn) stopped_ = true;
   }
@@ -825,6 +837,8 @@ private:
   std::vector<std::uint64_t> levelPools_;  // per depth: its letters left
   std::vector<std::size_t> prefixEnds_;    // per depth: where its word ends in the line
   std::string line_;
+  std::vector<std::int32_t> chosen_;  // per depth: its word
+  bool takesWords_ = false;           // the sink takes the words' numbers, not the line
 
   std::int64_t results_ = 0;
   std::int64_t skip_ = 0;  // anagrams the walk passes over, given already
@@ -895,6 +909,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   // Lines only counted, for a sink that takes no text (asked once: the
   // workers' blocks and this thread's passing them on must agree).
   const bool blank = !sink.TakesText();
+  const bool words = !blank && sink.TakesWords();
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -912,7 +927,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       using WorkerSearcher = Searcher<N, typename Graph::View, typename Memo::View>;
       std::unique_ptr<WorkerSearcher> searcher;
       try {
-        chunkSink = std::make_unique<search::ChunkSink>(chunks, blank);
+        chunkSink = std::make_unique<search::ChunkSink>(chunks, blank, words);
         searcher = std::make_unique<WorkerSearcher>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
@@ -972,6 +987,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       if (chunks.Next(c, block, timedOut)) {
         const LinesTaken taken =
             block.blank > 0 ? sink.OnAnagrams(results + 1, {}, std::span(blankEnds).first(block.blank))
+            : words         ? sink.OnAnagramsWords(results + 1, block.words, block.ends)
                             : sink.OnAnagrams(results + 1, block.bytes, block.ends);
         results += static_cast<std::int64_t>(taken.Lines);
         if (!taken.GoOn) {
