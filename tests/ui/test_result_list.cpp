@@ -5,6 +5,7 @@
 // them, the scores of a best-first list, and the count of all.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -90,12 +91,21 @@ class TestResultList : public QObject {
     const int x = metrics.horizontalAdvance(before) + metrics.horizontalAdvance(words[word]) / 2;
     return QPoint(List()->visualRect(index).left() + 2 + x, List()->visualRect(index).center().y());
   }
+  // The item chosen with the mouse in the menu as a right click opens it: the
+  // run it asks for starts once the menu has closed (its steering line, the
+  // run's own, is the old one when the click returns), and has ended on return.
   void TriggerInMenu(QPoint pos, const char* item) {
     QMenu* menu = form_->ResultMenuAt(pos);
     QAction* action = test::Child<QAction>(menu, item);
     QVERIFY(action && action->isEnabled());
-    action->trigger();
-    delete menu;
+    menu->popup(List()->viewport()->mapToGlobal(pos));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const std::string before = form_->CurrentExportSource().SteeringLine;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QVERIFY2(form_->CurrentExportSource().SteeringLine == before, "the run started inside the menu's click");
+    QVERIFY(!menu->isVisible());
+    QTRY_VERIFY(form_->CurrentExportSource().SteeringLine != before);
+    QVERIFY(!form_->IsRunning());
   }
   void SetSteering(const std::vector<std::string>& pinned, const std::vector<std::string>& excluded) {
     QTimer::singleShot(0, [&] {
@@ -432,9 +442,12 @@ private slots:
   void countAll() {
     C<QAction>("LaskeKaikki1")->trigger();
     QVERIFY(C<QAction>("LaskeKaikki1")->isChecked());
+    // The run starts once the menu's handler has returned.
+    const QRegularExpression withTotal(u"^\\((\\d+) / ([\\d ]+) kpl\\)$"_s);
+    QVERIFY(!withTotal.match(C<QLabel>("lbKpl")->text()).hasMatch());
+    QTRY_VERIFY(withTotal.match(C<QLabel>("lbKpl")->text()).hasMatch());
     const QString label = C<QLabel>("lbKpl")->text();
-    const auto match = QRegularExpression(u"^\\((\\d+) / ([\\d ]+) kpl\\)$"_s).match(label);
-    QVERIFY2(match.hasMatch(), qPrintable(label));
+    const auto match = withTotal.match(label);
     QCOMPARE(match.captured(1).toInt(), all_.size());
     QVERIFY(match.captured(2).remove(u' ').toLongLong() >= all_.size());
     C<QAction>("LaskeKaikki1")->trigger();

@@ -783,7 +783,7 @@ void TMainForm::PidaSana(const std::string& word) {
   pinned.push_back(word);
   run_->SetPinnedWords(std::move(pinned));
   run_->SetExcludedWords(Without(run_->ExcludedWords(), word));
-  btOKClick();
+  StartRunLater();
 }
 
 void TMainForm::JataSanaPois(const std::string& word) {
@@ -791,7 +791,18 @@ void TMainForm::JataSanaPois(const std::string& word) {
   excluded.push_back(word);
   run_->SetExcludedWords(std::move(excluded));
   run_->SetPinnedWords(Without(run_->PinnedWords(), word));
-  btOKClick();
+  StartRunLater();
+}
+
+void TMainForm::StartRunLater() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        // A run started meanwhile (the start button) has the request
+        // already; a window closed meanwhile starts nothing.
+        if (!run_->IsRunning() && isVisible()) btOKClick();
+      },
+      Qt::QueuedConnection);
 }
 
 void TMainForm::Sanat1Click() {
@@ -816,7 +827,7 @@ ResultOrder TMainForm::ChosenResultOrder() const {
 
 void TMainForm::LaskeKaikki1Click(bool on) {
   LaskeKaikki1->setChecked(on);
-  if (on && !run_->IsRunning() && !run_->SourceText().empty()) btOKClick();
+  if (on && !run_->IsRunning() && !run_->SourceText().empty()) StartRunLater();
 }
 
 void TMainForm::ShowResultMenu(QPoint pos) {

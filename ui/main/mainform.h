@@ -130,6 +130,11 @@ public:
   /// 1252) pinned or excluded, and a new run at once.
   void PidaSana(const std::string& word);
   void JataSanaPois(const std::string& word);
+  /// A run asked for by a menu item or a dialog: it starts once the handler
+  /// has returned and its menu or dialog has closed, from the event loop.
+  /// Started inside the handler, the run's event processing would deliver
+  /// events to a menu still in the middle of handling its click.
+  void StartRunLater();
   void Ohjeet();
   void SpeedButton4Click();
   void Asetukset1Click();
