@@ -2,7 +2,7 @@
 // the start-up picture, two starts (the start counted, the position restored),
 // the missing and the unreadable dictionary, a refused save, a damaged
 // settings file, a settings lock held elsewhere, closing during a run, the
-// log-off query and, last, "&Lopeta".
+// log-off query and, last, "&Lopeta", which saves as the close does.
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -328,22 +328,39 @@ private slots:
   }
 
   // Last: "&Lopeta" tells the event loop to end, which holds for the rest of
-  // this process.
-  void lopetaStoresOnlyThePosition() {
-    const Settings stored = test::SettingsFolder::Stored();
+  // this process. It saves as closing the window does: the settings, the
+  // counters and the position; a refused save keeps the program running.
+  void lopetaSavesAsClosing() {
     auto form = test::StartProgram();
     form->move(210, 160);
+    const Settings stored = test::SettingsFolder::Stored();
     form->MutableSettings().Toista = !stored.Toista;
+    form->MutableSettings().PrintFont = "DejaVu Serif";
+    QVERIFY(folder_->RefuseWrites(true));
     test::Child<QAction>(form.get(), "Lopeta1")->trigger();
+    QVERIFY(form->isVisible());
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
+    QVERIFY(!form->IsTerminating());
+    QVERIFY(folder_->RefuseWrites(false));
+    test::Messages().clear();
+
+    test::Child<QAction>(form.get(), "Lopeta1")->trigger();
+    QVERIFY(!form->isVisible());
+    QVERIFY(test::Messages().empty());
+    const Settings inMemory = form->CurrentSettings();
     form.reset();
     const Settings after = test::SettingsFolder::Stored();
-    QCOMPARE(after.Kaynnistykset, stored.Kaynnistykset);
-    QCOMPARE(after.Toista, stored.Toista);
-    QCOMPARE(test::SettingsFolder::StoredText("Visible"), std::string("1"));
+    QVERIFY(after == inMemory);
+    QCOMPARE(after.Kaynnistykset, stored.Kaynnistykset + 1);
+    QCOMPARE(after.Toista, !stored.Toista);
+    QCOMPARE(after.PrintFont, std::string("DejaVu Serif"));
     QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"210,160,"_s));
 
-    // During a run: the search stops at once, and still nothing is saved.
+    // During a run: the search stops at once, and the rows it found are
+    // counted in what is saved.
     auto running = test::StartProgram();
+    const std::int32_t totalBefore = running->CurrentSettings().Luodut;
     auto* grid = test::Child<ResultListView>(running.get(), "sgAnagrammit");
     test::Child<TRxSpinEdit>(running.get(), "seMaxWords")->SetValue(5);
     test::Child<QLineEdit>(running.get(), "edSanat")->setText(u"kirjainlaarin anagrammit"_s);
@@ -354,11 +371,14 @@ private slots:
     });
     running->btOKClick();
     QVERIFY(running->IsTerminating());
-    QVERIFY(running->CurrentExportSource().ResultCount < kResultLimit);
-    running->move(220, 170);
+    QVERIFY(!running->isVisible());
+    QVERIFY(test::Messages().empty());
+    const std::int32_t rows = running->CurrentExportSource().ResultCount;
+    QVERIFY(rows >= 2);
+    QVERIFY(rows < kResultLimit);
     running.reset();
-    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, stored.Kaynnistykset);
-    QVERIFY(QString::fromStdString(test::SettingsFolder::StoredText("NormPos")).startsWith(u"220,170,"_s));
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, stored.Kaynnistykset + 2);
+    QCOMPARE(test::SettingsFolder::Stored().Luodut, totalBefore + rows);
   }
 };
 

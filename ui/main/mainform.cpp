@@ -141,7 +141,7 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
 TMainForm::~TMainForm() {
   // The find dialog shows every row as it closes: it goes while the list is whole.
   delete formEtsi_;
-  // Ended without a granted close ("&Lopeta"): the position is stored now.
+  // Ended without a granted close: the position is stored now.
   if (!placementSaved_) SaveWindowPlacement(true);
 }
 
@@ -878,10 +878,13 @@ void TMainForm::TietojaKirjainlaarista1Click() {
 }
 
 void TMainForm::Lopeta1Click() {
-  // Ends without the close query: nothing but the window position is stored.
+  // Ends as closing the window does, so that the settings and the counters
+  // are saved with the position: a run is stopped first, and a refused save
+  // keeps the program running. Open windows of its own (the find dialog) do
+  // not hold it open.
   quitRequested_ = true;
-  terminating_ = true;
-  QCoreApplication::exit(0);
+  endWhenClosed_ = true;
+  close();
 }
 
 // ---- start-up and shut-down ----
@@ -916,10 +919,6 @@ void TMainForm::EndAsClosed() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (quitRequested_ && !run_->IsRunning()) {
-    event->accept();
-    return;
-  }
   if (run_->IsRunning()) {
     // Stop the search first; the close goes on when the run has finished.
     terminating_ = true;
@@ -936,6 +935,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   inCloseQuery_ = false;
   if (!canClose) {
     endWhenClosed_ = false;
+    quitRequested_ = false;
+    terminating_ = false;
     event->ignore();
     return;
   }
