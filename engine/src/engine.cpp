@@ -387,6 +387,11 @@ std::optional<AnagramTotal> Engine::CountAll(const SearchLimits& limits, const s
   return RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory, &goOn);
 }
 
+std::optional<AnagramTotal> Engine::CountAll(const SearchLimits& limits, const std::function<bool()>& goOn,
+                                             CountProgress& progress) {
+  return RunCount(impl_->candidates, impl_->sourceLetters, limits, impl_->searchMemory, &goOn, &progress);
+}
+
 void Engine::SetSearchMemory(std::size_t entries) {
   impl_->searchMemory = entries;
 }

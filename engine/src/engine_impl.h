@@ -143,9 +143,10 @@ std::int64_t RunSearch(const WordStore& candidates, std::string_view sourceLette
                        const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit);
 
 /// The number of anagrams RunSearch would produce with no result limit;
-/// nullopt when `goOn` (asked about every 20 ms when not null) said no.
+/// nullopt when `goOn` (asked about every 20 ms when not null) said no;
+/// `progress`, when given, follows the first words.
 std::optional<AnagramTotal> RunCount(const WordStore& candidates, std::string_view sourceLetters,
                                      const SearchLimits& limits, std::size_t memoLimit,
-                                     const std::function<bool()>* goOn);
+                                     const std::function<bool()>* goOn, CountProgress* progress = nullptr);
 
 }  // namespace kl

@@ -14,8 +14,9 @@ namespace kl {
 
 /// Counts the anagrams of `limits` over `engine`'s candidates. `goOn` is asked
 /// now and then on the way (it pumps the window's events): false stops the
-/// count, which then gives nothing.
+/// count, which then gives nothing. `progress` follows the first words
+/// counted, for `goOn` to show and for a stopped count to keep.
 std::optional<AnagramTotalCount> CountAllAnagrams(Engine& engine, const SearchLimits& limits,
-                                                  const std::function<bool()>& goOn);
+                                                  const std::function<bool()>& goOn, CountProgress& progress);
 
 }  // namespace kl

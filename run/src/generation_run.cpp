@@ -196,6 +196,21 @@ std::string TotalCountText(const AnagramTotalCount& total) {
   return (total.Saturated ? ">=" : "") + std::to_string(total.Count);
 }
 
+std::string GroupedNumber(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, ' ');
+  return digits;
+}
+
+std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotalCount& total, bool atLeast) {
+  const std::string all = total.Saturated
+                              ? "yli 18 triljoonaa"
+                              : (atLeast ? "v\xE4hint\xE4\xE4n " : "") + GroupedNumber(total.Count);
+  return "(" + GroupedNumber(static_cast<std::uint64_t>(std::max<std::int64_t>(shown, 0))) + " / " + all +
+         " kpl)";
+}
+
 namespace {
 
 // The words of a pinned or excluded list as the run uses them: lower case, an
@@ -379,6 +394,7 @@ struct GenerationRun::State {
   std::vector<std::string> RunPinned, RunExcluded;  // of the last accepted run, as RunWords makes them
   bool CountAll = false;
   std::optional<AnagramTotalCount> Total;
+  std::optional<AnagramTotalCount> StoppedTotal;
   // The best rows of a best-first run, kept here so that a run that runs out
   // of memory can still show them.
   std::unique_ptr<BestRows> Best;
@@ -486,16 +502,36 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     } else if (pinnedAlone) {
       Total = AnagramTotalCount{1, false};
     } else {
-      Total = CountAllAnagrams(engine, limits, [this] {
-        window.PumpEvents();
-        return !window.IsTerminating() && !CancelRequested;
-      });
-      if (!Total) end = endNow();  // (the count was stopped: as a stopped search)
+      // The count of big requests takes minutes: the first words counted move
+      // the progress bar, and what they began shows as "at least" beside the rows.
+      window.SetStatusText(kStatusPanelPhase, texts::kCounting);
+      CountProgress progress;
+      std::int32_t firstWords = 0;
+      Total = CountAllAnagrams(
+          engine, limits,
+          [this, &progress, &firstWords] {
+            if (progress.FirstWords != firstWords) {
+              firstWords = progress.FirstWords;
+              window.SetProgressMax(firstWords);
+            }
+            window.SetProgressPosition(progress.FirstWordsDone);
+            window.SetCountLabel(CountLabelWithTotal(
+                AnagramCount, {progress.Counted.Count, progress.Counted.Saturated}, true));
+            window.PumpEvents();
+            return !window.IsTerminating() && !CancelRequested;
+          },
+          progress);
+      if (!Total) {
+        end = endNow();  // (the count was stopped: as a stopped search)
+        if (end == RunEnd::Cancelled)
+          StoppedTotal = AnagramTotalCount{progress.Counted.Count, progress.Counted.Saturated};
+      }
     }
   }
 
   FinishRun();
-  if (AnagramCount == 0) window.ShowPlainMessage(NoResultMessage(SourceText));
+  // A stopped run has not found that there is nothing: its status says so.
+  if (AnagramCount == 0 && end == RunEnd::Done) window.ShowPlainMessage(NoResultMessage(SourceText));
   return end;
 }
 
@@ -578,6 +614,7 @@ RunOutcome GenerationRun::btOKClick() {
   s.RunPinned = std::move(pinned);
   s.RunExcluded = RunWords(s.Excluded);
   s.Total.reset();
+  s.StoppedTotal.reset();
   s.Best.reset();
 
   struct RunningFlag {
@@ -663,6 +700,9 @@ std::string GenerationRun::SteeringHeaderLine() const {
 }
 void GenerationRun::SetCountAll(bool countAll) {
   state_->CountAll = countAll;
+}
+std::optional<AnagramTotalCount> GenerationRun::StoppedTotal() const {
+  return state_->StoppedTotal;
 }
 std::optional<AnagramTotalCount> GenerationRun::Total() const {
   return state_->Total;

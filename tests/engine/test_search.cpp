@@ -231,6 +231,42 @@ TEST(Search, CountAllAsksWhetherToGoOn) {
   EXPECT_EQ(orderings->Count, 479001600u);  // 12!
 }
 
+// A stopped count still tells how far it came: the anagrams that begin with
+// the first words counted to their end, a lower bound that only grows. Twelve
+// one-letter words in every order, walked without remembering: each first
+// word begins 11! of the 12! anagrams.
+TEST(Search, CountAllTellsHowFarItCame) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(Dictionary({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
+  engine.SetSearchMemory(0);
+  engine.SelectCandidates("abcdefghijkl", 1, 36);
+  SearchLimits limits;
+  limits.MinWords = 1;
+  limits.MaxWords = 36;
+  limits.MinWordLength = 1;
+  limits.Toista = true;
+  CountProgress progress;
+  std::vector<CountProgress> seen;
+  const auto stopped = engine.CountAll(
+      limits,
+      [&] {
+        seen.push_back(progress);
+        return progress.FirstWordsDone < 2;
+      },
+      progress);
+  EXPECT_FALSE(stopped.has_value());
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].FirstWords, 12);
+    EXPECT_EQ(seen[i].Counted.Count, std::uint64_t(seen[i].FirstWordsDone) * 39916800u) << i;  // 11!
+    if (i > 0) {
+      EXPECT_GE(seen[i].FirstWordsDone, seen[i - 1].FirstWordsDone);
+    }
+  }
+  EXPECT_EQ(progress.FirstWordsDone, 2);
+  EXPECT_EQ(progress.Counted.Count, 2u * 39916800u);
+}
+
 // Many anagrams of four to seven words, counted over the parts of the
 // letters (the search memory as given) and by the nodes (too little memory
 // for the parts' table): both as many as the search lists, sets and

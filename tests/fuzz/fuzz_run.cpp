@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       run.btCancelClick();
     }
   });
-  run.btOKClick();
+  const kl::RunEnd end = run.btOKClick().End;
 
   Check(!run.IsRunning() && window.StartEnabled() && !window.CancelEnabled() && window.CommandsEnabled(),
         "the run did not end idle");
@@ -84,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (resultLimit > 0) Check(count <= resultLimit, "more anagrams than the limit");
   if (count == 0) {
     Check(window.Rows() == std::vector<std::string>{""}, "no anagram but rows");
-    Check(!messages.empty() && messages.back().Text == kl::NoResultMessage(source),
-          "no-result message missing");
+    // A cancelled run has not found that there is nothing.
+    const bool told = !messages.empty() && messages.back().Text == kl::NoResultMessage(source);
+    Check(told == (end == kl::RunEnd::Done),
+          end == kl::RunEnd::Done ? "no-result message missing" : "no-result message after a cancel");
     return 0;
   }
   Check(static_cast<std::int32_t>(window.Rows().size()) == count, "rows differ from the count");

@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 using Message = HeadlessWindow::Message;
 using MessageKind = HeadlessWindow::MessageKind;
 
@@ -330,13 +331,19 @@ TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
   EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
 }
 
-TEST_F(RunTest, CancelBeforeTheSearchFindsNothing) {
+// A run cancelled before its first row has not found that there is nothing:
+// no "0 anagrammia" box (the window's status says it was stopped).
+TEST_F(RunTest, CancelBeforeTheFirstRowShowsNoNothingFoundBox) {
   LoadLetters(4);
   window.SetPumpHook([&] { run.btCancelClick(); });
   EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
   // The flag is cleared before the first pump, so a cancel taken there stands.
   EXPECT_EQ(run.ResultCount(), 0);
-  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage("abcd")}));
+  EXPECT_THAT(window.Messages(), IsEmpty());
+  window.SetPumpHook({});
+  window.SetSourceText("zzzz");  // a run to its end that finds nothing still says so
+  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage("zzzz")}));
 }
 
 // Memory running out anywhere in the run, here in a pump: before candidate

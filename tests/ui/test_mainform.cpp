@@ -314,6 +314,90 @@ private slots:
     QVERIFY(!C<QToolButton>("btCancel")->isEnabled());
     QVERIFY(C<QPushButton>("btOK")->isEnabled());
     QVERIFY(C<QToolButton>("SpeedButton4")->isEnabled());
+    QCOMPARE(C<QLabel>("StatusPanel1")->text(), u"Keskeytetty"_s);
+  }
+
+  // A long run tells how it goes: while the first words take seconds, the
+  // count follows the rows found and the speed follows the count, and the
+  // progress bar moves or turns busy; cancelled, mid-way or before the first
+  // row, the status bar says so, the rows stay and no "0 anagrammia" box
+  // comes.
+  void longRunFeedback_data() {
+    QTest::addColumn<int>("cancelAfterMs");  // 0: at the run's first pump
+    QTest::newRow("mid-way") << 900;
+    QTest::newRow("before the first row") << 0;
+  }
+  void longRunFeedback() {
+    QFETCH(int, cancelAfterMs);
+    SetLimits(2, 12, 1, 4);
+    TypeSource(u"suomen tasavallan presidentti"_s);
+    form_->SetResultOrder(ResultOrder::Best);  // goes on past the list's limit: a long run
+    QElapsedTimer timer;
+    qint64 labelled = -1, rowsShown = -1;
+    QString speed;
+    bool moving = false;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning()) return false;
+      if (!timer.isValid()) timer.start();
+      if (timer.elapsed() < cancelAfterMs) return false;
+      auto* bar = C<QProgressBar>("ProgressBar");
+      moving = bar->value() > 0 || bar->maximum() == 0;
+      labelled = C<QLabel>("lbKpl")->text().mid(1).section(u' ', 0, 0).toLongLong();
+      rowsShown = C<ResultListView>("sgAnagrammit")->model()->rowCount();
+      speed = C<QLabel>("lbNopeus")->text();
+      QTest::mouseClick(C<QToolButton>("btCancel"), Qt::LeftButton);
+      return true;
+    });
+    PressAloita();
+    form_->SetResultOrder(ResultOrder::Found);
+    qInfo("at %d ms: the label %lld, rows %lld, speed %s", cancelAfterMs, labelled, rowsShown,
+          qPrintable(speed));
+    if (cancelAfterMs > 0) {
+      QVERIFY(rowsShown > 1);
+      QVERIFY2(labelled >= rowsShown, "the count follows the rows");
+      QVERIFY2(speed != u"0"_s, "the speed follows the count");
+      QVERIFY2(moving, "the progress bar moves or is busy");
+      QVERIFY(Rows().size() > 1);
+    }
+    QCOMPARE(C<QLabel>("StatusPanel1")->text(), u"Keskeytetty"_s);
+    QCOMPARE(test::Messages().size(), std::size_t{0});
+    QCOMPARE(C<QProgressBar>("ProgressBar")->value(), 0);
+    QVERIFY2(C<QProgressBar>("ProgressBar")->maximum() > 0, "not busy once ended");
+    PressAloita();  // a run to its end says so again
+    test::Messages().clear();
+  }
+
+  // "Laske kaikki" on a request of billions: the figure and the bar move
+  // while it counts, and a cancel keeps what was counted as "at least".
+  void countAllShowsItsWayAndKeepsAtLeast() {
+    SetLimits(2, 12, 1, 5);
+    TypeSource(u"suomen tasavallan presidentti"_s);
+    C<QAction>("LaskeKaikki1")->setChecked(true);
+    QStringList labels;
+    int barAtCancel = -1;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning()) return false;
+      if (C<QLabel>("StatusPanel1")->text() != u"Lasketaan kaikkia anagrammeja..."_s) return false;
+      const QString label = C<QLabel>("lbKpl")->text();
+      if (labels.isEmpty() || labels.last() != label) labels << label;
+      if (labels.size() < 3) return false;  // the figure has moved twice
+      barAtCancel = C<QProgressBar>("ProgressBar")->value();
+      QTest::mouseClick(C<QToolButton>("btCancel"), Qt::LeftButton);
+      return true;
+    });
+    PressAloita();
+    C<QAction>("LaskeKaikki1")->setChecked(false);
+    qInfo() << labels << "bar" << barAtCancel;
+    QCOMPARE(labels.size(), 3);
+    QVERIFY(labels.last().startsWith(u"(32 766 / v\u00E4hint\u00E4\u00E4n "_s));
+    QVERIFY(barAtCancel > 0);
+    const QString kept = C<QLabel>("lbKpl")->text();
+    QVERIFY2(kept.startsWith(u"(32 766 / v\u00E4hint\u00E4\u00E4n "_s), qPrintable(kept));
+    QVERIFY(kept.section(u' ', 4, 4) != u"0"_s);
+    QVERIFY(C<QLabel>("lbKpl")->toolTip().contains(u"32 766"_s));
+    QCOMPARE(C<QLabel>("StatusPanel1")->text(), u"Keskeytetty"_s);
+    QCOMPARE(Rows().size(), kResultLimit);
+    QCOMPARE(test::Messages().size(), std::size_t{0});
   }
 
   // The coupling as typed into the real spin edits: each key is one change of

@@ -455,23 +455,29 @@ private slots:
     QCOMPARE(C<QLabel>("lbKpl")->text(), u"(%1 kpl)"_s.arg(all_.size()));
   }
 
+  // Both numbers of the label in one format, groups of three.
   void countLabel_data() {
     QTest::addColumn<int>("shown");
     QTest::addColumn<qulonglong>("count");
     QTest::addColumn<bool>("saturated");
+    QTest::addColumn<bool>("atLeast");
     QTest::addColumn<QString>("label");
-    QTest::newRow("small") << 3 << 3ull << false << u"(3 / 3 kpl)"_s;
-    QTest::newRow("groups of three") << 32766 << 4115189ull << false << u"(32766 / 4 115 189 kpl)"_s;
-    QTest::newRow("exactly a thousand") << 0 << 1000ull << false << u"(0 / 1 000 kpl)"_s;
-    QTest::newRow("saturated") << 32766 << 18446744073709551615ull << true
-                               << u"(32766 / yli 18 triljoonaa kpl)"_s;
+    QTest::newRow("small") << 3 << 3ull << false << false << u"(3 / 3 kpl)"_s;
+    QTest::newRow("groups of three") << 32766 << 4115189ull << false << false
+                                     << u"(32 766 / 4 115 189 kpl)"_s;
+    QTest::newRow("exactly a thousand") << 0 << 1000ull << false << false << u"(0 / 1 000 kpl)"_s;
+    QTest::newRow("saturated") << 32766 << 18446744073709551615ull << true << false
+                               << u"(32 766 / yli 18 triljoonaa kpl)"_s;
+    QTest::newRow("counting or stopped")
+        << 32766 << 18885361ull << false << true << u"(32 766 / v\u00E4hint\u00E4\u00E4n 18 885 361 kpl)"_s;
   }
   void countLabel() {
     QFETCH(int, shown);
     QFETCH(qulonglong, count);
     QFETCH(bool, saturated);
+    QFETCH(bool, atLeast);
     QFETCH(QString, label);
-    QCOMPARE(CountLabelWithTotal(shown, AnagramTotalCount{count, saturated}), label);
+    QCOMPARE(FromAnsi(CountLabelWithTotal(shown, AnagramTotalCount{count, saturated}, atLeast)), label);
   }
 
   // Which word a right click lands on: a blank belongs to the word before it.

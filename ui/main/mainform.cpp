@@ -104,13 +104,6 @@ TRxSpinEdit* NewLimitEdit(QWidget* parent, const char* name, int left, int top, 
   return edit;
 }
 
-// Groups of three digits, separated by blanks.
-QString Grouped(std::uint64_t value) {
-  QString digits = QString::number(value);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
-  return digits;
-}
-
 std::int32_t PlusOne(std::int32_t value) {
   // The counter wraps as a 32-bit register does rather than overflow.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
@@ -118,9 +111,11 @@ std::int32_t PlusOne(std::int32_t value) {
 
 }  // namespace
 
-QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total) {
-  const QString all = total.Saturated ? QStringLiteral("yli 18 triljoonaa") : Grouped(total.Count);
-  return QStringLiteral("(%1 / %2 kpl)").arg(shown).arg(all);
+QString CountLimitToolTip(std::int32_t limit) {
+  return QStringLiteral(
+             "Listaan mahtuu enint\u00E4\u00E4n %1 anagrammia; kauttaviivan j\u00E4lkeen on "
+             "kaikkien anagrammien m\u00E4\u00E4r\u00E4.")
+      .arg(FromAnsi(GroupedNumber(static_cast<std::uint64_t>(std::max(limit, 0)))));
 }
 
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
@@ -437,6 +432,15 @@ void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdg
 
 void TMainForm::SetStatusText(int panel, const std::string& text) {
   (panel == kStatusPanelWords ? StatusPanel0 : StatusPanel1)->setText(FromAnsi(text));
+  if (panel != kStatusPanelPhase) return;
+  const bool searching = text == texts::kSearching;
+  if (searching && !searching_) {
+    searchStart_ = EventPump::Clock::now();
+    lastSpeed_ = searchStart_;
+    liveCount_ = 0;
+  }
+  if (!searching && ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
+  searching_ = searching;
 }
 
 std::string TMainForm::GetSourceText() {
@@ -495,13 +499,44 @@ void TMainForm::FlushDisplay(bool allRows) {
     }
   }
   if (pendingProgress_) {
+    if (*pendingProgress_ > 0 && ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
     ProgressBar->setValue(*pendingProgress_);
     pendingProgress_.reset();
   }
-  if (pendingCount_) {
+  if (run_->IsRunning() && searching_) {
+    ShowRunFeedback();
+  } else if (pendingCount_) {
     lbKpl->setText(*pendingCount_);
-    pendingCount_.reset();
   }
+  pendingCount_.reset();
+}
+
+// The search tells the count at each first word, which on a long request
+// comes seconds apart while the rows pour in: the count shown is the larger
+// of that and the rows found, never less than it showed before; the speed is
+// that of the rows so far, four times a second. A first word that takes
+// longer than half a second turns the progress bar busy until it steps.
+void TMainForm::ShowRunFeedback() {
+  std::int64_t count = run_->AnagramCount();
+  if (pendingCount_) {
+    // "(N kpl)"
+    bool ok = false;
+    const qlonglong told = pendingCount_->mid(1).section(u' ', 0, 0).toLongLong(&ok);
+    if (ok) count = std::max<std::int64_t>(count, told);
+  }
+  if (count > liveCount_ || pendingCount_) {
+    liveCount_ = std::max(count, liveCount_);
+    lbKpl->setText(QStringLiteral("(%1 kpl)").arg(liveCount_));
+  }
+  const auto now = EventPump::Clock::now();
+  if (now - lastSpeed_ >= std::chrono::milliseconds(250)) {
+    lastSpeed_ = now;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - searchStart_).count();
+    SetRightAligned(lbNopeus, FromAnsi(SpeedText(liveCount_, us)), 209);
+  }
+  if (ProgressBar->value() == 0 && ProgressBar->maximum() != 0 &&
+      now - searchStart_ >= std::chrono::milliseconds(500))
+    ProgressBar->setRange(0, 0);  // busy
 }
 
 void TMainForm::SetProgressPosition(std::int32_t position) {
@@ -516,7 +551,8 @@ void TMainForm::SetProgressMax(std::int32_t maximum) {
   // Qt draws a range of 0 to 0 as a busy indicator: a run without candidates
   // would leave the idle window looking as if it were still working. Such a
   // bar shows empty instead.
-  ProgressBar->setRange(0, std::max(maximum, 1));
+  progressMax_ = std::max(maximum, 1);
+  ProgressBar->setRange(0, progressMax_);
 }
 
 void TMainForm::StepProgress() {
@@ -548,12 +584,14 @@ void TMainForm::SetTotalLabel(const std::string& text) {
 // "&Lopeta" shows none: the program is ending, and a box would hold it open.
 void TMainForm::ShowPlainMessage(const std::string& text) {
   if (terminating_) return;
+  searching_ = false;  // (the run's own end texts from here on)
   FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
   if (terminating_) return;
+  searching_ = false;
   FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
 }
@@ -633,9 +671,12 @@ bool TMainForm::SelectNextRowWith(const std::string& text) {
 
 void TMainForm::btOKClick() {
   BeforeRun();
-  run_->btOKClick();
+  const RunOutcome outcome = run_->btOKClick();
+  searching_ = false;
+  if (ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
   FlushDisplay(true);
-  StatusPanel1->setText(kIdleStatusText);
+  if (outcome.End != RunEnd::Ignored)
+    StatusPanel1->setText(outcome.End == RunEnd::Cancelled ? kCancelledStatusText : kIdleStatusText);
   AfterRun();
   if (closeAfterRun_) {
     // The window was closed during the run: the search has stopped and the
@@ -662,8 +703,13 @@ void TMainForm::AfterRun() {
   if (run_->IsRunning()) return;
   if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
     resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
-  if (const std::optional<AnagramTotalCount> total = run_->Total())
-    lbKpl->setText(CountLabelWithTotal(run_->ResultCount(), *total));
+  lbKpl->setToolTip({});
+  const std::optional<AnagramTotalCount> total = run_->Total();
+  const std::optional<AnagramTotalCount> stopped = run_->StoppedTotal();
+  if (total || stopped) {
+    lbKpl->setText(FromAnsi(CountLabelWithTotal(run_->ResultCount(), total ? *total : *stopped, !total)));
+    lbKpl->setToolTip(CountLimitToolTip(run_->ResultLimit()));
+  }
   if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
 }
 

@@ -52,10 +52,10 @@ class TRxSpinEdit;
 inline const QString kVersion = QStringLiteral("1.11");
 /// The second status panel while no run is under way.
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
-/// The count label after a run that counted all anagrams of its request:
-/// "(32766 / 4 115 189 kpl)"; a count that reached the largest 64-bit number
-/// reads "yli 18 triljoonaa".
-QString CountLabelWithTotal(std::int32_t shown, const AnagramTotalCount& total);
+/// The second status panel after a run that the cancel button stopped.
+inline const QString kCancelledStatusText = QStringLiteral("Keskeytetty");
+/// The count label's tool tip beside a count of all: the list's own limit.
+QString CountLimitToolTip(std::int32_t limit);
 
 /// The frame's place on the screen when none is remembered.
 inline constexpr int kLaidOutLeft = 140;
@@ -228,6 +228,14 @@ private:
   std::optional<std::int32_t> pendingProgress_;
   EventPump::Clock::time_point lastRowFlush_{};
   std::optional<QString> pendingCount_;
+  // A run's feedback as it goes: the count and the speed follow the rows
+  // found, and the progress bar turns busy while the first word takes long.
+  void ShowRunFeedback();
+  std::int32_t progressMax_ = 100;
+  bool searching_ = false;  // the run's search phase
+  EventPump::Clock::time_point searchStart_{};
+  EventPump::Clock::time_point lastSpeed_{};
+  std::int64_t liveCount_ = 0;  // the most the count label has shown in this run
 
   bool terminating_ = false;    // a quit or close request taken during a run
   bool closeAfterRun_ = false;  // a close arrived during a run

@@ -79,6 +79,15 @@ struct AnagramTotal {
   bool Saturated = false;  ///< the true count is larger than Count (which is then UINT64_MAX)
 };
 
+/// How far a count of all anagrams has come, for a caller's `goOn` to show or
+/// to keep when it stops the count: the first words counted to their end and
+/// the anagrams that begin with them, a lower bound of the total.
+struct CountProgress {
+  std::int32_t FirstWordsDone = 0;
+  std::int32_t FirstWords = 0;  ///< 0 until known (a count over the parts never tells)
+  AnagramTotal Counted;
+};
+
 /// What a sink took of lines passed at once.
 struct LinesTaken {
   std::size_t Lines = 0;  ///< from the first on; fewer than all only when GoOn is false
@@ -183,6 +192,10 @@ public:
   /// The same, asking `goOn` about every 20 ms on the way (a window processes
   /// its events there): when it says no, the count stops and gives nullopt.
   std::optional<AnagramTotal> CountAll(const SearchLimits& limits, const std::function<bool()>& goOn);
+  /// The same, keeping `progress` up to date at each first word, so that
+  /// `goOn` can read it.
+  std::optional<AnagramTotal> CountAll(const SearchLimits& limits, const std::function<bool()>& goOn,
+                                       CountProgress& progress);
   /// Releases the run's candidates (CandidateList).
   void ReleaseRunLists();
 

@@ -54,8 +54,10 @@ template <std::size_t N>
 class Counter {
 public:
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
-          const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn)
+          const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn,
+          CountProgress* progress)
       : asker_(goOn, kAskEvery),
+        progress_(progress),
         sourceLength_(static_cast<std::int64_t>(source.size())),
         minWords_(limits.MinWords),
         maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
@@ -90,6 +92,10 @@ public:
     const bool extends = ExtendsAt(1, left);
     std::uint64_t total = 0;
     for (const std::int32_t c : all_) {
+      // What the first words before this one began: a lower bound that holds
+      // while this one's nodes are made (and the caller is asked), and is
+      // left as it was once the caller has said no (the stopped walk gave less).
+      if (progress_ && !asker_.Stopped()) *progress_ = {c, pools_.Count(), {total, saturated_}};
       if (!GoesOn()) return std::nullopt;
       const std::int64_t length = pools_.Length(c);
       if (length == left) {
@@ -373,6 +379,7 @@ private:
   // counts as that much).
   static constexpr std::uint64_t kAskEvery = 256;
   search::GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
+  CountProgress* progress_;  // (may be null)
   const std::int64_t sourceLength_;
   const std::int32_t minWords_;
   const std::int32_t maxWords_;
@@ -432,7 +439,8 @@ std::optional<search::PartsOfLetters> PartsOf(const WordStore& candidates, const
 template <std::size_t N>
 std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_view source,
                                       const PoolLayout& layout, const SearchLimits& limits,
-                                      std::size_t memoLimit, const std::function<bool()>* goOn) {
+                                      std::size_t memoLimit, const std::function<bool()>* goOn,
+                                      CountProgress* progress) {
   // Four words and more over the parts of the source's letters, when they
   // are few enough (up to three words the nodes are few, and faster).
   if (std::min<std::int64_t>(limits.MaxWords, static_cast<std::int64_t>(source.size())) >= 4) {
@@ -444,7 +452,7 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
       // (no memory for its table: by the nodes, which get by with less)
     }
   }
-  Counter<N> counter(candidates, source, layout, limits, memoLimit, goOn);
+  Counter<N> counter(candidates, source, layout, limits, memoLimit, goOn, progress);
   return counter.Run();
 }
 
@@ -452,19 +460,19 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
 
 std::optional<AnagramTotal> RunCount(const WordStore& candidates, std::string_view source,
                                      const SearchLimits& limits, std::size_t memoLimit,
-                                     const std::function<bool()>* goOn) {
+                                     const std::function<bool()>* goOn, CountProgress* progress) {
   const PoolLayout layout(source);
   switch (layout.words) {
     case 1:
-      return CountWith<1>(candidates, source, layout, limits, memoLimit, goOn);
+      return CountWith<1>(candidates, source, layout, limits, memoLimit, goOn, progress);
     case 2:
-      return CountWith<2>(candidates, source, layout, limits, memoLimit, goOn);
+      return CountWith<2>(candidates, source, layout, limits, memoLimit, goOn, progress);
     case 3:
-      return CountWith<3>(candidates, source, layout, limits, memoLimit, goOn);
+      return CountWith<3>(candidates, source, layout, limits, memoLimit, goOn, progress);
     case 4:
-      return CountWith<4>(candidates, source, layout, limits, memoLimit, goOn);
+      return CountWith<4>(candidates, source, layout, limits, memoLimit, goOn, progress);
     default:
-      return CountWith<0>(candidates, source, layout, limits, memoLimit, goOn);
+      return CountWith<0>(candidates, source, layout, limits, memoLimit, goOn, progress);
   }
 }
 

@@ -83,6 +83,7 @@ inline constexpr const char* kNoText = "Anna sanat, joista anagrammi luodaan!";
 inline constexpr const char* kTooShort = "Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!";
 inline constexpr const char* kSelecting = "Etsit\xE4\xE4n sopivia sanoja...";
 inline constexpr const char* kSearching = "Muodostetaan anagrammeja...";
+inline constexpr const char* kCounting = "Lasketaan kaikkia anagrammeja...";
 inline constexpr const char* kWordsLoaded = " sanaa muistissa";
 inline constexpr const char* kOutOfMemory =
     "Muisti loppui kesken. Haku pys\xE4ytettiin; jo l\xF6ytyneet anagrammit s\xE4ilyv\xE4t.";
@@ -116,6 +117,13 @@ struct AnagramTotalCount {
 };
 /// "4115189", or ">=18446744073709551615" when saturated.
 std::string TotalCountText(const AnagramTotalCount& total);
+/// The count label beside the count of all: "(32 766 / 4 115 189 kpl)", both
+/// numbers in groups of three; with `atLeast` (a count still going on, or
+/// stopped) "(32 766 / v\xE4hint\xE4\xE4n 1 024 kpl)"; a saturated count
+/// "yli 18 triljoonaa" (code page 1252).
+std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotalCount& total, bool atLeast = false);
+/// A number in groups of three digits separated by blanks: "4 115 189".
+std::string GroupedNumber(std::uint64_t value);
 
 /// The not-found message of dictionary loading, quoting the `Sanasto` setting.
 std::string DictionaryNotFoundMessage(const std::string& sanasto);
@@ -231,6 +239,9 @@ public:
   void SetCountAll(bool countAll);
   /// The last run's count of all anagrams, when it made one.
   std::optional<AnagramTotalCount> Total() const;
+  /// The last run's count of all when the cancel button stopped it: the
+  /// anagrams it had counted by then, at least that many in all.
+  std::optional<AnagramTotalCount> StoppedTotal() const;
 
 private:
   struct State;
