@@ -19,7 +19,7 @@
 #include "cache_file.h"
 #include "dictionary_reader.h"
 #include "engine/letters.h"
-#include "engine_impl.h"
+#include "word_store.h"
 
 namespace kl {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine_impl.h"
+#include "word_store.h"
 
 namespace kl {
 

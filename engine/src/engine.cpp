@@ -23,6 +23,8 @@
 #include "dictionary_reader.h"
 #include "engine/letters.h"
 #include "engine_impl.h"
+#include "search/count.h"
+#include "search/search.h"
 #include "word_union.h"
 
 namespace kl {
@@ -91,8 +93,7 @@ LoadResult ReadFailure(int error) {
 }
 
 // Dictionaries smaller than this are read each time: opening a prepared form
-// costs about as much as reading 64 KiB of text (words721, 230 KB: 1.5 ms to
-// 0.9 ms the whole process with one).
+// costs about as much as reading 64 KiB of text.
 constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 16;
 
 LoadResult ResultOf(const TextReading& reading) {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "engine_impl.h"
+#include "word_store.h"
 
 namespace kl {
 

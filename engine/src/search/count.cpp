@@ -12,7 +12,7 @@
 // search memory, or when memory runs out while nodes are made, a first word's
 // anagrams are counted by the plain walk (slow, but never wrong). Letters
 // that no few enough words can use up (coverings.h) are dead without a walk.
-// A caller's `goOn`, asked about every 20 ms as nodes are made and levels
+// A caller's `goOn`, asked about every kPumpInterval as nodes are made and levels
 // walked, can stop the count. Requests of four words and more whose letters
 // have few enough parts are counted over those parts instead
 // (count_by_parts.h), whatever the number of anagrams.
@@ -25,7 +25,7 @@
 #include <new>
 #include <vector>
 
-#include "engine_impl.h"
+#include "search/count.h"
 #include "search/count_by_parts.h"
 #include "search/coverings.h"
 #include "search/fitting.h"

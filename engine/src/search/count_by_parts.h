@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/search_sink.h"
 
 namespace kl::search {
 
@@ -35,7 +35,7 @@ bool CountByPartsFits(const PartsOfLetters& letters, std::int32_t minWords, std:
 
 /// The anagrams of `minWords` to `maxWords` candidates, each set once (or,
 /// with `orderings`, each sequence), that use up the source's letters; no
-/// value when `goOn` (asked about every 20 ms, if given) says no.
+/// value when `goOn` (asked about every kPumpInterval, if given) says no.
 std::optional<AnagramTotal> CountByParts(const PartsOfLetters& letters, std::int32_t minWords,
                                          std::int32_t maxWords, bool orderings,
                                          const std::function<bool()>* goOn);

@@ -1,6 +1,6 @@
 #pragma once
 // A long count asks its caller now and then whether to go on (a window
-// processes its events there): about every 20 ms, and once it has said no,
+// processes its events there): about every kPumpInterval, and once it has said no,
 // never again. Reading the clock costs more than a step of work, so the
 // clock is read only after `every` units of work.
 
@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/search_sink.h"
+
 namespace kl::search {
 
 class GoOnAsker {
 public:
   /// Asks `goOn` (none: never asked) after `every` units of work at the
-  /// earliest, and then at most every 20 ms.
+  /// earliest, and then at most every kPumpInterval.
   GoOnAsker(const std::function<bool()>* goOn, std::uint64_t every) : goOn_(goOn), every_(every) {}
 
   /// After `work` more units: false once the caller has said no.
@@ -24,7 +26,7 @@ public:
     if (since_ < every_) return true;
     since_ = 0;
     const auto now = std::chrono::steady_clock::now();
-    if (asked_ && now - askedAt_ < std::chrono::milliseconds(20)) return true;
+    if (asked_ && now - askedAt_ < kPumpInterval) return true;
     asked_ = true;
     askedAt_ = now;
     stopped_ = !(*goOn_)();

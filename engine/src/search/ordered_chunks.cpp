@@ -93,11 +93,10 @@ bool OrderedChunks::Finished(std::int32_t chunk) {
 }
 
 bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
-  constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   std::unique_lock lock(mutex_);
   Slot& slot = SlotOf(chunk);
-  timedOut =
-      !toRun_.wait_for(lock, kPumpEvery, [&] { return !slot.Empty() || slot.finished || error_ != nullptr; });
+  timedOut = !toRun_.wait_for(lock, kPumpInterval,
+                              [&] { return !slot.Empty() || slot.finished || error_ != nullptr; });
   if (timedOut || slot.Empty()) return false;
   // (Full ones only, and at most some 4 MB of them: more than the workers
   // fill while the run's thread passes one on.)

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/search_sink.h"
 
 namespace kl::search {
 

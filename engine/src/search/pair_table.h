@@ -38,11 +38,10 @@ namespace kl::search {
 /// The bytes that the pair table of a search of at most `maxWords` words
 /// with the search memory `searchMemory` (choices of about 16 bytes) may
 /// take. With four words the table gives the whole walk below each first
-/// word, three to four times as fast as the nodes: a quarter more than that
-/// memory (universityofcambridge, 4 words, needs about 140 MiB). With more
-/// it gives only the last two words below the deeper levels, where the
-/// nodes do about as well: half of that memory. Either way few enough pairs
-/// that their places fit in 32 bits.
+/// word, several times as fast as the nodes: a quarter more than that
+/// memory. With more it gives only the last two words below the deeper
+/// levels, where the nodes do about as well: half of that memory. Either way
+/// few enough pairs that their places fit in 32 bits.
 inline std::size_t PairTableBudget(std::size_t searchMemory, std::int64_t maxWords) {
   const std::size_t memory = std::min<std::size_t>(searchMemory, std::size_t{1} << 30);
   return maxWords == 4 ? memory * 20 : memory * 8;

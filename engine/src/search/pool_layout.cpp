@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "engine_impl.h"
+#include "word_store.h"
 
 namespace kl::search {
 

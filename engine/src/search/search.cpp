@@ -60,7 +60,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine_impl.h"
 #include "search/cover_memo.h"
 #include "search/coverings.h"
 #include "search/fitting.h"
@@ -70,6 +69,7 @@
 #include "search/ordered_chunks.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
+#include "search/search.h"
 #include "search/shared_graph.h"
 #include "search/task_pool.h"
 
@@ -594,9 +594,8 @@ private:
   // given up and the search stops, as at a level end; the sink's failure
   // gives it up too, and is its caller's once the making is over.
   void PumpWhileMaking() {
-    constexpr auto kPumpEvery = std::chrono::milliseconds(20);
     const auto now = std::chrono::steady_clock::now();
-    if (stopped_ || now - lastPump_ < kPumpEvery) return;
+    if (stopped_ || now - lastPump_ < kPumpInterval) return;
     lastPump_ = now;
     try {
       LevelEnd();
@@ -850,7 +849,7 @@ private:
 // its own (its pools, letter sets and covering memo) on the tables all share
 // (the node graph, the pair table) and walks the first words it takes; this
 // thread announces each first word, passes its lines on in order, and pumps
-// (OnLevelEnd) at least every 20 ms, as the walk on one thread does at its
+// (OnLevelEnd) at least every kPumpInterval, as the walk on one thread does at its
 // level ends. A worker without the memory for its searcher takes no first
 // word; with fewer than two threads started, or no memory for the shared
 // tables, nothing done (the caller searches on one thread). When memory runs
@@ -968,7 +967,6 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   }
   if (workers.size() < 2) return {};  // (the joiner stops the one there may be)
   using Clock = std::chrono::steady_clock;
-  constexpr auto kPumpEvery = std::chrono::milliseconds(20);
   auto pumped = Clock::now();
   std::int64_t results = resultsBefore;
   bool stopped = false;
@@ -994,7 +992,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
           stopped = true;
           break;
         }
-        if (Clock::now() - pumped < kPumpEvery) continue;
+        if (Clock::now() - pumped < kPumpInterval) continue;
       } else if (!timedOut) {
         if (const std::exception_ptr error = chunks.Error()) {
           try {
