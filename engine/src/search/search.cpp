@@ -33,9 +33,9 @@
 // - On several threads, workers with searchers of their own walk first words
 //   ahead into buffers (ordered_chunks.h; only counted when the sink takes
 //   no text, as their words' numbers when it takes those) and the calling
-//   thread passes the lines on in the walk's order and makes every sink call. The workers share what one learns that serves
-//   the others: the nodes (shared_graph.h), the covering test's memo
-//   (cover_memo.h) and the pair table.
+//   thread passes the lines on in the walk's order and makes every sink call. The workers share what one
+//   learns that serves the others: the nodes (shared_graph.h), the covering test's memo (cover_memo.h) and
+//   the pair table.
 //
 // The sink decides whether the search goes on, at the points where the plain
 // walk would learn of a stop: after each anagram (the result limit, a failed
