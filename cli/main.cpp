@@ -95,6 +95,10 @@ std::optional<std::string> ToCp1252Words(const std::vector<std::string>& given, 
 }
 
 int Main(const std::vector<std::string>& args, const char* argv0) {
+  // Ctrl-C is caught from the start: reading the dictionary (and making its
+  // cache on a first start) can take a good part of a second, and a Ctrl-C
+  // then stops the run at its first pump, with the summary, as any other.
+  CatchInterrupt();
   Options options;
   if (const auto error = ParseArgs(args, options)) {
     PrintErr("kirjainlaari-cli: " + error->message + "\n");
@@ -210,7 +214,6 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   run.SetThreads(options.threads);
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
-  CatchInterrupt();
   window.CancelOnInterrupt(&run);
   const RunOutcome outcome = run.btOKClick();
   progress.Erase();

@@ -55,8 +55,9 @@ struct WriteResult {
 /// Writes all of `size` bytes, retrying short and interrupted writes.
 WriteResult Write(Stream stream, const char* data, std::size_t size);
 
-/// From now on the first Ctrl-C (SIGINT) only makes Interrupted() true; a
-/// second one ends the program at once, as usual.
+/// From now on the first Ctrl-C (SIGINT) only makes Interrupted() true, also
+/// when the parent left it ignored or blocked; a second one ends the program
+/// at once, as usual.
 void CatchInterrupt();
 
 namespace detail {

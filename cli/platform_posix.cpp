@@ -82,7 +82,17 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
 }
 
 void CatchInterrupt() {
-  std::signal(SIGINT, OnInterrupt);
+  // Also where the parent left Ctrl-C ignored (a shell's background job) or
+  // blocked: the tool was asked to stop, and a signal already waiting is taken now.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // a read or a write in progress goes on
+  ::sigaction(SIGINT, &action, nullptr);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
 
 std::string ErrorText(int errorNumber) {

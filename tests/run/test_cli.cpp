@@ -576,6 +576,96 @@ TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
 INSTANTIATE_TEST_SUITE_P(Stderr, CliInterruptTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Terminal" : "File"; });
 
+// Ctrl-C before the run, while the dictionary is read on a first start (no
+// cache yet: a good part of a second on the default dictionary) stops the
+// run at its first pump, with the summary. The parent may have left the
+// signal ignored, as a shell does for a background job, or blocked with the
+// signal already waiting, which makes the moment of its coming exact.
+enum class EarlySignal { WaitingAtTheStart, WhileTheDictionaryLoads };
+
+class CliEarlyInterruptTest : public CliTest, public ::testing::WithParamInterface<EarlySignal> {};
+
+// Whether process `pid` has a file open whose path ends in `name`.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.ends_with(name)) return true;
+  }
+  return false;
+}
+
+TEST_P(CliEarlyInterruptTest, StopsTheRunWithTheSummary) {
+  const EarlySignal when = GetParam();
+  // Seconds on one thread to its end.
+  const std::vector<std::string> args{KL_CLI_PATH,   "--threads", "1",
+                                      "--count",     "--limit",   "0",
+                                      "--max-words", "3",         "suomen tasavallan presidentti"};
+  std::vector<char*> argv;
+  std::vector<std::string> all = args;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"XDG_CACHE_HOME=" + (dir_.Path() / "cache").string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_CACHE_HOME=")) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string errPath = (dir_.Path() / "err.txt").string();
+  const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(errFd, 0);
+  ASSERT_GE(nullFd, 0);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    ::dup2(nullFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+    if (when == EarlySignal::WaitingAtTheStart) {
+      sigset_t interrupt;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+      ::kill(::getpid(), SIGINT);  // waits, blocked, through exec
+    } else {
+      ::signal(SIGINT, SIG_IGN);
+    }
+    ::execve(args[0].c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(errFd);
+  ::close(nullFd);
+  int wstatus = 0;
+  bool ended = false;
+  if (when == EarlySignal::WhileTheDictionaryLoads) {
+    // The dictionary is open from before its first byte is read until its
+    // cache is written; the cache's folder stays once that has begun.
+    const std::filesystem::path cache = dir_.Path() / "cache" / "kirjainlaari";
+    while (!HasOpen(pid, "/suomi.dic") && !std::filesystem::exists(cache) &&
+           !(ended = ::waitpid(pid, &wstatus, WNOHANG) == pid))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!ended) ::kill(pid, SIGINT);
+  }
+  if (!ended) {
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  }
+  const Outcome r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, "", ReadAll(errPath)};
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliEarlyInterruptTest,
+                         ::testing::Values(EarlySignal::WaitingAtTheStart,
+                                           EarlySignal::WhileTheDictionaryLoads),
+                         [](const auto& info) {
+                           return info.param == EarlySignal::WaitingAtTheStart ? "WaitingAtTheStart"
+                                                                               : "WhileTheDictionaryLoads";
+                         });
+
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
