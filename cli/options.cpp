@@ -139,8 +139,10 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
             UsageError{"--order: arvon pitää olla found tai best (annettu: " + std::string(*v) + ")", false};
       }
     } else if (name == "--include" || name == "--exclude") {
+      // The run parts an entry into its words at spaces and drops the empty
+      // ones: an entry of spaces alone would be no word, silently.
       const auto v = value();
-      if (!v || v->empty()) {
+      if (!v || v->find_first_not_of(' ') == std::string_view::npos) {
         error = UsageError{std::string(name) + " tarvitsee sanan"};
       } else {
         (name == "--include" ? options.include : options.exclude).emplace_back(*v);

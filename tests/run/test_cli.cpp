@@ -336,6 +336,13 @@ INSTANTIATE_TEST_SUITE_P(
             "IncludeWithoutWord", {"--dict", "@dict", "kissa", "--include"}, 2, "--include tarvitsee sanan"},
         FailureCase{
             "ExcludeEmpty", {"--dict", "@dict", "--exclude=", "kissa"}, 2, "--exclude tarvitsee sanan"},
+        // Parted at spaces, these are no word at all: refused as the empty one.
+        FailureCase{"IncludeOnlySpaces",
+                    {"--dict", "@dict", "--include", "   ", "kissa"},
+                    2,
+                    "--include tarvitsee sanan"},
+        FailureCase{
+            "ExcludeOnlySpaces", {"--dict", "@dict", "--exclude= ", "kissa"}, 2, "--exclude tarvitsee sanan"},
         FailureCase{
             "IncludeUnmappable", {"--dict", "@dict", "--include", "łoś", "kissa"}, 2, "--include: sanassa"},
         FailureCase{"CountAllTakesNoValue",
