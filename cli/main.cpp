@@ -222,10 +222,8 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     case RunEnd::Refused:
     case RunEnd::NoDictionary:
     case RunEnd::Ignored:
-      return kExitRefused;  // the window's message is on stderr
-    case RunEnd::OutOfMemory:
-      out.Flush();  // the rows found so far
-      return kExitRefused;
+      return kExitRefused;     // the window's message is on stderr
+    case RunEnd::OutOfMemory:  // the rows found so far, the message, then the summary
     case RunEnd::Done:
     case RunEnd::Cancelled:
     case RunEnd::Quit:
@@ -238,7 +236,9 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
       PrintErr("kirjainlaari-cli: tulostus epäonnistui: " + out.Failure().ErrorText + "\n");
     return kExitOutput;
   }
+  // Every run that ran ends with its summary as stderr's last line.
   PrintErr(Summary(run));
+  if (outcome.End == RunEnd::OutOfMemory) return kExitRefused;
   return outcome.End == RunEnd::Cancelled ? kExitInterrupted : 0;
 }
 

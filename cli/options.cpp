@@ -39,8 +39,10 @@ namespace {
 
 enum class Parsed { Ok, NotANumber, TooLarge, TooSmall };
 
-// A whole decimal number in [low, high].
+// A whole decimal number in [low, high], with an optional sign; anything else
+// (a fraction, an exponent, spaces) is not a number.
 Parsed ParseNumber(std::string_view s, std::int64_t low, std::int64_t high, std::int32_t& out) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (end != s.data() + s.size() || s.empty()) return Parsed::NotANumber;
@@ -95,6 +97,7 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
               std::string(name) + ": arvo on liian suuri, suurin sallittu on " + std::to_string(high) + given,
               false};
         case Parsed::NotANumber:
+          return UsageError{std::string(name) + ": arvo ei ole kokonaisluku" + given, false};
         case Parsed::TooSmall:
           break;
       }

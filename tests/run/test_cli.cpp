@@ -152,6 +152,13 @@ TEST_F(CliTest, LimitStopsTheRun) {
   EXPECT_THAT(r.LastErrLine(), HasSubstr("results=2 "));
 }
 
+TEST_F(CliTest, NumberMayHaveAPlusSign) {
+  const Outcome r =
+      RunOnDict({"--limit", "+2", "--min-len=+1", "--max-words", "3", "--keep-orderings", "ab"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ab\nba\n");
+}
+
 TEST_F(CliTest, NothingFoundIsNoError) {
   const Outcome r = RunOnDict({"zzz"});
   EXPECT_EQ(r.status, 0);
@@ -310,7 +317,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoText", {"--dict", "@dict", "--count"}, 2, "TEKSTI"},
         FailureCase{"LimitZero", {"--dict", "@dict", "--min-len", "0", "kissa"}, 2, "--min-len"},
         FailureCase{"LimitAbove36", {"--dict", "@dict", "--max-words", "37", "kissa"}, 2, "--max-words"},
-        FailureCase{"NotANumber", {"--dict", "@dict", "--max-len", "x", "kissa"}, 2, "--max-len"},
+        FailureCase{"NotANumber",
+                    {"--dict", "@dict", "--max-len", "x", "kissa"},
+                    2,
+                    "--max-len: arvo ei ole kokonaisluku (annettu: x)"},
+        FailureCase{"LimitInExponentForm",
+                    {"--dict", "@dict", "--limit", "1e3", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: 1e3)"},
+        FailureCase{"ThreadsAsAFraction",
+                    {"--dict", "@dict", "--threads=1.5", "kissa"},
+                    2,
+                    "--threads: arvo ei ole kokonaisluku (annettu: 1.5)"},
+        FailureCase{"LimitOfASignAlone",
+                    {"--dict", "@dict", "--limit", "+", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: +)"},
+        FailureCase{"LimitOfTwoSigns",
+                    {"--dict", "@dict", "--limit", "+-1", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: +-1)"},
         FailureCase{"MissingValue", {"--dict", "@dict", "kissa", "--max-len"}, 2, "--max-len"},
         FailureCase{"NegativeLimit",
                     {"--dict", "@dict", "--limit", "-1", "kissa"},
@@ -423,13 +449,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Memory running short, under an address-space limit as a user's `ulimit -v`
 // sets it: in a long search and amid many rows the search gives up what it
 // remembers and goes on within the memory it has (status 0, the summary);
-// a dictionary larger than the memory ends with the message and status 1.
-// Never abort().
+// best first keeping every row stops with what it found, the message and
+// the summary (status 1); a dictionary larger than the memory ends with the
+// message and status 1, and no run, no summary. Never abort().
 struct MemoryCase {
   const char* name;
   std::vector<std::string> args;  // "@big": a dictionary of 40 million words
   int status;
-  const char* message;  // on stderr: the summary's start or the message
+  const char* message;  // on stderr, "" for none
+  bool summary;         // stderr's last line is the summary
 };
 void PrintTo(const MemoryCase& c, std::ostream* os) {
   *os << c.name;
@@ -462,26 +490,34 @@ TEST_P(CliMemoryTest, EndsWithTheMessage) {
   const Outcome r = Run(args, "/dev/null", "/bin/sh");
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_THAT(r.err, HasSubstr(c.message));
-  if (c.status != 0) {
+  if (c.summary) {
+    EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
+  } else {
     EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliMemoryTest,
-    ::testing::Values(MemoryCase{"LongSearch",
-                                 {"--count", "--min-len", "1", "--max-words", "36",
-                                  "suomenkielinenanagrammigeneraattori"},
-                                 0,
-                                 "candidates="},
-                      MemoryCase{"ManyRows",
-                                 {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"},
-                                 0,
-                                 "candidates="},
-                      MemoryCase{"LargeDictionary",
-                                 {"--dict", "@big", "kissa"},
-                                 1,
-                                 "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
+    ::testing::Values(
+        MemoryCase{"LongSearch",
+                   {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
+                   0,
+                   "",
+                   true},
+        MemoryCase{
+            "ManyRows", {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"}, 0, "", true},
+        MemoryCase{"BestFirstKeepingEveryRow",
+                   {"--order", "best", "--limit", "0", "--max-words", "3", "--threads", "1",
+                    "suomen tasavallan presidentti"},
+                   1,
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n",
+                   true},
+        MemoryCase{"LargeDictionary",
+                   {"--dict", "@big", "kissa"},
+                   1,
+                   "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n",
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A search that takes minutes on the default dictionary, stopped by Ctrl-C:
