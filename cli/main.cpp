@@ -136,10 +136,11 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   if (givenDictionary) {
     const Cp1252Conversion name = Utf8ToCp1252(options.dictionary);
     if (!name.Ok) {
-      PrintErr(
-          "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
-          "Windows-1252: " +
-          options.dictionary + "\n");
+      // (A name of bytes that are not UTF-8 is not shown: it would not show right.)
+      PrintErr(name.InvalidUtf8 ? std::string("kirjainlaari-cli: sanaston nimi ei ole kelvollista UTF-8:aa\n")
+                                : "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
+                                  "Windows-1252: " +
+                                      options.dictionary + "\n");
       return kExitUsage;
     }
     sanasto = name.Text;

@@ -159,6 +159,21 @@ TEST_F(CliTest, NumberMayHaveAPlusSign) {
   EXPECT_EQ(r.out, "ab\nba\n");
 }
 
+// A pinned word may be longer than any dictionary word, and its row longer
+// than the tool's output buffer (64 KiB, a byte of code page 1252 counted as
+// the three of UTF-8 at most): it is printed whole, in UTF-8.
+TEST_F(CliTest, RowLongerThanTheOutputBufferIsPrintedWhole) {
+  // (An argument holds at most 128 KiB.)
+  for (const std::string& letter : {std::string("a"), std::string("ä")}) {
+    std::string word;
+    for (int i = 0; i < 40000; ++i) word += letter;
+    const Outcome r = RunOnDict({"--include", word, word});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == word + "\n") << letter << ": " << r.out.size() << " bytes";
+    EXPECT_THAT(r.LastErrLine(), HasSubstr("results=1 "));
+  }
+}
+
 TEST_F(CliTest, NothingFoundIsNoError) {
   const Outcome r = RunOnDict({"zzz"});
   EXPECT_EQ(r.status, 0);
@@ -313,6 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!\n"},
         FailureCase{"Unmappable", {"--dict", "@dict", "kissa", "中"}, 2, "U+4E2D (中)"},
         FailureCase{"InvalidUtf8", {"--dict", "@dict", "\xE4"}, 2, "UTF-8"},
+        FailureCase{"DictionaryNameNotUtf8",
+                    {"--dict", "/tmp/\xFF.dic", "kissa"},
+                    2,
+                    "kirjainlaari-cli: sanaston nimi ei ole kelvollista UTF-8:aa\n"},
+        FailureCase{"DictionaryNameUnmappable",
+                    {"--dict", "/tmp/中.dic", "kissa"},
+                    2,
+                    "sanaston nimessä on merkki, jota ei ole merkistössä Windows-1252: /tmp/中.dic\n"},
         FailureCase{"UnknownOption", {"--dict", "@dict", "--max-word", "3", "kissa"}, 2, "--max-word"},
         FailureCase{"NoText", {"--dict", "@dict", "--count"}, 2, "TEKSTI"},
         FailureCase{"LimitZero", {"--dict", "@dict", "--min-len", "0", "kissa"}, 2, "--min-len"},
