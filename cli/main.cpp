@@ -5,7 +5,7 @@
 //
 // Exit status: 0 done (also when nothing was found), 1 request refused,
 // dictionary missing or unreadable, or memory ran out, 2 bad command line,
-// 3 output could not be written, 130 stopped by Ctrl-C.
+// 3 output could not be written, 130 stopped by Ctrl-C, 143 by SIGTERM.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +33,6 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by SIGINT
 
 void PrintErr(std::string_view text) {
   Write(Stream::Err, text.data(), text.size());
@@ -240,7 +239,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   // Every run that ran ends with its summary as stderr's last line.
   PrintErr(Summary(run));
   if (outcome.End == RunEnd::OutOfMemory) return kExitRefused;
-  return outcome.End == RunEnd::Cancelled ? kExitInterrupted : 0;
+  return outcome.End == RunEnd::Cancelled ? InterruptedStatus() : 0;
 }
 
 }  // namespace

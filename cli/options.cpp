@@ -33,7 +33,8 @@ const char* const kUsage =
     "(--count-all: candidates=C results=N total=K ms=T, K:n sijaan >=K, jos luku ylittää 64 bittiä)\n"
     "Päätteeseen virhetuloste näyttää haun edistymisen; Ctrl-C keskeyttää haun.\n"
     "Paluuarvo: 0 valmis, 1 pyyntö hylätty, sanasto puuttuu tai muisti loppui,\n"
-    "2 virheellinen komentorivi, 3 tulostus epäonnistui, 130 keskeytetty (Ctrl-C).\n";
+    "2 virheellinen komentorivi, 3 tulostus epäonnistui, 130 keskeytetty (Ctrl-C),\n"
+    "143 keskeytetty (SIGTERM).\n";
 
 namespace {
 

@@ -644,12 +644,23 @@ INSTANTIATE_TEST_SUITE_P(Stderr, CliInterruptTest, ::testing::Values(true, false
 
 // Ctrl-C before the run, while the dictionary is read on a first start (no
 // cache yet: a good part of a second on the default dictionary) stops the
-// run at its first pump, with the summary. The parent may have left the
-// signal ignored, as a shell does for a background job, or blocked with the
-// signal already waiting, which makes the moment of its coming exact.
+// run at its first pump, with the summary; SIGTERM, as `timeout` sends it,
+// likewise. The parent may have left Ctrl-C ignored, as a shell does for a
+// background job, or the signal blocked and already waiting, which makes the
+// moment of its coming exact.
 enum class EarlySignal { WaitingAtTheStart, WhileTheDictionaryLoads };
 
-class CliEarlyInterruptTest : public CliTest, public ::testing::WithParamInterface<EarlySignal> {};
+struct EarlyCase {
+  const char* name;
+  int signal;
+  EarlySignal when;
+  int status;
+};
+void PrintTo(const EarlyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliEarlyInterruptTest : public CliTest, public ::testing::WithParamInterface<EarlyCase> {};
 
 // Whether process `pid` has a file open whose path ends in `name`.
 bool HasOpen(pid_t pid, const std::string& name) {
@@ -663,7 +674,8 @@ bool HasOpen(pid_t pid, const std::string& name) {
 }
 
 TEST_P(CliEarlyInterruptTest, StopsTheRunWithTheSummary) {
-  const EarlySignal when = GetParam();
+  const EarlyCase& c = GetParam();
+  const EarlySignal when = c.when;
   // Seconds on one thread to its end.
   const std::vector<std::string> args{KL_CLI_PATH,   "--threads", "1",
                                       "--count",     "--limit",   "0",
@@ -692,12 +704,12 @@ TEST_P(CliEarlyInterruptTest, StopsTheRunWithTheSummary) {
     ::dup2(nullFd, STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
     if (when == EarlySignal::WaitingAtTheStart) {
-      sigset_t interrupt;
-      sigemptyset(&interrupt);
-      sigaddset(&interrupt, SIGINT);
-      ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
-      ::kill(::getpid(), SIGINT);  // waits, blocked, through exec
-    } else {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, c.signal);
+      ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+      ::kill(::getpid(), c.signal);  // waits, blocked, through exec
+    } else if (c.signal == SIGINT) {
       ::signal(SIGINT, SIG_IGN);
     }
     ::execve(args[0].c_str(), argv.data(), envp.data());
@@ -714,23 +726,24 @@ TEST_P(CliEarlyInterruptTest, StopsTheRunWithTheSummary) {
     while (!HasOpen(pid, "/suomi.dic") && !std::filesystem::exists(cache) &&
            !(ended = ::waitpid(pid, &wstatus, WNOHANG) == pid))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (!ended) ::kill(pid, SIGINT);
+    if (!ended) ::kill(pid, c.signal);
   }
   if (!ended) {
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
   }
   const Outcome r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, "", ReadAll(errPath)};
-  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliEarlyInterruptTest,
-                         ::testing::Values(EarlySignal::WaitingAtTheStart,
-                                           EarlySignal::WhileTheDictionaryLoads),
-                         [](const auto& info) {
-                           return info.param == EarlySignal::WaitingAtTheStart ? "WaitingAtTheStart"
-                                                                               : "WhileTheDictionaryLoads";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliEarlyInterruptTest,
+    ::testing::Values(EarlyCase{"WaitingAtTheStart", SIGINT, EarlySignal::WaitingAtTheStart, 130},
+                      EarlyCase{"WhileTheDictionaryLoads", SIGINT, EarlySignal::WhileTheDictionaryLoads, 130},
+                      EarlyCase{"TermWaitingAtTheStart", SIGTERM, EarlySignal::WaitingAtTheStart, 143},
+                      EarlyCase{"TermWhileTheDictionaryLoads", SIGTERM, EarlySignal::WhileTheDictionaryLoads,
+                                143}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
