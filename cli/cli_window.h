@@ -27,7 +27,7 @@ public:
 
   void SetSourceText(std::string text) { sourceText_ = std::move(text); }
   void SetSpinValue(SpinEdit edit, double value) { spin_[static_cast<std::size_t>(edit)] = value; }
-  /// The run whose cancel button Ctrl-C presses, in the first pump after it.
+  /// The run whose cancel button Ctrl-C presses, at every pump after it.
   void CancelOnInterrupt(GenerationRun* run) { cancelOnInterrupt_ = run; }
 
   /// Writes a message (code page 1252) to stderr, the progress line erased first.

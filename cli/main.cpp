@@ -5,7 +5,7 @@
 //
 // Exit status: 0 done (also when nothing was found), 1 request refused,
 // dictionary missing or unreadable, or memory ran out, 2 bad command line,
-// 3 output could not be written, 130 stopped by Ctrl-C.
+// 3 output could not be written, 130 stopped by Ctrl-C, 143 by SIGTERM.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +33,6 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by SIGINT
 
 void PrintErr(std::string_view text) {
   Write(Stream::Err, text.data(), text.size());
@@ -95,6 +94,10 @@ std::optional<std::string> ToCp1252Words(const std::vector<std::string>& given, 
 }
 
 int Main(const std::vector<std::string>& args, const char* argv0) {
+  // Ctrl-C is caught from the start: reading the dictionary (and making its
+  // cache on a first start) can take a good part of a second, and a Ctrl-C
+  // then stops the run at its first pump, with the summary, as any other.
+  CatchInterrupt();
   Options options;
   if (const auto error = ParseArgs(args, options)) {
     PrintErr("kirjainlaari-cli: " + error->message + "\n");
@@ -132,10 +135,11 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   if (givenDictionary) {
     const Cp1252Conversion name = Utf8ToCp1252(options.dictionary);
     if (!name.Ok) {
-      PrintErr(
-          "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
-          "Windows-1252: " +
-          options.dictionary + "\n");
+      // (A name of bytes that are not UTF-8 is not shown: it would not show right.)
+      PrintErr(name.InvalidUtf8 ? std::string("kirjainlaari-cli: sanaston nimi ei ole kelvollista UTF-8:aa\n")
+                                : "kirjainlaari-cli: sanaston nimessä on merkki, jota ei ole merkistössä "
+                                  "Windows-1252: " +
+                                      options.dictionary + "\n");
       return kExitUsage;
     }
     sanasto = name.Text;
@@ -210,7 +214,6 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   run.SetThreads(options.threads);
   // Ctrl-C presses the cancel button: the search stops at its next pump, and
   // the rows found so far and the summary are written as after any run.
-  CatchInterrupt();
   window.CancelOnInterrupt(&run);
   const RunOutcome outcome = run.btOKClick();
   progress.Erase();
@@ -219,10 +222,8 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     case RunEnd::Refused:
     case RunEnd::NoDictionary:
     case RunEnd::Ignored:
-      return kExitRefused;  // the window's message is on stderr
-    case RunEnd::OutOfMemory:
-      out.Flush();  // the rows found so far
-      return kExitRefused;
+      return kExitRefused;     // the window's message is on stderr
+    case RunEnd::OutOfMemory:  // the rows found so far, the message, then the summary
     case RunEnd::Done:
     case RunEnd::Cancelled:
     case RunEnd::Quit:
@@ -235,8 +236,10 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
       PrintErr("kirjainlaari-cli: tulostus epäonnistui: " + out.Failure().ErrorText + "\n");
     return kExitOutput;
   }
+  // Every run that ran ends with its summary as stderr's last line.
   PrintErr(Summary(run));
-  return outcome.End == RunEnd::Cancelled ? kExitInterrupted : 0;
+  if (outcome.End == RunEnd::OutOfMemory) return kExitRefused;
+  return outcome.End == RunEnd::Cancelled ? InterruptedStatus() : 0;
 }
 
 }  // namespace

@@ -33,14 +33,17 @@ const char* const kUsage =
     "(--count-all: candidates=C results=N total=K ms=T, K:n sijaan >=K, jos luku ylittää 64 bittiä)\n"
     "Päätteeseen virhetuloste näyttää haun edistymisen; Ctrl-C keskeyttää haun.\n"
     "Paluuarvo: 0 valmis, 1 pyyntö hylätty, sanasto puuttuu tai muisti loppui,\n"
-    "2 virheellinen komentorivi, 3 tulostus epäonnistui, 130 keskeytetty (Ctrl-C).\n";
+    "2 virheellinen komentorivi, 3 tulostus epäonnistui, 130 keskeytetty (Ctrl-C),\n"
+    "143 keskeytetty (SIGTERM).\n";
 
 namespace {
 
 enum class Parsed { Ok, NotANumber, TooLarge, TooSmall };
 
-// A whole decimal number in [low, high].
+// A whole decimal number in [low, high], with an optional sign; anything else
+// (a fraction, an exponent, spaces) is not a number.
 Parsed ParseNumber(std::string_view s, std::int64_t low, std::int64_t high, std::int32_t& out) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (end != s.data() + s.size() || s.empty()) return Parsed::NotANumber;
@@ -95,6 +98,7 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
               std::string(name) + ": arvo on liian suuri, suurin sallittu on " + std::to_string(high) + given,
               false};
         case Parsed::NotANumber:
+          return UsageError{std::string(name) + ": arvo ei ole kokonaisluku" + given, false};
         case Parsed::TooSmall:
           break;
       }
@@ -139,8 +143,10 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
             UsageError{"--order: arvon pitää olla found tai best (annettu: " + std::string(*v) + ")", false};
       }
     } else if (name == "--include" || name == "--exclude") {
+      // The run parts an entry into its words at spaces and drops the empty
+      // ones: an entry of spaces alone would be no word, silently.
       const auto v = value();
-      if (!v || v->empty()) {
+      if (!v || v->find_first_not_of(' ') == std::string_view::npos) {
         error = UsageError{std::string(name) + " tarvitsee sanan"};
       } else {
         (name == "--include" ? options.include : options.exclude).emplace_back(*v);

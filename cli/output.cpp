@@ -41,11 +41,17 @@ Output::Utf8Table::Utf8Table() {
 Output::Output() : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
 void Output::WriteRow(std::string_view text) {
-  // At most three UTF-8 bytes a byte, and the line end. A row has at most 36
-  // words of at most 128 bytes, under 14 KB in UTF-8, so it always fits.
+  // At most three UTF-8 bytes a byte, and the line end. A row of found words
+  // (at most 36 of at most 128 bytes) is under 14 KB in UTF-8; a pinned word
+  // may be as long as the command line allows, and its row is written alone.
   const std::size_t most = text.size() * 3 + 1;
   if (used_ + most > kCapacity) Flush();
-  if (most > kCapacity) return;
+  if (most > kCapacity) {
+    std::string row = Cp1252ToUtf8(std::string(text));
+    row += '\n';
+    if (result_.Ok) result_ = Write(Stream::Out, row.data(), row.size());
+    return;
+  }
   char* p = buffer_.get() + used_;
   if (IsAscii(text)) {
     // The usual row: one copy.

@@ -55,19 +55,29 @@ struct WriteResult {
 /// Writes all of `size` bytes, retrying short and interrupted writes.
 WriteResult Write(Stream stream, const char* data, std::size_t size);
 
-/// From now on the first Ctrl-C (SIGINT) only makes Interrupted() true; a
-/// second one ends the program at once, as usual.
+/// From now on the first Ctrl-C (SIGINT) only makes Interrupted() true, also
+/// when the parent left it ignored or blocked; a second one ends the program
+/// at once, as usual. Outside Windows SIGTERM (as `timeout` and `kill` send
+/// it) is taken the same way, so that a run stopped so keeps its last rows
+/// and its summary too.
 void CatchInterrupt();
 
 namespace detail {
-// Set by the signal or console handler (a lock-free atomic, safe there).
+// Set by the signal or console handler (lock-free atomics, safe there).
 extern std::atomic<bool> interrupted;
+inline std::atomic<int> stopStatus{130};
 }  // namespace detail
 
 /// True once Ctrl-C was pressed after CatchInterrupt. Inline: asked at every
 /// level's end of the search.
 inline bool Interrupted() {
   return detail::interrupted.load(std::memory_order_relaxed);
+}
+
+/// The exit status of a run that Interrupted stopped, as a shell reports a
+/// program ended by the signal: 130 for Ctrl-C, 143 for SIGTERM.
+inline int InterruptedStatus() {
+  return detail::stopStatus.load(std::memory_order_relaxed);
 }
 
 /// The system's text (UTF-8) for an error number of the C library.

@@ -1,5 +1,5 @@
 // The tool's system layer on POSIX systems (Linux): file descriptors 1 and 2,
-// /proc/self/exe, SIGINT and SIGPIPE, stat(2).
+// /proc/self/exe, SIGINT, SIGTERM and SIGPIPE, stat(2).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +15,16 @@ namespace kl::cli {
 
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set in a signal handler");
 
-extern "C" void OnInterrupt(int) {
-  detail::interrupted.store(true, std::memory_order_relaxed);
-  // The next Ctrl-C ends the program as if the tool had not asked.
+extern "C" void OnInterrupt(int signal) {
+  // The first of the two signals names the stop.
+  if (!detail::interrupted.exchange(true, std::memory_order_relaxed))
+    detail::stopStatus.store(128 + signal, std::memory_order_relaxed);
+  // The next one ends the program as if the tool had not asked.
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 int Descriptor(Stream stream) {
@@ -82,7 +86,19 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
 }
 
 void CatchInterrupt() {
-  std::signal(SIGINT, OnInterrupt);
+  // Also where the parent left Ctrl-C ignored (a shell's background job) or
+  // blocked: the tool was asked to stop, and a signal already waiting is taken now.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // a read or a write in progress goes on
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
 }
 
 std::string ErrorText(int errorNumber) {

@@ -152,6 +152,28 @@ TEST_F(CliTest, LimitStopsTheRun) {
   EXPECT_THAT(r.LastErrLine(), HasSubstr("results=2 "));
 }
 
+TEST_F(CliTest, NumberMayHaveAPlusSign) {
+  const Outcome r =
+      RunOnDict({"--limit", "+2", "--min-len=+1", "--max-words", "3", "--keep-orderings", "ab"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ab\nba\n");
+}
+
+// A pinned word may be longer than any dictionary word, and its row longer
+// than the tool's output buffer (64 KiB, a byte of code page 1252 counted as
+// the three of UTF-8 at most): it is printed whole, in UTF-8.
+TEST_F(CliTest, RowLongerThanTheOutputBufferIsPrintedWhole) {
+  // (An argument holds at most 128 KiB.)
+  for (const std::string& letter : {std::string("a"), std::string("ä")}) {
+    std::string word;
+    for (int i = 0; i < 40000; ++i) word += letter;
+    const Outcome r = RunOnDict({"--include", word, word});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == word + "\n") << letter << ": " << r.out.size() << " bytes";
+    EXPECT_THAT(r.LastErrLine(), HasSubstr("results=1 "));
+  }
+}
+
 TEST_F(CliTest, NothingFoundIsNoError) {
   const Outcome r = RunOnDict({"zzz"});
   EXPECT_EQ(r.status, 0);
@@ -306,11 +328,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "Antamasi teksti on lyhyempi kuin lyhin sallittu anagrammi!\n"},
         FailureCase{"Unmappable", {"--dict", "@dict", "kissa", "中"}, 2, "U+4E2D (中)"},
         FailureCase{"InvalidUtf8", {"--dict", "@dict", "\xE4"}, 2, "UTF-8"},
+        FailureCase{"DictionaryNameNotUtf8",
+                    {"--dict", "/tmp/\xFF.dic", "kissa"},
+                    2,
+                    "kirjainlaari-cli: sanaston nimi ei ole kelvollista UTF-8:aa\n"},
+        FailureCase{"DictionaryNameUnmappable",
+                    {"--dict", "/tmp/中.dic", "kissa"},
+                    2,
+                    "sanaston nimessä on merkki, jota ei ole merkistössä Windows-1252: /tmp/中.dic\n"},
         FailureCase{"UnknownOption", {"--dict", "@dict", "--max-word", "3", "kissa"}, 2, "--max-word"},
         FailureCase{"NoText", {"--dict", "@dict", "--count"}, 2, "TEKSTI"},
         FailureCase{"LimitZero", {"--dict", "@dict", "--min-len", "0", "kissa"}, 2, "--min-len"},
         FailureCase{"LimitAbove36", {"--dict", "@dict", "--max-words", "37", "kissa"}, 2, "--max-words"},
-        FailureCase{"NotANumber", {"--dict", "@dict", "--max-len", "x", "kissa"}, 2, "--max-len"},
+        FailureCase{"NotANumber",
+                    {"--dict", "@dict", "--max-len", "x", "kissa"},
+                    2,
+                    "--max-len: arvo ei ole kokonaisluku (annettu: x)"},
+        FailureCase{"LimitInExponentForm",
+                    {"--dict", "@dict", "--limit", "1e3", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: 1e3)"},
+        FailureCase{"ThreadsAsAFraction",
+                    {"--dict", "@dict", "--threads=1.5", "kissa"},
+                    2,
+                    "--threads: arvo ei ole kokonaisluku (annettu: 1.5)"},
+        FailureCase{"LimitOfASignAlone",
+                    {"--dict", "@dict", "--limit", "+", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: +)"},
+        FailureCase{"LimitOfTwoSigns",
+                    {"--dict", "@dict", "--limit", "+-1", "kissa"},
+                    2,
+                    "--limit: arvo ei ole kokonaisluku (annettu: +-1)"},
         FailureCase{"MissingValue", {"--dict", "@dict", "kissa", "--max-len"}, 2, "--max-len"},
         FailureCase{"NegativeLimit",
                     {"--dict", "@dict", "--limit", "-1", "kissa"},
@@ -336,6 +385,13 @@ INSTANTIATE_TEST_SUITE_P(
             "IncludeWithoutWord", {"--dict", "@dict", "kissa", "--include"}, 2, "--include tarvitsee sanan"},
         FailureCase{
             "ExcludeEmpty", {"--dict", "@dict", "--exclude=", "kissa"}, 2, "--exclude tarvitsee sanan"},
+        // Parted at spaces, these are no word at all: refused as the empty one.
+        FailureCase{"IncludeOnlySpaces",
+                    {"--dict", "@dict", "--include", "   ", "kissa"},
+                    2,
+                    "--include tarvitsee sanan"},
+        FailureCase{
+            "ExcludeOnlySpaces", {"--dict", "@dict", "--exclude= ", "kissa"}, 2, "--exclude tarvitsee sanan"},
         FailureCase{
             "IncludeUnmappable", {"--dict", "@dict", "--include", "łoś", "kissa"}, 2, "--include: sanassa"},
         FailureCase{"CountAllTakesNoValue",
@@ -416,13 +472,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Memory running short, under an address-space limit as a user's `ulimit -v`
 // sets it: in a long search and amid many rows the search gives up what it
 // remembers and goes on within the memory it has (status 0, the summary);
-// a dictionary larger than the memory ends with the message and status 1.
-// Never abort().
+// best first keeping every row stops with what it found, the message and
+// the summary (status 1); a dictionary larger than the memory ends with the
+// message and status 1, and no run, no summary. Never abort().
 struct MemoryCase {
   const char* name;
   std::vector<std::string> args;  // "@big": a dictionary of 40 million words
   int status;
-  const char* message;  // on stderr: the summary's start or the message
+  const char* message;  // on stderr, "" for none
+  bool summary;         // stderr's last line is the summary
 };
 void PrintTo(const MemoryCase& c, std::ostream* os) {
   *os << c.name;
@@ -455,26 +513,34 @@ TEST_P(CliMemoryTest, EndsWithTheMessage) {
   const Outcome r = Run(args, "/dev/null", "/bin/sh");
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_THAT(r.err, HasSubstr(c.message));
-  if (c.status != 0) {
+  if (c.summary) {
+    EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
+  } else {
     EXPECT_THAT(r.err, ::testing::Not(ContainsRegex("candidates=[0-9]")));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliMemoryTest,
-    ::testing::Values(MemoryCase{"LongSearch",
-                                 {"--count", "--min-len", "1", "--max-words", "36",
-                                  "suomenkielinenanagrammigeneraattori"},
-                                 0,
-                                 "candidates="},
-                      MemoryCase{"ManyRows",
-                                 {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"},
-                                 0,
-                                 "candidates="},
-                      MemoryCase{"LargeDictionary",
-                                 {"--dict", "@big", "kissa"},
-                                 1,
-                                 "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n"}),
+    ::testing::Values(
+        MemoryCase{"LongSearch",
+                   {"--count", "--min-len", "1", "--max-words", "36", "suomenkielinenanagrammigeneraattori"},
+                   0,
+                   "",
+                   true},
+        MemoryCase{
+            "ManyRows", {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"}, 0, "", true},
+        MemoryCase{"BestFirstKeepingEveryRow",
+                   {"--order", "best", "--limit", "0", "--max-words", "3", "--threads", "1",
+                    "suomen tasavallan presidentti"},
+                   1,
+                   "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n",
+                   true},
+        MemoryCase{"LargeDictionary",
+                   {"--dict", "@big", "kissa"},
+                   1,
+                   "suuri.dic: Muisti loppui kesken sanastoa luettaessa.\n",
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A search that takes minutes on the default dictionary, stopped by Ctrl-C:
@@ -575,6 +641,109 @@ TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
 
 INSTANTIATE_TEST_SUITE_P(Stderr, CliInterruptTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Terminal" : "File"; });
+
+// Ctrl-C before the run, while the dictionary is read on a first start (no
+// cache yet: a good part of a second on the default dictionary) stops the
+// run at its first pump, with the summary; SIGTERM, as `timeout` sends it,
+// likewise. The parent may have left Ctrl-C ignored, as a shell does for a
+// background job, or the signal blocked and already waiting, which makes the
+// moment of its coming exact.
+enum class EarlySignal { WaitingAtTheStart, WhileTheDictionaryLoads };
+
+struct EarlyCase {
+  const char* name;
+  int signal;
+  EarlySignal when;
+  int status;
+};
+void PrintTo(const EarlyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliEarlyInterruptTest : public CliTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+// Whether process `pid` has a file open whose path ends in `name`.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.ends_with(name)) return true;
+  }
+  return false;
+}
+
+TEST_P(CliEarlyInterruptTest, StopsTheRunWithTheSummary) {
+  const EarlyCase& c = GetParam();
+  const EarlySignal when = c.when;
+  // Seconds on one thread to its end.
+  const std::vector<std::string> args{KL_CLI_PATH,   "--threads", "1",
+                                      "--count",     "--limit",   "0",
+                                      "--max-words", "3",         "suomen tasavallan presidentti"};
+  std::vector<char*> argv;
+  std::vector<std::string> all = args;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"XDG_CACHE_HOME=" + (dir_.Path() / "cache").string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_CACHE_HOME=")) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string errPath = (dir_.Path() / "err.txt").string();
+  const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(errFd, 0);
+  ASSERT_GE(nullFd, 0);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    ::dup2(nullFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+    if (when == EarlySignal::WaitingAtTheStart) {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, c.signal);
+      ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+      ::kill(::getpid(), c.signal);  // waits, blocked, through exec
+    } else if (c.signal == SIGINT) {
+      ::signal(SIGINT, SIG_IGN);
+    }
+    ::execve(args[0].c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(errFd);
+  ::close(nullFd);
+  int wstatus = 0;
+  bool ended = false;
+  if (when == EarlySignal::WhileTheDictionaryLoads) {
+    // The dictionary is open from before its first byte is read until its
+    // cache is written; the cache's folder stays once that has begun.
+    const std::filesystem::path cache = dir_.Path() / "cache" / "kirjainlaari";
+    while (!HasOpen(pid, "/suomi.dic") && !std::filesystem::exists(cache) &&
+           !(ended = ::waitpid(pid, &wstatus, WNOHANG) == pid))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!ended) ::kill(pid, c.signal);
+  }
+  if (!ended) {
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  }
+  const Outcome r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, "", ReadAll(errPath)};
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex(kSummary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliEarlyInterruptTest,
+    ::testing::Values(EarlyCase{"WaitingAtTheStart", SIGINT, EarlySignal::WaitingAtTheStart, 130},
+                      EarlyCase{"WhileTheDictionaryLoads", SIGINT, EarlySignal::WhileTheDictionaryLoads, 130},
+                      EarlyCase{"TermWaitingAtTheStart", SIGTERM, EarlySignal::WaitingAtTheStart, 143},
+                      EarlyCase{"TermWhileTheDictionaryLoads", SIGTERM, EarlySignal::WhileTheDictionaryLoads,
+                                143}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpGoesToStdout) {
   const Outcome r = Run({"--help"});
