@@ -40,8 +40,10 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   registry.OpenKey(kSettingsKey, true);
   Settings s = DefaultSettings();
   bool anyNumber = false;
+  // A missing text keeps its default, as one that cannot be read does; an
+  // empty one stored (a name cleared in the settings dialog) is kept empty.
   auto text = [&registry](const char* name, std::string& field) {
-    if (auto v = registry.ReadString(name)) field = *v;
+    if (auto v = registry.ReadString(name); v && (!v->empty() || !registry.IsMissing(name))) field = *v;
   };
   auto integer = [&](const char* name, std::int32_t& field) {
     if (auto v = registry.ReadInteger(name)) {
@@ -64,7 +66,7 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   integer("PrintFontSize", s.PrintFontSize);
   flag("Toista", s.Toista);
   flag("Vihjeet", s.Vihjeet);
-  // Missing texts read as empty: without any number there is no store to take them from.
+  // Without any number there is no store to take the texts from either.
   if (!anyNumber) s = DefaultSettings();
   // The result order came after the nine: missing, or a value it never had, is the found order.
   if (auto v = registry.ReadInteger("Jarjestys")) s.Jarjestys = *v == 1 ? 1 : 0;

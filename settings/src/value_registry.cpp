@@ -22,6 +22,11 @@ std::optional<std::string> ValueRegistry::ReadString(const std::string& name) {
   return std::string(value.Data.begin(), end);
 }
 
+bool ValueRegistry::IsMissing(const std::string& name) {
+  RegistryValue value;
+  return Find(name, value) == Lookup::Missing;
+}
+
 RegistryValue DwordValue(std::int32_t number) {
   auto bits = static_cast<std::uint32_t>(number);
   return {kRegDword,

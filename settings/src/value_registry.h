@@ -17,6 +17,7 @@ std::optional<std::int32_t> DwordOf(const RegistryValue& value);
 class ValueRegistry : public Registry {
 public:
   std::optional<std::string> ReadString(const std::string& name) final;
+  bool IsMissing(const std::string& name) final;
   std::optional<std::int32_t> ReadInteger(const std::string& name) final;
   bool WriteString(const std::string& name, const std::string& text) final;
   bool WriteInteger(const std::string& name, std::int32_t value) final;

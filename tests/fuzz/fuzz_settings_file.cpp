@@ -48,9 +48,9 @@ std::string Read(const fs::path& path) {
 constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\KirjainLaari";
 
 // What the nine values of the file should load as, by the store's rules: a
-// value that cannot be read (of another type, or on a damaged line) takes its
-// default, a missing text is empty, and without any number all nine take
-// their defaults.
+// value that cannot be read (of another type, or on a damaged line) or is
+// missing takes its default, a text stored empty is empty, and without any
+// number all nine take their defaults.
 kl::Settings Expected(const kl::RegFileReading& reading) {
   const kl::Settings d = kl::DefaultSettings();
   kl::RegFile file = reading.File;
@@ -62,16 +62,10 @@ kl::Settings Expected(const kl::RegFileReading& reading) {
     }
     return nullptr;
   };
-  auto damaged = [&](const char* name) {
-    for (const auto& [k, n] : reading.Damage.Values) {
-      if (kl::RegFile::SameName(k, kKey) && kl::RegFile::SameName(n, name)) return true;
-    }
-    return false;
-  };
   bool anyNumber = false;
   auto text_ = [&](const char* name, const std::string& otherwise) {
     const auto* v = find(name);
-    if (!v) return damaged(name) ? otherwise : std::string();
+    if (!v) return otherwise;
     if (v->Data.empty()) return std::string();
     if (v->Type != kl::kRegSz && v->Type != kl::kRegExpandSz) return otherwise;
     auto end = std::find(v->Data.begin(), v->Data.end(), std::uint8_t{0});

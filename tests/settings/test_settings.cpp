@@ -127,12 +127,15 @@ std::vector<StoreCase> Cases() {
        FullWith([&](Settings& s) { s.PrintFontSize = d.PrintFontSize; })},
       {"SanastoAsDwordTakesItsDefault", true, false, With(kFull, "Sanasto", Dword(1)),
        FullWith([&](Settings& s) { s.Sanasto = d.Sanasto; })},
-      {"SanastoMissingGivesEmptyName", true, false, With(kFull, "Sanasto", std::nullopt),
+      // A missing text takes its default as well; one stored empty stays empty.
+      {"SanastoMissingTakesItsDefault", true, false, With(kFull, "Sanasto", std::nullopt),
+       FullWith([&](Settings& s) { s.Sanasto = d.Sanasto; })},
+      {"SanastoStoredEmptyStaysEmpty", true, false, With(kFull, "Sanasto", Text("")),
        FullWith([](Settings& s) { s.Sanasto.clear(); })},
-      {"FontAndPrintFontMissing", true, false,
-       With(With(kFull, "Font", std::nullopt), "PrintFont", std::nullopt), FullWith([](Settings& s) {
-         s.Font.clear();
-         s.PrintFont.clear();
+      {"FontAndPrintFontMissingTakeTheirDefaults", true, false,
+       With(With(kFull, "Font", std::nullopt), "PrintFont", std::nullopt), FullWith([&](Settings& s) {
+         s.Font = d.Font;
+         s.PrintFont = d.PrintFont;
        })},
       {"SanastoExpandSzTakenLiterally", true, false,
        With(kFull, "Sanasto", Text("%APPDATA%\\suomi.dic", kRegExpandSz)),
@@ -261,6 +264,7 @@ public:
   explicit RefusingRegistry(std::string refuse) : refuse_(std::move(refuse)) {}
   bool OpenKey(const std::string&, bool) override { return open_ = true; }
   std::optional<std::string> ReadString(const std::string&) override { return std::nullopt; }
+  bool IsMissing(const std::string&) override { return false; }
   std::optional<std::int32_t> ReadInteger(const std::string&) override { return std::nullopt; }
   bool WriteString(const std::string& name, const std::string&) override { return Write(name); }
   bool WriteInteger(const std::string& name, std::int32_t) override { return Write(name); }

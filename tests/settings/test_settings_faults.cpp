@@ -246,14 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return bytes;
                    },
                    false, AllDefaults},
-        // The values after the cut are missing: numbers take their defaults, texts are empty.
+        // The values after the cut are missing and take their defaults.
         DamageCase{"CutInsideAText", [](const std::string& w) { return w.substr(0, w.find("Verdana") + 3); },
                    false,
                    [](Settings& s) {
                      const Settings d = DefaultSettings();
                      s.Font = d.Font;
                      s.FontSize = d.FontSize;
-                     s.PrintFont.clear();
+                     s.PrintFont = d.PrintFont;
                      s.PrintFontSize = d.PrintFontSize;
                      s.Toista = d.Toista;
                      s.Vihjeet = d.Vihjeet;
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Settings& s) {
                      const Settings d = DefaultSettings();
                      s.FontSize = d.FontSize;
-                     s.PrintFont.clear();
+                     s.PrintFont = d.PrintFont;
                      s.PrintFontSize = d.PrintFontSize;
                      s.Toista = d.Toista;
                      s.Vihjeet = d.Vihjeet;

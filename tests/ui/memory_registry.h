@@ -27,6 +27,7 @@ public:
     if (auto* text = std::get_if<std::string>(&it->second)) return *text;
     return std::nullopt;
   }
+  bool IsMissing(const std::string& name) override { return !values.contains(name); }
   std::optional<std::int32_t> ReadInteger(const std::string& name) override {
     auto it = values.find(name);
     if (it == values.end()) return std::nullopt;

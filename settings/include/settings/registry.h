@@ -46,6 +46,10 @@ public:
   /// REG_EXPAND_SZ (taken literally) give the text up to the first zero byte;
   /// any other type is a failure (nullopt).
   virtual std::optional<std::string> ReadString(const std::string& name) = 0;
+  /// True when the open key holds no value named `name`: a value of any type
+  /// or size, or one on a damaged line, is there. So a missing text can be
+  /// told from an empty one.
+  virtual bool IsMissing(const std::string& name) = 0;
   /// The value must exist, be a REG_DWORD and hold at most 4 bytes; else nullopt.
   virtual std::optional<std::int32_t> ReadInteger(const std::string& name) = 0;
   /// ReadInteger(name) != 0.

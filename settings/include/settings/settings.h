@@ -74,10 +74,11 @@ struct SaveOptions {
   std::function<void()> WhileWaiting;
 };
 
-/// Reads the nine values, and `Jarjestys` and `Nimet`. A value that cannot be read takes its default and
-/// costs nothing else; a missing text is empty, except when the store holds
-/// none of the integer values (nothing usable was ever stored, as at the first
-/// start), which gives all nine defaults. Never fails.
+/// Reads the nine values, and `Jarjestys` and `Nimet`. A value that cannot be
+/// read, or is missing, takes its default and costs nothing else (a text
+/// stored empty stays empty); a store that holds none of the integer values
+/// (nothing usable was ever stored, as at the first start) gives all nine
+/// defaults. Never fails.
 SettingsLoad LoadSettings(Settings& settings, Registry& registry);
 
 /// Writes the nine values in order, then `Jarjestys` and `Nimet`, and `options.Alongside`'s, as one change
