@@ -4,7 +4,8 @@
 # window manager leave the window where it was put; closing during a run that
 # has found nothing ends the program without a message; SIGTERM and SIGINT end
 # it as a close does, saving, also during a run; and a second signal ends a
-# program whose save was refused. Needs build/bin/kirjainlaari (scripts/test.sh
+# program whose save was refused, and SIGTERM while start-up shows a message
+# box ends it so too. Needs build/bin/kirjainlaari (scripts/test.sh
 # builds it first).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -174,4 +175,31 @@ wait_end 5 || fail "a second SIGTERM did not end the program"
 rm "$config/KirjainLaari"
 mv "$config/KirjainLaari.away" "$config/KirjainLaari"
 echo "a refused save: the second SIGTERM ended the program at once"
+
+# 5. SIGTERM while start-up shows its message box (a damaged settings line,
+# and a dictionary that is missing, whose box must not follow): the program
+# ends as a close does, the start counted and saved.
+before=$(starts)
+sed -i "s|^\"Sanasto\"=.*|\"Sanasto\"=\"puuttuu.dic\"\r|" "$registry"
+printf '"Vahingoittunut"=dword:zz\r\n' >>"$registry"
+"$bin" >/dev/null 2>&1 &
+pid=$!
+# The box is the framed one of the program's windows named so (the start-up
+# picture has no frame, and the main window is not shown before the box closes).
+box=
+for _ in $(seq 1 100); do
+  for id in $(xdotool search --onlyvisible --pid "$pid" --name '^Kirjainlaari$' 2>/dev/null); do
+    xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9]' && box=$id
+  done
+  [[ -n $box ]] && break
+  sleep 0.1
+done
+[[ -n $box ]] || fail "no start-up message box"
+sleep 0.3
+kill -TERM "$pid"
+wait_end 15 || fail "SIGTERM during the start-up's message box did not end the program"
+((status == 0)) || fail "SIGTERM during the start-up's message box: exit status $status"
+[[ $(starts) == $((before + 1)) ]] || fail "SIGTERM during the start-up's message box did not save"
+[[ $(stored Visible) == 0 ]] || fail "SIGTERM during the start-up's message box did not run the close"
+echo "SIGTERM during start-up's message box: ended as a close, saved"
 echo "window manager stage: $((SECONDS - start)) s"

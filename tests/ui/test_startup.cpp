@@ -243,6 +243,65 @@ private slots:
 #endif
   }
 
+  // SIGTERM or SIGINT while start-up shows a box (here a damaged settings
+  // line): the box closes, the next one (a missing dictionary) is not shown,
+  // and once started the window closes and saves as a close does.
+  void endAsClosedDuringStartUpBox() {
+#ifdef _WIN32
+    QSKIP("the settings live in the registry, not in a file");
+#else
+    Settings stored = test::SettingsFolder::Stored();
+    stored.Sanasto = "ei_ole.dic";
+    test::SettingsFolder::Store(stored);
+    const QString file = folder_->KeyFolder() + u"/registry.reg"_s;
+    QByteArray text = test::ReadFile(file);
+    text.replace("\"Font\"=\"", "\"Font\"=\"a\r\nb");
+    QVERIFY(test::WriteFile(file, text));
+    SetMessageHook([](const MessageRecord& record) {
+      test::RecordMessage(record);
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<TMainForm*>(window)) return form->EndAsClosed();
+      }
+    });
+    auto form = test::StartProgram();
+    SetMessageHook(&test::RecordMessage);
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    QVERIFY(test::Messages()[0].text.contains(file));
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(form->SettingsDialogReleased());
+    QCOMPARE(test::SettingsFolder::Stored().Kaynnistykset, stored.Kaynnistykset + 1);
+    QCOMPARE(test::Messages().size(), std::size_t{1});
+    Settings back = test::SettingsFolder::Stored();
+    back.Sanasto = "suomi.dic";
+    test::SettingsFolder::Store(back);
+#endif
+  }
+
+  // A settings file without the dictionary's line starts with the default
+  // dictionary and stores its name back.
+  void settingsFileWithoutSanastoLine() {
+#ifdef _WIN32
+    QSKIP("the settings live in the registry, not in a file");
+#else
+    const QString file = folder_->KeyFolder() + u"/registry.reg"_s;
+    {
+      auto first = test::StartProgram();
+      QVERIFY(first->close());
+    }
+    QByteArray text = test::ReadFile(file);
+    const qsizetype at = text.indexOf("\"Sanasto\"=");
+    QVERIFY(at >= 0);
+    text.remove(at, text.indexOf("\r\n", at) + 2 - at);
+    QVERIFY(test::WriteFile(file, text));
+    test::Messages().clear();
+    auto form = test::StartProgram();
+    QVERIFY(test::Messages().empty());
+    QVERIFY(form->WordEngine().WordCount() > 0);
+    QVERIFY(form->close());
+    QCOMPARE(test::SettingsFolder::StoredText("Sanasto"), std::string("suomi.dic"));
+#endif
+  }
+
   void settingsLockHeldElsewhereKeepsTheWindowOpen() {
 #ifdef _WIN32
     QSKIP("the registry has no lock file");

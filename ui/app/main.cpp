@@ -16,6 +16,16 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral(KL_APP_ID));
 #endif
 
+  // Before the window's start-up, whose message boxes (a damaged settings
+  // file, a missing dictionary) wait for the user: a signal then ends the
+  // program as a close does, not by its default action. The window is found
+  // when the signal is handled, which is only ever inside its start-up or later.
+  // The close releases windows, so the list is not walked on after it.
+  kl::HandleEndSignals(&app, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* form = qobject_cast<kl::TMainForm*>(window)) return form->EndAsClosed();
+    }
+  });
   kl::TMainForm MainForm(kl::CreateUserRegistry(), kl::ProgramFolder());
 #if QT_CONFIG(sessionmanager)
   // The query before a log-off or shutdown.
@@ -24,7 +34,6 @@ int main(int argc, char* argv[]) {
                      if (!MainForm.CommitData() && manager.allowsInteraction()) manager.cancel();
                    });
 #endif
-  kl::HandleEndSignals(&MainForm, [&MainForm] { MainForm.EndAsClosed(); });
   MainForm.show();
   MainForm.CreateFormAbout();
   return app.exec();

@@ -130,7 +130,12 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
   limits_ = std::make_unique<Limits>(*this);
   BuildLayout();
   ConnectCommands();
+  starting_ = true;
   FormCreate();
+  starting_ = false;
+  // An end asked for during start-up (a signal while a message box was up):
+  // the close runs once the event loop does, with the start counted.
+  if (endAfterStart_) QMetaObject::invokeMethod(this, &TMainForm::EndAsClosed, Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm() {
@@ -377,7 +382,7 @@ void TMainForm::FormCreate() {
   formAsetukset_ = new TFormAsetukset(this, settings_, *this);
   const SettingsLoad load = LoadSettings(settings_, *registry_);
   storedCounters_ = load.Counters;
-  if (!load.Problem.empty()) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
+  if (!load.Problem.empty() && !endAfterStart_) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
   (settings_.Jarjestys == SettingFromResultOrder(ResultOrder::Best) ? ParhaatEnsin1 : Loytojarjestys1)
       ->setChecked(true);
   run_->SetCommonness(&commonness_);
@@ -583,14 +588,14 @@ void TMainForm::SetTotalLabel(const std::string& text) {
 // back at 0 before "0 anagrammia ..."). A run ended by a close or by
 // "&Lopeta" shows none: the program is ending, and a box would hold it open.
 void TMainForm::ShowPlainMessage(const std::string& text) {
-  if (terminating_) return;
+  if (terminating_ || endAfterStart_) return;
   searching_ = false;  // (the run's own end texts from here on)
   FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
-  if (terminating_) return;
+  if (terminating_ || endAfterStart_) return;
   searching_ = false;
   FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
@@ -628,7 +633,7 @@ void TMainForm::LoadWords() {
     // The words read before the failure stay, and start-up goes on with them.
     QString text = FromAnsi(error->Text);
     if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
-    ShowStandardError(MessageParent(), text);
+    if (!endAfterStart_) ShowStandardError(MessageParent(), text);
   }
 }
 
@@ -961,6 +966,13 @@ void TMainForm::EndAsClosed() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window != this && window->isVisible() && window->isModal()) window->close();
   }
+  if (starting_) {
+    // Inside start-up's message box: start-up goes on without further boxes,
+    // and the close follows it.
+    endAfterStart_ = true;
+    return;
+  }
+  endAfterStart_ = false;
   close();
 }
 

@@ -153,7 +153,9 @@ public:
   /// A request from outside to end the program as closing the window does
   /// (SIGTERM, SIGINT): open dialogs and message boxes are closed, the close
   /// query runs (during a run, once the run has stopped) and, once the close
-  /// is granted, the program ends. A refused save keeps it running.
+  /// is granted, the program ends. A refused save keeps it running. During
+  /// start-up (a message box of FormCreate) the box is closed, start-up goes
+  /// on without showing more, and the close follows from the event loop.
   void EndAsClosed();
 
   /// The About dialog, created hidden right after the window is shown.
@@ -242,6 +244,8 @@ private:
   bool inCloseQuery_ = false;
   bool quitRequested_ = false;  // "&Lopeta"
   bool endWhenClosed_ = false;  // EndAsClosed
+  bool starting_ = false;       // FormCreate is under way
+  bool endAfterStart_ = false;  // EndAsClosed during FormCreate
   bool placementSaved_ = false;
   bool placementRestored_ = false;
 
