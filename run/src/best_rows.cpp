@@ -1,29 +1,123 @@
-// The bounded keeper of a best-first run's rows (see best_rows.h).
+// The keeper of a best-first run's rows (see best_rows.h).
 
 #include "best_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kl {
+
+// The rows of one score, in the found order, in pieces that grow from a few
+// hundred bytes (most scores have few rows) to 64 KiB (no row waits for a
+// large copy, and a list wastes at most its last piece's room).
+class BestRows::List {
+public:
+  void Add(std::span<const std::int32_t> words) {
+    std::size_t shared = 0;
+    while (shared < words.size() && shared < last_.size() && words[shared] == last_[shared]) ++shared;
+    const std::size_t rest = words.size() - shared;
+    // At most a header of 1 + 2 × 5 bytes and 5 a number.
+    Room(11 + 5 * rest);
+    std::uint8_t* out = pieces_.back().get() + used_;
+    if (shared < 15 && rest < 16) {
+      *out++ = static_cast<std::uint8_t>(shared << 4 | rest);
+    } else {
+      *out++ = 0xFF;
+      out = Put(out, shared);
+      out = Put(out, rest);
+    }
+    for (std::size_t i = shared; i < words.size(); ++i) out = Put(out, static_cast<std::uint32_t>(words[i]));
+    used_ = static_cast<std::size_t>(out - pieces_.back().get());
+    last_.assign(words.begin(), words.end());
+  }
+
+  /// `row` with each row's words, in the order added.
+  void ForEach(const std::function<void(std::span<const std::int32_t>)>& row) const {
+    std::vector<std::int32_t> words;
+    for (std::size_t p = 0; p < pieces_.size(); ++p) {
+      const std::uint8_t* in = pieces_[p].get();
+      const std::uint8_t* const end = in + (p + 1 == pieces_.size() ? used_ : ends_[p]);
+      while (in < end) {
+        std::size_t shared = *in >> 4;
+        std::size_t rest = *in & 15;
+        if (*in++ == 0xFF) {
+          shared = Get(in);
+          rest = Get(in);
+        }
+        words.resize(shared + rest);
+        for (std::size_t i = shared; i < words.size(); ++i) words[i] = static_cast<std::int32_t>(Get(in));
+        row(words);
+      }
+    }
+  }
+
+private:
+  static std::uint8_t* Put(std::uint8_t* out, std::size_t value) {
+    while (value >= 0x80) {
+      *out++ = static_cast<std::uint8_t>(value | 0x80);
+      value >>= 7;
+    }
+    *out++ = static_cast<std::uint8_t>(value);
+    return out;
+  }
+  static std::size_t Get(const std::uint8_t*& in) {
+    std::size_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t byte = *in++;
+      value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      if (byte < 0x80) return value;
+    }
+  }
+  void Room(std::size_t bytes) {
+    if (!pieces_.empty() && used_ + bytes <= size_) return;
+    if (!pieces_.empty()) ends_.push_back(used_);
+    size_ = std::max(bytes, std::min<std::size_t>(size_ == 0 ? 256 : 2 * size_, std::size_t{1} << 16));
+    pieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size_));
+    used_ = 0;
+  }
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> pieces_;
+  std::vector<std::size_t> ends_;  // the bytes used of each piece but the last
+  std::size_t size_ = 0;           // of the last piece
+  std::size_t used_ = 0;           // of the last piece
+  std::vector<std::int32_t> last_;
+};
 
 BestRows::BestRows(std::size_t capacity) : capacity_(capacity) {
   if (capacity_ > 0) rows_.reserve(std::min<std::size_t>(2 * capacity_, std::size_t{1} << 17));
 }
 
-void BestRows::Add(std::int32_t score, std::int64_t found, const std::string_view* parts, std::size_t count) {
-  const std::size_t offset = texts_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) texts_ += ' ';
-    texts_.append(parts[i].data(), parts[i].size());
+BestRows::~BestRows() = default;
+
+void BestRows::Add(std::int32_t score, std::int64_t found, std::span<const std::int32_t> words) {
+  if (capacity_ == 0) {
+    ListOf(score).Add(words);
+    ++all_;
+    return;
   }
-  const Record record{score, static_cast<std::uint32_t>(texts_.size() - offset), found, offset};
-  liveBytes_ += record.Length;
+  const Record record{score, static_cast<std::uint32_t>(words.size()), found, words_.size()};
+  words_.insert(words_.end(), words.begin(), words.end());
+  liveWords_ += record.Length;
   rows_.push_back(record);
-  if (capacity_ > 0) {
-    Count(score);
-    if (rows_.size() >= 2 * capacity_) Select();
+  Count(score);
+  if (rows_.size() >= 2 * capacity_) Select();
+}
+
+BestRows::List& BestRows::ListOf(std::int32_t score) {
+  const auto make = [this] {
+    lists_.push_back(std::make_unique<List>());
+    return lists_.size() - 1;
+  };
+  if (score < kLowest || score > kHighest) {
+    const auto [at, added] = listOfRare_.try_emplace(score, 0);
+    if (added) at->second = make();
+    return *lists_[at->second];
   }
+  if (listAt_.empty()) listAt_.assign(static_cast<std::size_t>(kHighest - kLowest) + 1, 0);
+  std::int32_t& at = listAt_[static_cast<std::size_t>(score - kLowest)];
+  if (at == 0) at = static_cast<std::int32_t>(make()) + 1;
+  return *lists_[static_cast<std::size_t>(at - 1)];
 }
 
 void BestRows::Count(std::int32_t score) {
@@ -59,21 +153,22 @@ void BestRows::Select() {
   std::nth_element(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(capacity_ - 1), rows_.end(),
                    Better);
   for (auto it = rows_.begin() + static_cast<std::ptrdiff_t>(capacity_); it != rows_.end(); ++it)
-    liveBytes_ -= it->Length;
+    liveWords_ -= it->Length;
   rows_.resize(capacity_);
-  // The texts of dropped rows stay in the buffer until they are most of it.
-  if (texts_.size() > 4 * liveBytes_ + (std::size_t{1} << 20)) Compact();
+  // The numbers of dropped rows stay in the buffer until they are most of it.
+  if (words_.size() > 4 * liveWords_ + (std::size_t{1} << 18)) Compact();
 }
 
 void BestRows::Compact() {
-  std::string kept;
-  kept.reserve(2 * liveBytes_);
+  std::vector<std::int32_t> kept;
+  kept.reserve(2 * liveWords_);
   for (Record& r : rows_) {
     const std::size_t offset = kept.size();
-    kept.append(texts_, r.Offset, r.Length);
+    kept.insert(kept.end(), words_.begin() + static_cast<std::ptrdiff_t>(r.Offset),
+                words_.begin() + static_cast<std::ptrdiff_t>(r.Offset + r.Length));
     r.Offset = offset;
   }
-  texts_.swap(kept);
+  words_.swap(kept);
 }
 
 void BestRows::Finish() {
@@ -82,23 +177,21 @@ void BestRows::Finish() {
     std::sort(rows_.begin(), rows_.end(), Better);
     return;
   }
-  if (rows_.empty()) return;
-  // The rows are in the found order: a stable sort by score alone is the order.
-  const auto [low, high] = std::minmax_element(
-      rows_.begin(), rows_.end(), [](const Record& a, const Record& b) { return a.Score < b.Score; });
-  const std::int64_t range = std::int64_t{high->Score} - low->Score + 1;
-  if (range > std::int64_t{1} << 22) {
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const Record& a, const Record& b) { return a.Score > b.Score; });
+  order_.clear();
+  for (std::size_t i = 0; i < listAt_.size(); ++i) {
+    if (listAt_[i] != 0)
+      order_.emplace_back(static_cast<std::int32_t>(i) + kLowest, static_cast<std::size_t>(listAt_[i] - 1));
+  }
+  for (const auto& [score, list] : listOfRare_) order_.emplace_back(score, list);
+  std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+void BestRows::ForEach(const std::function<void(std::span<const std::int32_t>)>& row) const {
+  if (capacity_ > 0) {
+    for (const Record& r : rows_) row(std::span(words_).subspan(r.Offset, r.Length));
     return;
   }
-  const std::int32_t top = high->Score;
-  std::vector<std::size_t> start(static_cast<std::size_t>(range) + 1, 0);
-  for (const Record& r : rows_) ++start[static_cast<std::size_t>(top - r.Score) + 1];
-  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<Record> sorted(rows_.size());
-  for (const Record& r : rows_) sorted[start[static_cast<std::size_t>(top - r.Score)]++] = r;
-  rows_.swap(sorted);
+  for (const auto& [score, list] : order_) lists_[list]->ForEach(row);
 }
 
 }  // namespace kl

@@ -1,66 +1,43 @@
-// The per-run table of the candidates' scores (see candidate_scores.h).
+// The candidates of a best-first run by number (see candidate_scores.h).
 
 #include "candidate_scores.h"
-
-#include <algorithm>
-#include <limits>
 
 namespace kl {
 
 void CandidateScores::Add(std::string_view word, WordScore score) {
-  pending_.emplace_back(word, score);
+  scores_.push_back(score);
+  texts_.append(word);
+  starts_.push_back(texts_.size());
 }
 
-void CandidateScores::Seal() {
-  // At most three slots in four taken: a look-up mostly ends at its first slot.
-  std::size_t size = 16;
-  int bits = 4;
-  while (4 * pending_.size() > 3 * size) {
-    size *= 2;
-    ++bits;
+void CandidateScores::SetRowText(const std::vector<std::string>& pinned, bool orderWordSets) {
+  prefix_.clear();
+  for (const std::string& w : pinned) {
+    prefix_ += w;
+    prefix_ += ' ';
   }
-  slots_.assign(size, Slot{});
-  mask_ = size - 1;
-  shift_ = 64 - bits;
-  // The bounds: about a candidate a bucket, a byte each, in at most 8 KiB (a
-  // part of the core's nearest cache that the search leaves them); a bucket
-  // without one keeps the largest value a word gets.
-  int boundBits = 8;
-  while (boundBits < 13 && (std::size_t{1} << boundBits) < pending_.size()) ++boundBits;
-  constexpr std::int8_t kNone = std::numeric_limits<std::int8_t>::min();
-  bounds_.assign(std::size_t{1} << boundBits, kNone);
-  boundShift_ = 64 - boundBits;
-  rests_.clear();
-  for (const auto& entry : pending_) {
-    // (Named, not bound: a lambda below uses the word.)
-    const auto& word = entry.first;
-    const auto& score = entry.second;
-    if (word.empty()) continue;
-    const WordKey key = WordKey::Of(word.data(), word.size());
-    auto i = static_cast<std::size_t>(key.Hash() >> shift_);
-    // The same word again takes its earlier slot.
-    const auto same = [&](const Slot& s) {
-      return s.A == key.A && s.B == key.B && s.Length == key.Length &&
-             (word.size() <= 16 || rests_.compare(s.Rest, word.size() - 16, word.substr(16)) == 0);
-    };
-    while (slots_[i].Length != 0 && !same(slots_[i])) i = (i + 1) & mask_;
-    Slot& s = slots_[i];
-    if (s.Length == 0 && word.size() > 16) {
-      s.Rest = static_cast<std::uint32_t>(rests_.size());
-      rests_.append(word.substr(16));
+  orderWordSets_ = orderWordSets;
+}
+
+std::string_view CandidateScores::RowText(std::span<const std::int32_t> words, bool ordered) {
+  if (ordered && orderWordSets_ && words.size() > 1) {
+    // A stable insertion sort by the words' places: a handful of words,
+    // mostly in order already.
+    order_.assign(words.begin(), words.end());
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+      for (std::size_t j = i; j > 0 && Of(order_[j]).Place < Of(order_[j - 1]).Place; --j)
+        std::swap(order_[j], order_[j - 1]);
     }
-    s.A = key.A;
-    s.B = key.B;
-    s.Length = key.Length;
-    s.Score = score;
-    std::int8_t& bound = bounds_[static_cast<std::size_t>(key.Hash() >> boundShift_)];
-    bound = std::max(bound, BoundOf(score.Value));
+    words = order_;
   }
-  for (std::int8_t& bound : bounds_) {
-    if (bound == kNone) bound = BoundOf(kMaxValue);
+  row_.assign(prefix_);
+  for (const std::int32_t w : words) {
+    row_.append(Word(w));
+    row_ += ' ';
   }
-  pending_.clear();
-  pending_.shrink_to_fit();
+  // The pinned words alone, when they take every letter, end with a space too.
+  if (!row_.empty()) row_.pop_back();
+  return row_;
 }
 
 }  // namespace kl

@@ -10,11 +10,13 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "best_rows.h"
+#include "candidate_scores.h"
 #include "count_all.h"
 #include "engine/cp1252.h"
 #include "engine/engine.h"
@@ -398,6 +400,7 @@ struct GenerationRun::State {
   // The best rows of a best-first run, kept here so that a run that runs out
   // of memory can still show them.
   std::unique_ptr<BestRows> Best;
+  std::unique_ptr<CandidateScores> BestCandidates;  // their words' scores and texts
 
   void ReadLimits();
   void ShowBestRows();
@@ -464,22 +467,24 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     SteeringOptions options;
     options.Pinned = RunPinned;
     options.Best = best;
-    options.OrderWordSets = best && !settings.Toista;
     options.LiveRows = LiveRows;
     options.ResultLimit = ResultLimit;
     options.VisitBound = VisitBound;
-    std::optional<LineScorer> scorer;
-    CandidateScores candidateScores;
+    std::vector<WordScore> pinnedScores;
     if (best) {
-      scorer.emplace(SourceText, Commonness);
+      const LineScorer scorer(SourceText, Commonness);
+      for (const std::string& w : RunPinned) pinnedScores.push_back(scorer.Word(w));
+      BestCandidates = std::make_unique<CandidateScores>();
       for (std::int32_t i = 0; i < CandidateCount; ++i) {
         const std::string_view w = engine.CandidateWord(i);
-        candidateScores.Add(w, scorer->Word(w));
+        BestCandidates->Add(w, scorer.Word(w));
       }
-      candidateScores.Seal();
-      Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));
+      BestCandidates->SetRowText(RunPinned, !settings.Toista);
+      // A window that reads no row (a count) is shown none: none is kept.
+      if (window.ReadsRowTexts())
+        Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));
     }
-    SteeringSink sink(windowSink, window, options, scorer ? &*scorer : nullptr, &candidateScores, Best.get());
+    SteeringSink sink(windowSink, window, options, pinnedScores, BestCandidates.get(), Best.get());
     if (pinnedAlone) {
       if (!nothing && sink.OnFirstLevelCandidate(0)) sink.OnAnagram(1, {});
     } else if (!nothing) {
@@ -487,7 +492,15 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     }
     VisitedCount = sink.Visited();
     AnagramCount = VisitedCount;
-    if (best) ShowBestRows();
+    if (best) {
+      if (Best) {
+        ShowBestRows();
+      } else {
+        // As many as would be shown: the best ResultLimit.
+        if (ResultLimit > 0) AnagramCount = std::min<std::int64_t>(AnagramCount, ResultLimit);
+        BestCandidates.reset();
+      }
+    }
   }
   ResultCount = Saturate(AnagramCount);
   // Read before the end steps, which pump no events.
@@ -543,10 +556,13 @@ void GenerationRun::State::ShowBestRows() {
   // No rows: the list keeps its one empty row, as in the found order.
   if (Best->Size() > 0) {
     window.SetResultRowCount(ResultCount);
-    for (std::size_t i = 0; i < Best->Size(); ++i)
-      window.SetResultCell(static_cast<std::int32_t>(i), Best->Row(i));
+    std::int64_t row = 0;
+    Best->ForEach([&](std::span<const std::int32_t> words) {
+      window.SetResultCell(Saturate(row++), BestCandidates->RowText(words, true));
+    });
   }
   Best.reset();
+  BestCandidates.reset();
 }
 
 void GenerationRun::State::FinishRun() {
@@ -576,6 +592,7 @@ void GenerationRun::State::FinishAfterMemoryRanOut() {
     } catch (const std::bad_alloc&) {
       // The sort's buffer did not fit: the rows found as shown stay.
       Best.reset();
+      BestCandidates.reset();
     }
   }
   FinishRun();
@@ -616,6 +633,7 @@ RunOutcome GenerationRun::btOKClick() {
   s.Total.reset();
   s.StoppedTotal.reset();
   s.Best.reset();
+  s.BestCandidates.reset();
 
   struct RunningFlag {
     bool& flag;

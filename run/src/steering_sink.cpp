@@ -4,31 +4,24 @@
 #include "steering_sink.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 
+#include "run/rank.h"
 #include "run/window_operations.h"
 
 namespace kl {
 
 SteeringSink::SteeringSink(SearchSink& inner, WindowOperations& window, const SteeringOptions& options,
-                           const LineScorer* scorer, const CandidateScores* candidateScores, BestRows* best)
-    : inner_(inner),
-      window_(window),
-      options_(options),
-      scorer_(scorer),
-      candidateScores_(candidateScores),
-      best_(best) {
+                           const std::vector<WordScore>& pinnedScores, CandidateScores* candidates,
+                           BestRows* best)
+    : inner_(inner), window_(window), options_(options), candidates_(candidates), best_(best) {
   for (const std::string& w : options_.Pinned) {
     prefix_ += w;
     prefix_ += ' ';
-    if (scorer_ != nullptr) words_.push_back(scorer_->Word(w));
   }
-  for (const WordScore& w : words_) {
+  for (const WordScore& w : pinnedScores) {
     pinnedWeakest_ = std::min(pinnedWeakest_, w.Value);
     pinnedSum_ += w.Value;
   }
-  words_.resize(options_.Pinned.size());
 }
 
 bool SteeringSink::OnFirstLevelCandidate(std::int64_t) {
@@ -39,7 +32,10 @@ bool SteeringSink::OnLevelEnd() {
   return inner_.OnLevelEnd();
 }
 
-bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
+bool SteeringSink::OnAnagram(std::int64_t resultCount, std::string_view text) {
+  // In the best-first order a line comes as text only to be counted (the
+  // window reads none), or as the pinned words alone (no words of the search).
+  if (options_.Best) return OnAnagramWords(resultCount, {});
   std::string_view row = text;
   if (!prefix_.empty()) {
     line_.assign(prefix_);
@@ -49,119 +45,56 @@ bool SteeringSink::OnAnagram(std::int64_t, std::string_view text) {
     row = line_;
   }
   ++visited_;
-  if (!options_.Best) return inner_.OnAnagram(visited_, row);
+  return inner_.OnAnagram(visited_, row);
+}
 
-  // Best first: the first rows show as found; the limit does not end the search.
+LinesTaken SteeringSink::OnAnagrams(std::int64_t firstResult, std::string_view bytes,
+                                    std::span<const std::uint32_t> ends) {
+  // Lines of the best-first order without text, none shown: only counted, up to the visit bound.
+  if (!options_.Best || options_.LiveRows || best_ != nullptr)
+    return SearchSink::OnAnagrams(firstResult, bytes, ends);
+  std::size_t lines = ends.size();
+  bool atBound = false;
+  if (options_.VisitBound > 0 && options_.VisitBound - visited_ <= static_cast<std::int64_t>(lines)) {
+    lines = static_cast<std::size_t>(std::max<std::int64_t>(options_.VisitBound - visited_, 1));
+    atBound = true;
+  }
+  visited_ += static_cast<std::int64_t>(lines);
+  return {lines, !atBound && !window_.IsTerminating()};
+}
+
+bool SteeringSink::OnAnagramWords(std::int64_t, std::span<const std::int32_t> words) {
+  ++visited_;
+  // The first rows show as found; the limit does not end the search.
   if (options_.LiveRows && (options_.ResultLimit <= 0 || visited_ <= options_.ResultLimit))
-    inner_.OnAnagram(visited_, row);
-
-  return Rank(text);
+    inner_.OnAnagram(visited_, candidates_->RowText(words, false));
+  return Rank(words);
 }
 
-void SteeringSink::Grow() {
-  const std::size_t size = 2 * known_.size() + 8;
-  seenA_.resize(size);
-  seenB_.resize(size);
-  seenStart_.resize(size);
-  seenLength_.resize(size);
-  known_.resize(size);
-  atLeast_.resize(size);
-  longWords_.resize(size);
-  words_.resize(options_.Pinned.size() + size);
+bool SteeringSink::GoOn() {
+  if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
+  return !window_.IsTerminating();
 }
 
-bool SteeringSink::CannotEnter(std::int32_t weakest, std::int64_t sum, std::int64_t n) const {
-  // The score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is above the threshold T
-  // exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1): no division.
-  return sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1);
-}
-
-bool SteeringSink::Rank(std::string_view text) {
-  const auto goOn = [this] {
-    if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
-    return !window_.IsTerminating();
-  };
-  // The search walks a tree: a row mostly begins with the words of the row
-  // before it, whose scores are kept; only the words after the first
-  // difference are read again. A word is the same when its key read where it
-  // stood is the same and a space or the line's end follows it.
-  const char* const line = text.data();
-  const std::size_t size = text.size();
-  const std::size_t pinned = options_.Pinned.size();
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  while (count < searched_) {
-    const std::uint32_t length = seenLength_[count];
-    const std::size_t end = pos + length;
-    if (end > size || (end < size && line[end] != ' ')) break;
-    const WordKey key = WordKey::Of(line + pos, length);
-    if (key.A != seenA_[count] || key.B != seenB_[count]) break;
-    if (length > 16 && std::memcmp(line + pos + 16, longWords_[count].data(), length - 16) != 0) break;
-    ++count;
-    pos = end + 1;
+bool SteeringSink::Rank(std::span<const std::int32_t> words) {
+  if (best_ == nullptr) return GoOn();
+  std::int32_t weakest = pinnedWeakest_;
+  std::int64_t sum = pinnedSum_;
+  for (const std::int32_t w : words) {
+    const std::int32_t value = candidates_->Of(w).Value;
+    weakest = std::min(weakest, value);
+    sum += value;
   }
-  // The words after them, mostly one or two that the search has just
-  // written: read once as a key, and split where its spaces are.
-  if (pos < size && size - pos <= 16) {
-    WordKey rest = WordKey::Of(line + pos, size - pos);
-    for (int space = rest.FirstSpace(); space >= 0; space = rest.FirstSpace()) {
-      const auto length = static_cast<std::size_t>(space);
-      Remember(count++, pos, rest.Prefix(length), line + pos);
-      rest = rest.After(length + 1);
-      pos += length + 1;
-    }
-    if (rest.Length > 0) Remember(count++, pos, rest, line + pos);
-    pos = size;
-  }
-  // A longer rest, a byte at a time.
-  while (pos < size) {
-    std::size_t end = pos;
-    while (end < size && line[end] != ' ') ++end;
-    Remember(count++, pos, WordKey::Of(line + pos, end - pos), line + pos);
-    pos = end + 1;
-  }
-  searched_ = count;
-  const std::size_t total = pinned + count;
-
-  // Once the keeper is full, most rows cannot enter even with every word not
-  // yet looked up as good as the best candidate of its bucket: they cost no
-  // look-up.
-  if (!best_->KeepsAny()) {
-    std::int32_t weakest = pinnedWeakest_;
-    std::int64_t sum = pinnedSum_;
-    for (std::size_t i = 0; i < count; ++i) {
-      weakest = std::min(weakest, atLeast_[i]);
-      sum += atLeast_[i];
-    }
-    if (CannotEnter(weakest, sum, static_cast<std::int64_t>(total))) return goOn();
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (known_[i] != 0) continue;
-    const WordScore* found = candidateScores_->Find(KeyAt(i), line + seenStart_[i]);
-    words_[pinned + i] =
-        found != nullptr ? *found : scorer_->Word(text.substr(seenStart_[i], seenLength_[i]));
-    atLeast_[i] = words_[pinned + i].Value;
-    known_[i] = 1;
-  }
-  const std::int32_t score = LineScorer::Combine(words_.data(), total);
-  if (best_->WouldKeep(score)) {
-    parts_.assign(options_.Pinned.begin(), options_.Pinned.end());
-    for (std::size_t i = 0; i < count; ++i) parts_.push_back(text.substr(seenStart_[i], seenLength_[i]));
-    if (options_.OrderWordSets) {
-      // The words after the pinned ones into their fixed order (a stable
-      // insertion sort: a handful of words, mostly in order already).
-      // words_ keeps the search's order: it is the next row's start.
-      order_.assign(words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(total));
-      for (std::size_t i = pinned + 1; i < parts_.size(); ++i) {
-        for (std::size_t j = i; j > pinned && order_[j].Place < order_[j - 1].Place; --j) {
-          std::swap(order_[j], order_[j - 1]);
-          std::swap(parts_[j], parts_[j - 1]);
-        }
-      }
-    }
-    best_->Add(score, visited_, parts_.data(), parts_.size());
-  }
-  return goOn();
+  const auto n = static_cast<std::int64_t>(options_.Pinned.size() + words.size());
+  // Once the keeper is full most rows cannot enter: known without the
+  // division of the mean. The score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is
+  // above the threshold T exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1).
+  if (!best_->KeepsAny() &&
+      sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1))
+    return GoOn();
+  const std::int32_t score = LineScorer::Combine(weakest, sum, static_cast<std::size_t>(n));
+  if (best_->WouldKeep(score)) best_->Add(score, visited_, words);
+  return GoOn();
 }
 
 }  // namespace kl

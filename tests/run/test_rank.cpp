@@ -343,7 +343,8 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> best;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(c.limit); ++i) best.push_back(expected[i].second);
+  const std::size_t kept = c.limit == 0 ? expected.size() : static_cast<std::size_t>(c.limit);
+  for (std::size_t i = 0; i < kept; ++i) best.push_back(expected[i].second);
 
   run.SetResultOrder(ResultOrder::Best);
   run.SetResultLimit(c.limit);
@@ -357,8 +358,35 @@ INSTANTIATE_TEST_SUITE_P(Limits, BestFirstManyRowsTest,
                                            ManyRowsCase{"EveryOrdering", true, 100, {}},
                                            ManyRowsCase{"EveryOrderingFew", true, 3, {}},
                                            ManyRowsCase{"Pinned", false, 3, {"ut"}},
-                                           ManyRowsCase{"PinnedEveryOrdering", true, 20, {"u"}}),
+                                           ManyRowsCase{"PinnedEveryOrdering", true, 20, {"u"}},
+                                           ManyRowsCase{"AllRows", false, 0, {}},
+                                           ManyRowsCase{"AllRowsEveryOrdering", true, 0, {}},
+                                           ManyRowsCase{"AllRowsPinned", false, 0, {"ut", "a"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every row kept, rows of up to 18 words that share up to 17 with the row
+// before them: as many words as a row may have, kept and given back whole.
+TEST_F(SteeringTest, BestFirstKeepsRowsOfManyWords) {
+  const std::string source = "abcdefghijklmnopqr";
+  std::string words = "ab\r\ncd\r\npq\r\nqr\r\nabc\r\n";
+  for (char c : source) words += std::string(1, c) + "\r\n";
+  engine.LoadDictionaryFromBytes(words);
+  window.SetSourceText(source);
+  Limits(1, 3, 1, 18);
+  run.SetResultLimit(0);
+  const std::vector<std::string> found = Rows();
+  ASSERT_GT(found.size(), 10u);
+  const LineScorer scorer(source, nullptr);
+  std::vector<std::pair<std::int32_t, std::string>> expected;
+  for (const std::string& row : found) expected.emplace_back(scorer.Line(row), OrderWords(row, scorer));
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> best;
+  for (const auto& e : expected) best.push_back(e.second);
+  run.SetResultOrder(ResultOrder::Best);
+  EXPECT_THAT(Rows(), ElementsAreArray(best));
+  EXPECT_THAT(best, ::testing::Contains(std::string("a b c d e f g h i j k l m n o p q r")));
+}
 
 TEST_F(SteeringTest, CancelledBestFirstRunShowsTheBestFound) {
   // Single letters: 7! rows of 7 words when every ordering is kept.
