@@ -539,8 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryCase{
             "ManyRows", {"--max-words", "10", "--limit", "200000", "kirjainlaariohjelmointi"}, 0, "", true},
         MemoryCase{"BestFirstKeepingEveryRow",
-                   {"--order", "best", "--limit", "0", "--max-words", "3", "--threads", "1",
-                    "suomen tasavallan presidentti"},
+                   {"--order", "best", "--limit", "0", "--max-words", "4", "--keep-orderings", "--threads",
+                    "1", "sibeliuksen viulukonsertto"},
                    1,
                    "Muisti loppui kesken. Haku pysäytettiin; jo löytyneet anagrammit säilyvät.\n",
                    true},
