@@ -37,15 +37,29 @@ std::string DictionaryNotFoundMessage(const std::string& sanasto) {
   return "Sanastotiedostoa ei l\xF6ydy! Aseta uusi sanasto asetuksista.\r(Nykyinen asetus: " + sanasto + ")";
 }
 
-std::string DictionaryPath(const std::string& programFolder, const std::string& sanasto) {
-  // The setting is appended as it is: a bare name is the usual case, and a
-  // relative path is taken relative to the program's folder. The setting is
-  // code page 1252 text; the folder is in the file system's own encoding,
-  // which outside Windows is UTF-8, so the name is converted to match.
+bool IsFullPath(const std::string& sanasto) {
 #ifdef _WIN32
-  return programFolder + sanasto;
+  // A drive's root (C:\sanat\omat.dic) or a share (\\palvelin\sanat\omat.dic).
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (sanasto.size() >= 3 && letter(sanasto[0]) && sanasto[1] == ':' && separator(sanasto[2])) return true;
+  return sanasto.size() >= 2 && separator(sanasto[0]) && separator(sanasto[1]);
 #else
-  return programFolder + Cp1252ToUtf8(sanasto);
+  return !sanasto.empty() && sanasto[0] == '/';
+#endif
+}
+
+std::string DictionaryPath(const std::string& programFolder, const std::string& sanasto) {
+  // A bare name is the usual case, and a relative path is taken relative to
+  // the program's folder; a full path (a file chosen from another folder)
+  // names the file itself. The setting is code page 1252 text; the folder is
+  // in the file system's own encoding, which outside Windows is UTF-8, so the
+  // name is converted to match.
+  const std::string folder = IsFullPath(sanasto) ? std::string() : programFolder;
+#ifdef _WIN32
+  return folder + sanasto;
+#else
+  return folder + Cp1252ToUtf8(sanasto);
 #endif
 }
 

@@ -51,10 +51,43 @@ TEST_F(LoadDictionaryTest, FolderCountsAsMissing) {
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "0 words loaded");
 }
 
-TEST_F(LoadDictionaryTest, AbsoluteSettingIsStillAppendedToTheFolder) {
-  const std::string file = dir.Write("sanat.dic", "talo\r\n");
-  LoadDictionary(engine, dir.Folder(), file, window);
-  EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, DictionaryNotFoundMessage(file)}));
+// A dictionary chosen from another folder is kept by its full path, which
+// names the file wherever the program lies; a bare name stays in the
+// program's folder.
+TEST_F(LoadDictionaryTest, FullPathSettingNamesTheFileItself) {
+  test::TempDir elsewhere;
+  const std::string file = elsewhere.Write("sanat.dic", "talo\r\nsika\r\n");
+  ASSERT_TRUE(IsFullPath(file));
+  EXPECT_FALSE(LoadDictionary(engine, dir.Folder(), file, window).has_value());
+  EXPECT_TRUE(window.Messages().empty());
+  EXPECT_EQ(engine.WordCount(), 2);
+  EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
+
+  // Gone from there: the not-found message names the setting, the full path.
+  const std::string gone = elsewhere.Folder() + "poistettu.dic";
+  HeadlessWindow again;
+  Engine empty;
+  LoadDictionary(empty, dir.Folder(), gone, again);
+  EXPECT_THAT(again.Messages(), ElementsAre(Message{MessageKind::Plain, DictionaryNotFoundMessage(gone)}));
+}
+
+TEST(DictionaryPathTest, JoinsANameAndKeepsAFullPath) {
+  EXPECT_FALSE(IsFullPath("suomi.dic"));
+  EXPECT_FALSE(IsFullPath("sanat/omat.dic"));
+  EXPECT_FALSE(IsFullPath(""));
+#ifdef _WIN32
+  EXPECT_TRUE(IsFullPath("C:\\sanat\\omat.dic"));
+  EXPECT_TRUE(IsFullPath("d:/sanat/omat.dic"));
+  EXPECT_TRUE(IsFullPath("\\\\palvelin\\sanat\\omat.dic"));
+  EXPECT_FALSE(IsFullPath("C:omat.dic"));  // relative to the drive's own folder
+  EXPECT_EQ(DictionaryPath("C:\\Ohjelma\\", "C:\\sanat\\omat.dic"), "C:\\sanat\\omat.dic");
+  EXPECT_EQ(DictionaryPath("C:\\Ohjelma\\", "suomi.dic"), "C:\\Ohjelma\\suomi.dic");
+#else
+  EXPECT_TRUE(IsFullPath("/home/anna/omat.dic"));
+  EXPECT_EQ(DictionaryPath("/opt/kirjainlaari/", "/home/anna/omat.dic"), "/home/anna/omat.dic");
+  EXPECT_EQ(DictionaryPath("/opt/kirjainlaari/", "suomi.dic"), "/opt/kirjainlaari/suomi.dic");
+  EXPECT_EQ(DictionaryPath("/opt/kirjainlaari/", "/home/\xE4iti.dic"), "/home/\xC3\xA4iti.dic");
+#endif
 }
 
 struct LoadedCase {

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "asetukset/asetukset.h"
+#include "common/ansi.h"
 #include "common/fontcombo.h"
 #include "common/messages.h"
 #include "common/spinedit.h"
@@ -227,13 +228,26 @@ private slots:
     QCOMPARE(settings_.PrintFontSize, 0);
   }
 
-  void selaaTakesTheNameWithoutFolder() {
+  // "&Selaa": a file in the program's folder by its name alone, a file from
+  // elsewhere by its full path, so that the next start finds it.
+  void selaaKeepsWhatFindsTheFile_data() {
+    QTest::addColumn<bool>("inProgramFolder");
+    QTest::newRow("in the program's folder") << true;
+    QTest::newRow("from another folder") << false;
+  }
+  void selaaKeepsWhatFindsTheFile() {
+    QFETCH(bool, inProgramFolder);
+    QTemporaryDir program;
     QTemporaryDir elsewhere;
-    const QString chosen = elsewhere.filePath(u"omat.dic"_s);
+    dialog_ = std::make_unique<TFormAsetukset>(nullptr, settings_, window_,
+                                               QDir::toNativeSeparators(program.path() + u'/'));
+    const QString folder = inProgramFolder ? program.path() : elsewhere.path();
+    const QString chosen = QDir(folder).filePath(u"omat.dic"_s);
     QFile file(chosen);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("sana\r\n");
     file.close();
+    const QString expected = inProgramFolder ? u"omat.dic"_s : QDir::toNativeSeparators(chosen);
     QStringList filters;
     Exec([&] {
       QTimer::singleShot(0, this, [&] {
@@ -241,22 +255,22 @@ private slots:
         QVERIFY(open && open->isVisible());
         filters = open->nameFilters();
         filters << open->selectedNameFilter();
-        open->setDirectory(elsewhere.path());
+        open->setDirectory(folder);
         open->selectFile(chosen);
         static_cast<QDialog*>(open)->accept();  // QFileDialog::accept checks the choice
       });
       QTest::mouseClick(C<QPushButton>("Button1"), Qt::LeftButton);
-      QCOMPARE(C<QLineEdit>("edSanasto")->text(), u"omat.dic"_s);
+      QCOMPARE(C<QLineEdit>("edSanasto")->text(), expected);
       // A cancelled browse leaves the box as it was.
       QTimer::singleShot(0, this, [&] { C<QFileDialog>("OpenDialog")->reject(); });
       QTest::mouseClick(C<QPushButton>("Button1"), Qt::LeftButton);
-      QCOMPARE(C<QLineEdit>("edSanasto")->text(), u"omat.dic"_s);
+      QCOMPARE(C<QLineEdit>("edSanasto")->text(), expected);
       QCOMPARE(settings_.Sanasto, std::string("suomi.dic"));  // nothing until OK
       QTest::mouseClick(C<QPushButton>("OK"), Qt::LeftButton);
     });
     QCOMPARE(filters, (QStringList{u"Sanastotiedostot (*.dic)"_s, u"Kaikki tiedostot (*.*)"_s,
                                    u"Sanastotiedostot (*.dic)"_s}));
-    QCOMPARE(settings_.Sanasto, std::string("omat.dic"));
+    QCOMPARE(settings_.Sanasto, ToAnsi(expected));
     QCOMPARE(g_messages.size(), std::size_t{1});
   }
 

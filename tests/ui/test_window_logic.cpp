@@ -3,7 +3,10 @@
 // store, the event pump's throttle, the result list's held-back rows and the
 // dictionary-name rule of the settings dialog.
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <thread>
@@ -285,9 +288,31 @@ private slots:
     QCOMPARE(ValuesFromSettings(settings), values);
   }
 
-  void fileNameWithoutFolder() {
-    QCOMPARE(FileNameWithoutFolder(QStringLiteral("/tmp/sanat/omat.dic")), QStringLiteral("omat.dic"));
-    QCOMPARE(FileNameWithoutFolder(QStringLiteral("omat.dic")), QStringLiteral("omat.dic"));
+  // The name "&Selaa" keeps: bare in the program's folder (however the folder
+  // is written), else the full path, which the next start can find.
+  void dictionaryNameFor_data() {
+    QTest::addColumn<QString>("file");    // under a fresh folder that holds "ohjelma/"
+    QTest::addColumn<QString>("folder");  // the program's folder, under it too
+    QTest::addColumn<bool>("bare");
+    QTest::newRow("in the program's folder") << u"ohjelma/omat.dic"_s << u"ohjelma/"_s << true;
+    QTest::newRow("folder without its separator") << u"ohjelma/omat.dic"_s << u"ohjelma"_s << true;
+    QTest::newRow("folder through ..") << u"ohjelma/omat.dic"_s << u"muut/../ohjelma/"_s << true;
+    QTest::newRow("another folder") << u"muut/omat.dic"_s << u"ohjelma/"_s << false;
+    QTest::newRow("a folder inside it") << u"ohjelma/sanat/omat.dic"_s << u"ohjelma/"_s << false;
+  }
+  void dictionaryNameFor() {
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(bool, bare);
+    QTemporaryDir root;
+    for (const char* sub : {"ohjelma/sanat", "muut"})
+      QVERIFY(QDir(root.path()).mkpath(QString::fromLatin1(sub)));
+    const QString path = root.filePath(file);
+    QFile dictionary(path);
+    QVERIFY(dictionary.open(QIODevice::WriteOnly));
+    dictionary.close();
+    const QString name = DictionaryNameFor(path, QDir::toNativeSeparators(root.filePath(folder)));
+    QCOMPARE(name, bare ? u"omat.dic"_s : QDir::toNativeSeparators(path));
   }
 };
 

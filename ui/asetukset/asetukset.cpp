@@ -1,6 +1,7 @@
 #include "asetukset/asetukset.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -42,8 +43,12 @@ bool SameDictionaryName(const std::string& a, const std::string& b) {
   return true;
 }
 
-QString FileNameWithoutFolder(const QString& path) {
-  return QFileInfo(path).fileName();
+QString DictionaryNameFor(const QString& chosenFile, const QString& programFolder) {
+  const QFileInfo file(chosenFile);
+  // QDir compares the folders as the file system names them (links
+  // resolved, and on Windows whatever the case).
+  if (file.absoluteDir() == QDir(programFolder)) return file.fileName();
+  return QDir::toNativeSeparators(file.absoluteFilePath());
 }
 
 void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSettingsTarget& window,
@@ -74,11 +79,13 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window)
+TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window,
+                               const QString& programFolder)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
-      window_(window) {
+      window_(window),
+      programFolder_(programFolder.isEmpty() ? ProgramFolder() : programFolder) {
   setObjectName(QStringLiteral("FormAsetukset"));
   setWindowTitle(QStringLiteral("Asetukset"));
   setFont(WindowFont());
@@ -239,7 +246,7 @@ void TFormAsetukset::Button1Click() {
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog->selectedFiles();
   if (chosen.isEmpty()) return;
-  const QString name = FileNameWithoutFolder(chosen.first());
+  const QString name = DictionaryNameFor(chosen.first(), programFolder_);
   // A name that code page 1252 cannot hold could not be found again.
   if (auto ch = FirstOutsideCp1252(name)) {
     ShowErrorMessage(this, OutsideCp1252Message(*ch));

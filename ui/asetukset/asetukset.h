@@ -61,8 +61,10 @@ AsetuksetValues ValuesFromSettings(const Settings& settings);
 /// Dictionary names equal when only the ASCII capitals A to Z are folded.
 bool SameDictionaryName(const std::string& a, const std::string& b);
 
-/// A chosen file's name without its folder.
-QString FileNameWithoutFolder(const QString& path);
+/// The dictionary name that "&Selaa" puts in the box for a chosen file: the
+/// bare name when the file lies in `programFolder`, where the program looks
+/// for a bare name, else the full path with the platform's separators.
+QString DictionaryNameFor(const QString& chosenFile, const QString& programFolder);
 
 /// ApplySettings, in its order: the dictionary (with `notifyNewDictionary`
 /// called when the name changed, before anything else is applied), the screen
@@ -75,7 +77,10 @@ void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSett
 class TFormAsetukset final : public QDialog {
   Q_OBJECT
 public:
-  TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window);
+  /// `programFolder`: where the program looks for a dictionary named without
+  /// a folder (empty: the program's own folder).
+  TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettingsTarget& window,
+                 const QString& programFolder = QString());
 
   /// The controls as values, and back (tests, FormShow).
   AsetuksetValues Values() const;
@@ -97,6 +102,7 @@ private:
 
   Settings& settings_;
   ScreenSettingsTarget& window_;
+  QString programFolder_;
 
   QGroupBox* GroupBox2;
   QLabel* Label1;

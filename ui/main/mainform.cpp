@@ -379,7 +379,7 @@ void TMainForm::ConnectCommands() {
 
 void TMainForm::FormCreate() {
   formSplash_ = new TFormSplash(this);
-  formAsetukset_ = new TFormAsetukset(this, settings_, *this);
+  formAsetukset_ = new TFormAsetukset(this, settings_, *this, programFolder_);
   const SettingsLoad load = LoadSettings(settings_, *registry_);
   storedCounters_ = load.Counters;
   if (!load.Problem.empty() && !endAfterStart_) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
@@ -911,7 +911,7 @@ void TMainForm::Ohjeet() {
 TFormAsetukset* TMainForm::FormAsetukset() {
   // After a close query that did not end the program, a new dialog stands in
   // for the released one.
-  if (!formAsetukset_) formAsetukset_ = new TFormAsetukset(this, settings_, *this);
+  if (!formAsetukset_) formAsetukset_ = new TFormAsetukset(this, settings_, *this, programFolder_);
   return formAsetukset_;
 }
 

@@ -25,8 +25,13 @@ struct DictionaryReadError {
   bool OutOfMemory = false;  ///< memory ran out: Text is texts::kOutOfMemoryLoading
 };
 
+/// Whether a `Sanasto` setting is a full path ("/..." outside Windows; a
+/// drive's root or a share on Windows) rather than a name in the program's folder.
+bool IsFullPath(const std::string& sanasto);
+
 /// The path LoadDictionary opens for `sanasto` in `programFolder`: the two
-/// joined, the setting converted to the file system's encoding.
+/// joined, or the setting alone when it is a full path; the setting converted
+/// to the file system's encoding.
 std::string DictionaryPath(const std::string& programFolder, const std::string& sanasto);
 
 /// Loads the dictionary named by `sanasto` (code page 1252) from
