@@ -76,7 +76,7 @@ private slots:
   void layoutAndHints() {
     QCOMPARE(dialog_->windowTitle(), u"Asetukset"_s);
     QCOMPARE(dialog_->size(), QSize(353, 338));
-    QCOMPARE(dialog_->pos(), QPoint(365, 109));
+    QVERIFY2(!dialog_->testAttribute(Qt::WA_Moved), "placed as it opens: over the main window");
     QCOMPARE(C<QGroupBox>("GroupBox2")->title(), u" Säädöt "_s);
     QCOMPARE(C<QGroupBox>("GroupBox1")->title(), u" Fontit "_s);
     QCOMPARE(C<QPushButton>("Button1")->text(), u"&Selaa"_s);

@@ -170,9 +170,13 @@ private slots:
     QTest::addColumn<QPoint>("stored");
     QTest::addColumn<QPoint>("placed");
     QTest::newRow("on the left monitor") << QPoint(140, 100) << QPoint(140, 100);
-    QTest::newRow("on the right monitor") << QPoint(1500, 600) << QPoint(1500, 600);
+    QTest::newRow("on the right monitor") << QPoint(1500, 500) << QPoint(1500, 500);
+    QTest::newRow("past the right monitor's bottom") << QPoint(1500, 600) << QPoint(1500, 1024 - 460);
     QTest::newRow("across the seam") << QPoint(900, 100) << QPoint(900, 100);
-    QTest::newRow("title bar grabbable at the far right") << QPoint(2200, 100) << QPoint(2200, 100);
+    QTest::newRow("reaching past the right edge") << QPoint(2200, 100) << QPoint(2304 - 480, 100);
+    QTest::newRow("reaching past the left monitor's bottom") << QPoint(300, 400) << QPoint(300, 768 - 460);
+    QTest::newRow("whole at the bottom right corner")
+        << QPoint(2304 - 480, 1024 - 460) << QPoint(2304 - 480, 1024 - 460);
     QTest::newRow("right of both") << QPoint(3000, 100) << QPoint(2304 - 480, 100);
     QTest::newRow("below the left monitor") << QPoint(100, 900) << QPoint(100, 768 - 460);
     QTest::newRow("title bar above the top") << QPoint(100, -5) << QPoint(100, 0);

@@ -9,7 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
+#include "asetukset/asetukset.h"
 #include "common/spinedit.h"
 #include "main/form_placement.h"
 #include "window_fixture.h"
@@ -83,9 +85,9 @@ private slots:
     QVERIFY(test::Messages().empty());
   }
 
-  // A stored position that lies off every screen today (a monitor unplugged):
-  // the window comes back whole onto the screen; one whose title bar can still
-  // be grabbed stays where it was.
+  // A stored position that lies off every screen today (a monitor unplugged),
+  // or partly off it: the window comes back whole onto the screen; one that
+  // lies whole on it stays where it was.
   void offScreenPositionComesBack_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("kept");
@@ -94,7 +96,8 @@ private slots:
     QTest::newRow("left of the screen") << u"-800,300,-323,759"_s << false;
     QTest::newRow("title bar above the screen") << u"100,-500,577,-41"_s << false;
     QTest::newRow("title bar below the bottom edge") << u"300,760,777,1219"_s << false;
-    QTest::newRow("partly off the right edge, title bar grabbable") << u"900,300,1377,759"_s << true;
+    QTest::newRow("partly off the right edge, title bar grabbable") << u"900,300,1377,759"_s << false;
+    QTest::newRow("whole near the bottom right corner") << u"500,250,977,709"_s << true;
   }
   void offScreenPositionComesBack() {
     QFETCH(QString, stored);
@@ -111,6 +114,68 @@ private slots:
       const QRect screen = form->screen()->availableGeometry();
       QVERIFY2(screen.contains(frame), qPrintable(u"frame at %1,%2"_s.arg(frame.left()).arg(frame.top())));
     }
+    QVERIFY(form->close());
+  }
+
+  // Every window lies whole on the screen it opens on, whatever the screen's
+  // size and scale (the test runs again on an 800 x 600 screen and at twice
+  // the scale on 1280 x 1024), laid out or stored where a larger screen had
+  // room; the settings dialog opens over the main window.
+  void everyWindowWhole_data() {
+    QTest::addColumn<QString>("stored");  // "": none
+    QTest::newRow("laid out") << QString();
+    QTest::newRow("stored at 300,200") << u"300,200,777,659"_s;
+  }
+  void everyWindowWhole() {
+    QFETCH(QString, stored);
+    test::SettingsFolder folder;
+    if (!stored.isEmpty()) StorePosition(stored);
+    auto form = StartFramed();
+    const QRect screen = form->screen()->availableGeometry();
+    auto whole = [&](QWidget* window) {
+      if (!QTest::qWaitForWindowExposed(window, 20000)) return u"%1 not shown"_s.arg(window->objectName());
+      (void)QTest::qWaitFor([&] { return window->frameGeometry().top() < window->geometry().top(); }, 5000);
+      QTest::qWait(50);
+      const QRect frame = window->frameGeometry();
+      if (screen.contains(frame)) return QString();
+      return u"%1 at %2,%3 %4x%5 on %6x%7"_s.arg(window->objectName())
+          .arg(frame.left())
+          .arg(frame.top())
+          .arg(frame.width())
+          .arg(frame.height())
+          .arg(screen.width())
+          .arg(screen.height());
+    };
+    QString problem = whole(form.get());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    TFormAsetukset* settings = form->FormAsetukset();
+    settings->show();
+    problem = whole(settings);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(form->frameGeometry().contains(settings->frameGeometry().center()), "over the main window");
+    settings->close();
+
+    auto* about = form->findChild<QDialog*>(u"FormAbout"_s);
+    QVERIFY(about);
+    about->show();
+    problem = whole(about);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    about->close();
+
+    form->Etsi1Click();
+    problem = whole(form->FormEtsi());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    form->FormEtsi()->close();
+
+    // The words dialog is modal: looked at while it is open.
+    QTimer::singleShot(0, form.get(), [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      problem = dialog ? whole(dialog) : u"no words dialog"_s;
+      if (dialog) dialog->close();
+    });
+    form->Sanat1Click();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(form->close());
   }
 

@@ -4,8 +4,10 @@
 # a desktop does: window placement can be checked only with a frame.
 #
 #   tests/ui/under_window_manager.sh PROGRAM [ARGS...]
+#
+# KL_SCREEN gives the screen's size and depth (default 1024x768x24).
 set -euo pipefail
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
+exec xvfb-run -a -s "-screen 0 ${KL_SCREEN:-1024x768x24} -dpi 96" bash -c '
   set -u
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!

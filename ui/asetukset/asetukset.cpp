@@ -99,7 +99,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   connect(OK, &QPushButton::clicked, this, &TFormAsetukset::OKClick);
   connect(Cancel, &QPushButton::clicked, this, &TFormAsetukset::CancelClick);
   connect(Button1, &QPushButton::clicked, this, &TFormAsetukset::Button1Click);
-  move(365, 109);
+  // Not moved: a dialog opens centred over the main window (its parent).
 }
 
 // The group " Säädöt ": the dictionary file, the repeats, the hints and the names.

@@ -95,16 +95,19 @@ std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWid
 StoredPosition OntoScreen(StoredPosition position, int frameWidth, int frameHeight,
                           const std::vector<DesktopRect>& screens) {
   if (screens.empty()) return position;
-  const int grip = std::min(frameWidth, kGripWidth);
   auto overlap = [](int a, int aLength, int b, int bLength) {
     return std::max(0, std::min(a + aLength, b + bLength) - std::max(a, b));
   };
-  for (const DesktopRect& screen : screens) {
-    const bool titleHeightOn =
-        position.Top >= screen.Top && position.Top + kTitleBarHeight <= screen.Top + screen.Height;
-    if (titleHeightOn && overlap(position.Left, frameWidth, screen.Left, screen.Width) >= grip)
-      return position;
-  }
+  auto onAScreen = [&](int x, int y) {
+    return std::any_of(screens.begin(), screens.end(), [&](const DesktopRect& s) {
+      return x >= s.Left && x < s.Left + s.Width && y >= s.Top && y < s.Top + s.Height;
+    });
+  };
+  const int right = position.Left + std::max(frameWidth, 1) - 1;
+  const int bottom = position.Top + std::max(frameHeight, 1) - 1;
+  if (onAScreen(position.Left, position.Top) && onAScreen(right, position.Top) &&
+      onAScreen(position.Left, bottom) && onAScreen(right, bottom))
+    return position;
   // The screen that shares the most with the frame, or else the one whose
   // centre lies nearest to the frame's centre.
   auto distance = [&](const DesktopRect& screen) {

@@ -42,15 +42,15 @@ struct DesktopRect {
   int Height = 0;
 };
 
-/// Where the window's frame goes: `position` as stored when its title bar can
-/// still be grabbed there (its top strip, `kTitleBarHeight` high and at least
-/// `kGripWidth` wide, lies on one screen's usable area), else moved onto the
-/// screen nearest to it, whole when it fits. A stored position can lie off
-/// every screen when a monitor has been unplugged or the resolution lowered.
+/// Where the window's frame goes: `position` as stored when the frame lies
+/// whole on the screens' usable areas there (each of its corners on one of
+/// them), else moved onto the screen that shares the most with it (or the
+/// nearest), whole when it fits, its top left corner on that screen when it
+/// does not. A stored position can lie off every screen when a monitor has
+/// been unplugged or the resolution lowered, and a window laid out for a
+/// large screen can reach past a small one.
 StoredPosition OntoScreen(StoredPosition position, int frameWidth, int frameHeight,
                           const std::vector<DesktopRect>& screens);
-inline constexpr int kTitleBarHeight = 20;
-inline constexpr int kGripWidth = 100;
 
 /// "NormPos" + "(1024x768)".
 std::string ScreenSizedName(const std::string& name, int screenWidth, int screenHeight);

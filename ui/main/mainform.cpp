@@ -39,6 +39,7 @@
 #include "engine/cp1252.h"
 #include "main/form_placement.h"
 #include "main/help.h"
+#include "main/on_screen.h"
 #include "main/result_list.h"
 #include "main/row_find.h"
 #include "sanat/sanat.h"
@@ -128,6 +129,7 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
   run_ = std::make_unique<GenerationRun>(engine_, settings_, *this);
   export_ = std::make_unique<ExportCommands>(this);
   limits_ = std::make_unique<Limits>(*this);
+  new OnScreenKeeper(this);  // the dialogs, the start-up picture and the boxes
   BuildLayout();
   ConnectCommands();
   starting_ = true;
@@ -1029,9 +1031,7 @@ void TMainForm::PlaceFrame() {
   // Before the window manager has framed the window its frame is not known:
   // room is left for a frame larger than most, so that a window brought back
   // onto a screen lies on it whole.
-  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (margins.isNull()) margins = QMargins(8, 32, 8, 8);
-  const QSize frame = size().grownBy(margins);
+  const QSize frame = size().grownBy(FrameMarginsOrGuess(this));
   position = OntoScreen(position, frame.width(), frame.height(), screens);
   move(position.Left, position.Top);
   if (QWindow* window = windowHandle()) {
