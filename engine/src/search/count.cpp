@@ -1,6 +1,7 @@
 // The number of anagrams the search would produce, without producing them.
-// It makes the search's memoised nodes by the same rules (the same fit
-// tests, pruning and deepest-level groups) and keeps beside each choice the
+// It makes the search's memoised nodes by the same rules (the walk core's,
+// walk_core.h: the same fit tests, pruning, deepest-level groups and pair
+// table) and keeps beside each choice the
 // number of anagrams from that choice to the end of its node: a choice leads
 // to its child's anagrams from its own candidate on, so its count does not
 // depend on where the walk that reaches the node began, and the count of a
@@ -27,24 +28,26 @@
 
 #include "search/count.h"
 #include "search/count_by_parts.h"
-#include "search/coverings.h"
-#include "search/fitting.h"
+#include "search/cover_memo.h"
 #include "search/go_on.h"
-#include "search/letter_groups.h"
-#include "search/letter_sets.h"
 #include "search/node_graph.h"
-#include "search/pair_table.h"
 #include "search/pool_layout.h"
+#include "search/walk_core.h"
 
 namespace kl {
 namespace {
 
-using search::LetterGroups;
-using search::LetterSets;
+using search::CoverMemoEntries;
+using search::GoOnAsker;
+using search::kComplete;
+using search::kDead;
+using search::kGroupBase;
+using search::kOverBudget;
+using search::LocalCoverMemo;
 using search::NodeGraph;
-using search::PairTable;
 using search::PoolLayout;
 using search::Pools;
+using search::WalkCore;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // About a second's steps: past them the count over the parts declines.
@@ -52,64 +55,48 @@ constexpr std::uint64_t kPartsWork = std::uint64_t{1} << 31;
 
 template <std::size_t N>
 class Counter {
+  using Core = WalkCore<N>;
+
 public:
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
           const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn,
           CountProgress* progress)
       : asker_(goOn, kAskEvery),
         progress_(progress),
-        sourceLength_(static_cast<std::int64_t>(source.size())),
-        minWords_(limits.MinWords),
-        maxWords_(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength_))),
-        minWordLength_(limits.MinWordLength),
-        toista_(limits.Toista),
-        memoLimit_(memoLimit),
-        pools_(candidates, layout),
-        groups_(pools_),
-        sets_(layout.fields, pools_.Data(), pools_.Words(), pools_.LettersData(), pools_.Count()),
-        graph_(pools_),
-        pairTable_(pools_, groups_),
-        coverings_(pools_, groups_, sets_, all_,
-                   search::LocalCoverMemo<N>(pools_, search::CoverMemoEntries(memoLimit))) {
-    const std::int32_t count = pools_.Count();
-    const std::size_t levels = static_cast<std::size_t>(std::max(maxWords_, 1)) + 2;
-    lists_.resize(levels);
-    edgeScratch_.resize(levels);
-    childScratch_.resize(levels);
-    weightScratch_.resize(levels);
-    levelPools_.resize(levels * pools_.Words());
-    all_.resize(static_cast<std::size_t>(count));
-    for (std::int32_t c = 0; c < count; ++c) all_[static_cast<std::size_t>(c)] = c;
-    layout.Pack(source, Pool(1));
-    pairBase_ = kGroupBase - static_cast<std::int32_t>(groups_.Count());
+        core_(
+            candidates, source, layout, limits, memoLimit,
+            [&](const Pools<N>& pools) { return LocalCoverMemo<N>(pools, CoverMemoEntries(memoLimit)); },
+            nullptr),
+        graph_(core_.pools) {
+    weights_.resize(core_.lists.size());
     // The last two words' counts from the pair table, where the search takes
     // them from it.
-    if (!toista_ && maxWords_ >= 4 && minWords_ <= maxWords_) usePairs_ = BuildPairTable();
+    if (core_.PairsApply()) usePairs_ = MakePairs();
   }
 
   std::optional<AnagramTotal> Run() {
-    const std::int64_t left = sourceLength_;
-    const bool extends = ExtendsAt(1, left);
+    const std::int64_t left = core_.sourceLength;
+    const bool extends = core_.ExtendsAt(1, left);
     std::uint64_t total = 0;
-    for (const std::int32_t c : all_) {
+    for (const std::int32_t c : core_.all) {
       // What the first words before this one began: a lower bound that holds
       // while this one's nodes are made (and the caller is asked), and is
       // left as it was once the caller has said no (the stopped walk gave less).
-      if (progress_ && !asker_.Stopped()) *progress_ = {c, pools_.Count(), {total, saturated_}};
+      if (progress_ && !asker_.Stopped()) *progress_ = {c, core_.pools.Count(), {total, saturated_}};
       if (!GoesOn()) return std::nullopt;
-      const std::int64_t length = pools_.Length(c);
+      const std::int64_t length = core_.pools.Length(c);
       if (length == left) {
-        if (ProducesAt(1)) total = Sum(total, 1);
+        if (core_.ProducesAt(1)) total = Sum(total, 1);
       } else if (extends) {
-        if (graph_.Size() > memoLimit_ / 2) Clear();
-        pools_.Subtract(Pool(2), Pool(1), pools_.Of(c));
+        if (graph_.Size() > core_.memoLimit / 2) Clear();
+        core_.pools.Subtract(core_.Pool(2), core_.Pool(1), core_.pools.Of(c));
         const std::int32_t child = BuildBelowFirst(left - length);
         if (child == kOverBudget) {
           Clear();
-          const auto at = Index(toista_ ? 0 : c);
-          total = Sum(total, Walk(2, left - length, all_.data() + at, all_.size() - at));
+          const auto at = core_.Index(core_.Below(c));
+          total = Sum(total, Walk(2, left - length, core_.all.data() + at, core_.all.size() - at));
         } else {
-          total = Sum(total, CountOf(child, toista_ ? 0 : c));
+          total = Sum(total, CountOf(child, core_.Below(c)));
         }
       }
     }
@@ -121,18 +108,6 @@ public:
   }
 
 private:
-  // A choice leads to a node (its index), the last word (kComplete), a group
-  // of candidates that use up every letter left (kGroupBase - group), an
-  // entry of the pair table (pairBase_ - entry), or nothing (kDead); Build
-  // also answers kOverBudget.
-  static constexpr std::int32_t kComplete = -1;
-  static constexpr std::int32_t kDead = -3;
-  static constexpr std::int32_t kOverBudget = -4;
-  static constexpr std::int32_t kGroupBase = -5;
-
-  static std::size_t Index(std::int32_t c) { return static_cast<std::size_t>(c); }
-  std::uint64_t* Pool(std::size_t depth) { return &levelPools_[depth * pools_.Words()]; }
-
   bool GoesOn() { return asker_.GoesOn(); }
 
   std::uint64_t Sum(std::uint64_t a, std::uint64_t b) {
@@ -144,56 +119,13 @@ private:
     return s;
   }
 
-  // --- The search's rules of the limits ---------------------------------------
-
-  bool ProducesAt(std::size_t depth) const { return static_cast<std::int64_t>(depth) >= minWords_; }
-  bool ExtendsAt(std::size_t depth, std::int64_t left) const {
-    const std::int64_t needed =
-        (static_cast<std::int64_t>(minWords_) - static_cast<std::int64_t>(depth)) * minWordLength_;
-    return static_cast<std::int64_t>(depth) < maxWords_ && left >= needed;
-  }
-  std::int64_t WordsAllowed(std::size_t depth) const {
-    return static_cast<std::int64_t>(maxWords_) - static_cast<std::int64_t>(depth) + 1;
-  }
-  bool CanCover(std::size_t depth, std::int64_t left, const std::uint64_t* pool,
-                const search::Reach& reach) const {
-    return reach.longest * WordsAllowed(depth) >= left && search::HoldsAllLetters(pools_, pool, reach);
-  }
-  std::int64_t ShortestUseful(std::size_t depth, std::int64_t left, std::int64_t longest) const {
-    return left - (WordsAllowed(depth) - 1) * longest;
-  }
-
-  // --- Fitting candidates, as the search finds them ----------------------------
-
-  std::size_t FitsOf(const std::uint64_t* pool, const std::int32_t* first, const std::int32_t* last,
-                     std::int32_t* out) {
-    return search::FitsOf(pools_, sets_, all_, pool, first, last, out);
-  }
-  // The fitting candidates of the level at `depth`, in lists_[depth].
-  std::size_t LevelFits(std::size_t depth, const std::uint64_t* pool, const std::int32_t* first,
-                        const std::int32_t* last) {
-    return search::FitsInto(lists_[depth], pools_, sets_, all_, pool, first, last);
-  }
-  bool BuildPairTable() {
-    const bool singles = ProducesAt(static_cast<std::size_t>(maxWords_) - 1);
-    const auto secondWords = [this](std::size_t, std::int32_t a, const std::uint64_t* rest,
-                                    std::int32_t* out) {
-      return FitsOf(rest, all_.data() + a, all_.data() + all_.size(), out);
-    };
-    // The count asks whether to go on while the table is made, too: once it
-    // is told no, the table is given up.
-    search::TaskPool alone(1);
-    std::atomic<bool> stopped{false};
-    alone.PauseOwner([&] {
-      if (!asker_.GoesOn(kAskEvery)) stopped.store(true, std::memory_order_relaxed);
+  // The count asks whether to go on while the table is made, too: once it
+  // is told no, the table is given up.
+  bool MakePairs() {
+    core_.Pairs().pool.PauseOwner([this] {
+      if (!asker_.GoesOn(kAskEvery)) makingStopped_.store(true, std::memory_order_relaxed);
     });
-    try {
-      return pairTable_.Build(Pool(1), singles, search::PairTableBudget(memoLimit_, maxWords_), secondWords,
-                              alone, &stopped);
-    } catch (const std::bad_alloc&) {
-      pairTable_.Release();
-      return false;
-    }
+    return core_.MakePairs(&makingStopped_);
   }
 
   // --- Counts -------------------------------------------------------------------
@@ -201,41 +133,31 @@ private:
   // The anagrams of choice `node` from candidate `from` on.
   std::uint64_t CountOf(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return 0;
-    if (node <= pairBase_) {
+    if (node <= core_.pairBase) {
       // The words that use up the letters alone, and the pairs, from `from` on.
-      const auto& entry = pairTable_.At(pairBase_ - node);
+      const auto& entry = core_.PairTableOf().At(core_.pairBase - node);
       std::uint64_t n = 0;
       if (entry.group >= 0) {
-        const auto g = Index(entry.group);
-        n += static_cast<std::uint64_t>(groups_.End(g) -
-                                        std::lower_bound(groups_.Begin(g), groups_.End(g), from));
+        const auto g = core_.Index(entry.group);
+        n += static_cast<std::uint64_t>(core_.groups.End(g) - core_.GroupFrom(g, from));
       }
-      const std::uint32_t* pairs = pairTable_.Pairs();
+      const std::uint32_t* pairs = core_.PairTableOf().Pairs();
       const std::uint32_t lowest = static_cast<std::uint32_t>(from) << 16;
       return n + static_cast<std::uint64_t>(pairs + entry.end -
                                             std::lower_bound(pairs + entry.begin, pairs + entry.end, lowest));
     }
     if (node <= kGroupBase) {
-      const auto g = Index(kGroupBase - node);
-      const std::int32_t* first = groups_.Begin(g);
-      const std::int32_t* last = groups_.End(g);
-      if (!toista_) first = std::lower_bound(first, last, from);
-      return static_cast<std::uint64_t>(last - first);
+      const auto g = core_.Index(kGroupBase - node);
+      return static_cast<std::uint64_t>(core_.groups.End(g) - core_.GroupFrom(g, from));
     }
     const auto& n = graph_.At(node);
     std::size_t e = n.begin;
-    if (!toista_) {
+    if (!core_.keepOrderings) {
       const std::int32_t* words = graph_.Words();
       e = static_cast<std::size_t>(std::lower_bound(words + n.begin, words + n.end, from) - words);
     }
     return e == n.end ? 0 : suffix_[e];
   }
-  std::int32_t Deepest(std::size_t depth, const std::uint64_t* pool, std::uint64_t hash) const {
-    if (!ProducesAt(depth)) return kDead;
-    const std::int32_t g = groups_.Find(pool, hash);
-    return g < 0 ? kDead : kGroupBase - g;
-  }
-
   void Clear() {
     graph_.Clear();
     suffix_.clear();
@@ -249,19 +171,16 @@ private:
   // serve a walk from any candidate on, so that each is made once.
   std::int32_t Build(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
                      const std::int32_t* parentFits, std::size_t parentCount) {
-    if (static_cast<std::int64_t>(depth) == maxWords_) return Deepest(depth, pool, pools_.LinearHash(pool));
-    if (usePairs_ && static_cast<std::int64_t>(depth) + 1 == maxWords_) {
-      const std::int32_t e = pairTable_.Find(pool);
-      return e < 0 ? kDead : pairBase_ - e;
-    }
+    if (core_.IsDeepest(depth)) return core_.Deepest(depth, pool, core_.pools.LinearHash(pool));
+    if (usePairs_ && core_.IsDeepest(depth + 1)) return core_.PairsChoice(pool);
     const std::uint64_t hash = graph_.Hash(pool, depth);
     const std::int32_t older = graph_.Find(pool, depth, hash);
     if (older >= 0) return older;
-    if (graph_.Size() > memoLimit_) return kOverBudget;
+    if (graph_.Size() > core_.memoLimit) return kOverBudget;
 
-    std::vector<std::int32_t>& words = edgeScratch_[depth];
-    std::vector<std::int32_t>& children = childScratch_[depth];
-    std::vector<std::uint64_t>& weights = weightScratch_[depth];
+    std::vector<std::int32_t>& words = core_.words[depth];
+    std::vector<std::int32_t>& children = core_.children[depth];
+    std::vector<std::uint64_t>& weights = weights_[depth];
     words.clear();
     children.clear();
     weights.clear();
@@ -283,40 +202,31 @@ private:
   // The choices of a new node, each with its count.
   std::int32_t MakeChoices(const std::uint64_t* pool, std::int64_t left, std::size_t depth,
                            const std::int32_t* first, std::size_t parentCount) {
-    std::vector<std::int32_t>& words = edgeScratch_[depth];
-    std::vector<std::int32_t>& children = childScratch_[depth];
-    std::vector<std::uint64_t>& weights = weightScratch_[depth];
-    const bool childDeepest = static_cast<std::int64_t>(depth) + 1 == maxWords_;
+    std::vector<std::int32_t>& words = core_.words[depth];
+    std::vector<std::int32_t>& children = core_.children[depth];
+    std::vector<std::uint64_t>& weights = weights_[depth];
+    const bool childDeepest = core_.IsDeepest(depth + 1);
     if (!GoesOn()) return 0;
-    if (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))) return 0;
-    const std::size_t kept = LevelFits(depth, pool, first, first + parentCount);
-    const std::int32_t* fits = lists_[depth].data();
-    const search::Reach reach = search::ReachOf(pools_, fits, kept);
-    const std::int64_t longest = reach.longest;
-    if (!CanCover(depth, left, pool, reach)) return 0;
-    const bool extends = ExtendsAt(depth, left);
-    const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
-    std::uint64_t* childPool = Pool(depth + 1);
-    const std::uint64_t poolHash = pools_.LinearHash(pool);
+    typename Core::Level level;
+    if (!core_.OpenNode(depth, left, pool, first, first + parentCount, true, level)) return 0;
+    const std::int32_t* fits = level.fits;
+    const std::size_t kept = level.kept;
+    std::uint64_t* childPool = core_.Pool(depth + 1);
     for (std::size_t i = 0; i < kept; ++i) {
       const std::int32_t c = fits[i];
-      const std::int64_t length = pools_.Length(c);
+      const std::int64_t length = core_.pools.Length(c);
       if (length == left) {
-        if (ProducesAt(depth)) {
+        if (core_.ProducesAt(depth)) {
           words.push_back(c);
           children.push_back(kComplete);
           weights.push_back(1);
         }
-      } else if (extends && length >= shortestUseful) {
-        pools_.Subtract(childPool, pool, pools_.Of(c));
-        std::int32_t child;
-        if (!childDeepest) {
-          child = Build(childPool, left - length, depth + 1, fits, kept);
-        } else {
-          child = Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c));
-        }
+      } else if (level.extends && length >= level.shortestUseful) {
+        core_.pools.Subtract(childPool, pool, core_.pools.Of(c));
+        const std::int32_t child = childDeepest ? core_.DeepestAfter(depth, level, c)
+                                                : Build(childPool, left - length, depth + 1, fits, kept);
         if (child == kOverBudget) return child;
-        const std::uint64_t n = CountOf(child, toista_ ? 0 : c);
+        const std::uint64_t n = CountOf(child, core_.Below(c));
         if (n > 0) {
           words.push_back(c);
           children.push_back(child);
@@ -329,9 +239,9 @@ private:
 
   std::int32_t BuildBelowFirst(std::int64_t left) {
     try {
-      return Build(Pool(2), left, 2, all_.data(), all_.size());
+      return Build(core_.Pool(2), left, 2, core_.all.data(), core_.all.size());
     } catch (const std::bad_alloc&) {
-      memoLimit_ = std::min(memoLimit_, graph_.Size() / 2);
+      core_.memoLimit = std::min(core_.memoLimit, graph_.Size() / 2);
       graph_.Release();
       std::vector<std::uint64_t>().swap(suffix_);
       return kOverBudget;
@@ -342,30 +252,23 @@ private:
 
   std::uint64_t Walk(std::size_t depth, std::int64_t left, const std::int32_t* parentFits,
                      std::size_t parentCount) {
-    const std::uint64_t* pool = Pool(depth);
-    const std::size_t kept = LevelFits(depth, pool, parentFits, parentFits + parentCount);
-    const std::int32_t* fits = lists_[depth].data();
-    const search::Reach reach = search::ReachOf(pools_, fits, kept);
-    const std::int64_t longest = reach.longest;
-    if (!GoesOn() || !CanCover(depth, left, pool, reach) ||
-        (WordsAllowed(depth) >= 3 && !coverings_.Possible(pool, left, WordsAllowed(depth))))
-      return 0;
-    const bool extends = ExtendsAt(depth, left);
-    const std::int64_t shortestUseful = ShortestUseful(depth, left, longest);
-    const std::uint64_t poolHash = pools_.LinearHash(pool);
-    std::uint64_t* childPool = Pool(depth + 1);
+    typename Core::Level level;
+    if (!GoesOn() || !core_.OpenWalk(depth, left, parentFits, parentCount, level)) return 0;
+    const std::uint64_t* pool = core_.Pool(depth);
+    const std::int32_t* fits = level.fits;
+    const std::size_t kept = level.kept;
+    std::uint64_t* childPool = core_.Pool(depth + 1);
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < kept; ++i) {
       const std::int32_t c = fits[i];
-      const std::int64_t length = pools_.Length(c);
+      const std::int64_t length = core_.pools.Length(c);
       if (length == left) {
-        if (ProducesAt(depth)) total = Sum(total, 1);
-      } else if (extends && length >= shortestUseful) {
-        pools_.Subtract(childPool, pool, pools_.Of(c));
-        if (static_cast<std::int64_t>(depth) + 1 == maxWords_) {
-          total = Sum(total,
-                      CountOf(Deepest(depth + 1, childPool, poolHash - groups_.HashOf(c)), toista_ ? 0 : c));
-        } else if (toista_) {
+        if (core_.ProducesAt(depth)) total = Sum(total, 1);
+      } else if (level.extends && length >= level.shortestUseful) {
+        core_.pools.Subtract(childPool, pool, core_.pools.Of(c));
+        if (core_.IsDeepest(depth + 1)) {
+          total = Sum(total, CountOf(core_.DeepestAfter(depth, level, c), core_.Below(c)));
+        } else if (core_.keepOrderings) {
           total = Sum(total, Walk(depth + 1, left - length, fits, kept));
         } else {
           total = Sum(total, Walk(depth + 1, left - length, fits + i, kept - i));
@@ -378,31 +281,14 @@ private:
   // Work between looks at the clock (a task of the pair table's making
   // counts as that much).
   static constexpr std::uint64_t kAskEvery = 256;
-  search::GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
+  GoOnAsker asker_;          // (once it has said no, every level ends at once and the count gives nothing)
   CountProgress* progress_;  // (may be null)
-  const std::int64_t sourceLength_;
-  const std::int32_t minWords_;
-  const std::int32_t maxWords_;
-  const std::int64_t minWordLength_;
-  const bool toista_;
-  std::size_t memoLimit_;
-
-  Pools<N> pools_;
-  LetterGroups<N> groups_;
-  LetterSets sets_;
+  Core core_;
   NodeGraph<N> graph_;
-  PairTable<N> pairTable_;
-  search::Coverings<N> coverings_;
   bool usePairs_ = false;
-  std::int32_t pairBase_ = kGroupBase;
-  std::vector<std::uint64_t> suffix_;  // per choice of graph_: the anagrams from it to its node's end
-
-  std::vector<std::int32_t> all_;
-  std::vector<std::vector<std::int32_t>> lists_;
-  std::vector<std::vector<std::int32_t>> edgeScratch_;
-  std::vector<std::vector<std::int32_t>> childScratch_;
-  std::vector<std::vector<std::uint64_t>> weightScratch_;
-  std::vector<std::uint64_t> levelPools_;
+  std::atomic<bool> makingStopped_{false};  // the pair table's making, told no
+  std::vector<std::uint64_t> suffix_;       // per choice of graph_: the anagrams from it to its node's end
+  std::vector<std::vector<std::uint64_t>> weights_;  // per depth: a new node's choices' counts
   bool saturated_ = false;
 };
 
