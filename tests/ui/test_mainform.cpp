@@ -40,6 +40,12 @@ class TestMainForm : public QObject {
     return test::Child<T>(form_.get(), name);
   }
   TRxSpinEdit* Spin(const char* name) { return C<TRxSpinEdit>(name); }
+  QString LimitTexts() {
+    QStringList texts;
+    for (const char* name : {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"})
+      texts << Spin(name)->Text();
+    return texts.join(u',');
+  }
   QStringList Rows() {
     QStringList rows;
     for (const std::string& row : form_->CurrentExportSource().Rows) rows << QString::fromLatin1(row.c_str());
@@ -432,9 +438,44 @@ private slots:
       shown = text;
       first = false;
     }
-    QStringList texts;
-    for (const char* name : kNames) texts << Spin(name)->Text();
-    QCOMPARE(texts.join(u','), QString::fromLatin1(c.end));
+    QCOMPARE(LimitTexts(), QString::fromLatin1(c.typed));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(LimitTexts(), QString::fromLatin1(c.end));
+  }
+
+  // The ways a typed limit is given: Enter, the focus leaving, an arrow step
+  // and a run's start. Shortest 6, longest 10; "3" typed into the longest
+  // leaves the shortest alone until then.
+  void couplingOnGivenValue_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Enter") << u"enter"_s << u"3,3,1,2"_s;
+    QTest::newRow("focus to the next box") << u"tab"_s << u"3,3,1,2"_s;
+    QTest::newRow("arrow up") << u"up"_s << u"4,4,1,2"_s;
+    QTest::newRow("run started") << u"run"_s << u"3,3,1,2"_s;
+  }
+  void couplingOnGivenValue() {
+    QFETCH(QString, way);
+    QFETCH(QString, end);
+    SetLimits(6, 10, 1, 2);
+    TRxSpinEdit* box = Spin("seWordMaxLength");
+    form_->activateWindow();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, u"3"_s);
+    QCOMPARE(LimitTexts(), u"6,3,1,2"_s);
+    if (way == u"enter"_s) {
+      QTest::keyClick(box, Qt::Key_Return);
+    } else if (way == u"tab"_s) {
+      Spin("seMinWords")->setFocus(Qt::TabFocusReason);
+      QVERIFY(!box->hasFocus());
+    } else if (way == u"up"_s) {
+      QTest::keyClick(box, Qt::Key_Up);
+    } else {
+      TypeSource(u"kissa"_s);
+      form_->btOKClick();
+    }
+    QCOMPARE(LimitTexts(), end);
   }
 
   // Characters outside code page 1252, typed or pasted into the source box or

@@ -26,21 +26,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Four limit edits that behave as the window's: a value set is brought into
-// 1..36 and a change of the text fires the edit's change handler.
+// 1..36 and fires the edit's change handler when it changes the text; a typed
+// text fires it once the typing is over, brought into 1..36 first.
 class HeadlessLimits final : public LimitEdits {
 public:
   std::array<std::string, 4> texts{"2", "12", "1", "2"};
   SpinEditModel model = SpinEditModel::Bounded(1, 36);
-  int changes = 0;
 
   std::int32_t Value(SpinEdit edit) override { return model.Value(texts[Index(edit)]); }
-  void SetValue(SpinEdit edit, std::int32_t value) override { SetText(edit, model.TextFor(value)); }
-  // The user typing, or the program setting, a text.
-  void SetText(SpinEdit edit, const std::string& text) {
+  void SetValue(SpinEdit edit, std::int32_t value) override {
+    const std::string text = model.TextFor(value);
     if (texts[Index(edit)] == text) return;
     texts[Index(edit)] = text;
-    ++changes;
     CoupleLimits(edit, *this);
+  }
+  // The user typing a text, and the end of the typing.
+  void Type(SpinEdit edit, const std::string& text) { texts[Index(edit)] = text; }
+  void Commit(SpinEdit edit) {
+    texts[Index(edit)] = model.TextAfterFocusOut(texts[Index(edit)]);
+    CoupleLimits(edit, *this);
+  }
+  QString Texts() const {
+    QStringList list;
+    for (const std::string& text : texts) list << QString::fromStdString(text);
+    return list.join(u',');
   }
   static std::size_t Index(SpinEdit edit) { return static_cast<std::size_t>(edit); }
 };
@@ -101,7 +110,8 @@ private slots:
     QCOMPARE(limit.TextFor(-2), std::string("1"));
   }
 
-  // The coupling of the limit pairs, the box's texts set one at a time.
+  // The coupling of the limit pairs, the box's texts typed one at a time, then
+  // the typing over.
   void coupling_data() {
     QTest::addColumn<int>("row");
     for (std::size_t i = 0; i < test::CouplingCases().size(); ++i)
@@ -113,10 +123,10 @@ private slots:
     HeadlessLimits limits;
     const QStringList parts = QString::fromLatin1(c.start).split(u',');
     for (std::size_t i = 0; i < 4; ++i) limits.texts[i] = parts[static_cast<int>(i)].toStdString();
-    for (const std::string& text : c.texts) limits.SetText(c.edit, text);
-    QStringList result;
-    for (const std::string& text : limits.texts) result << QString::fromStdString(text);
-    QCOMPARE(result.join(u','), QString::fromLatin1(c.end));
+    for (const std::string& text : c.texts) limits.Type(c.edit, text);
+    QCOMPARE(limits.Texts(), QString::fromLatin1(c.typed));
+    limits.Commit(c.edit);
+    QCOMPARE(limits.Texts(), QString::fromLatin1(c.end));
   }
 
   void placementRoundTrip() {

@@ -67,6 +67,9 @@ TRxSpinEdit::TRxSpinEdit(const SpinEditModel& model, QWidget* parent)
   setAccelerated(false);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   connect(lineEdit(), &QLineEdit::textChanged, this, &TRxSpinEdit::Changed);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typed_ = true; });
+  // Enter, and the focus leaving (after the text has been brought into range).
+  connect(this, &QAbstractSpinBox::editingFinished, this, &TRxSpinEdit::Commit);
 }
 
 std::int32_t TRxSpinEdit::Value() const {
@@ -74,7 +77,18 @@ std::int32_t TRxSpinEdit::Value() const {
 }
 
 void TRxSpinEdit::SetValue(std::int64_t value) {
-  SetText(QString::fromStdString(model_.TextFor(value)));
+  const QString text = QString::fromStdString(model_.TextFor(value));
+  if (text == lineEdit()->text()) return;
+  SetText(text);
+  typed_ = false;
+  emit Committed();
+}
+
+void TRxSpinEdit::Commit() {
+  SetText(QString::fromStdString(model_.TextAfterFocusOut(Text().toStdString())));
+  if (!typed_) return;
+  typed_ = false;
+  emit Committed();
 }
 
 QString TRxSpinEdit::Text() const {

@@ -51,6 +51,9 @@ private:
 /// The spin edit widget: whole numbers, step 1 by its buttons and the arrow
 /// keys, text right-aligned. `Changed` is emitted on every change of the text,
 /// typed, stepped or set; setting the text it already has is no change.
+/// `Committed` is emitted when a value is meant as given: a value set or
+/// stepped, and a typed text once the typing is over (Enter, the focus
+/// leaving, or Commit), never for a number half typed.
 class TRxSpinEdit final : public QAbstractSpinBox {
   Q_OBJECT
 public:
@@ -62,6 +65,9 @@ public:
   QString Text() const;
   /// Sets the text as it is (tests and the program's own typing).
   void SetText(const QString& text);
+  /// Ends the typing: a typed number outside the range is brought into it,
+  /// and `Committed` is emitted when a text was typed since the last commit.
+  void Commit();
   const SpinEditModel& Model() const { return model_; }
 
   void stepBy(int steps) override;
@@ -69,6 +75,7 @@ public:
 
 signals:
   void Changed();
+  void Committed();
 
 protected:
   StepEnabled stepEnabled() const override;
@@ -76,6 +83,7 @@ protected:
 
 private:
   SpinEditModel model_;
+  bool typed_ = false;  // a text typed and not yet committed
 };
 
 }  // namespace kl

@@ -61,6 +61,9 @@ private:
 
 namespace {
 
+constexpr SpinEdit kLimitEdits[] = {SpinEdit::seWordMinLength, SpinEdit::seWordMaxLength,
+                                    SpinEdit::seMinWords, SpinEdit::seMaxWords};
+
 template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
@@ -372,11 +375,11 @@ void TMainForm::ConnectCommands() {
   connect(LaskeKaikki1, &QAction::triggered, this, &TMainForm::LaskeKaikki1Click);
   connect(Ohjeet1, &QAction::triggered, this, &TMainForm::Ohjeet);
   connect(TietojaKirjainlaarista1, &QAction::triggered, this, &TMainForm::TietojaKirjainlaarista1Click);
-  // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange.
-  for (SpinEdit edit :
-       {SpinEdit::seWordMinLength, SpinEdit::seWordMaxLength, SpinEdit::seMinWords, SpinEdit::seMaxWords}) {
-    connect(Spin(edit), &TRxSpinEdit::Changed, this, [this, edit] { CoupleLimits(edit, *limits_); });
-  }
+  // seWordMinLengthChange, seWordMaxLengthChange, seMinWordsChange, seMaxWordsChange:
+  // on the value the user has given, not on each key of it, so that retyping
+  // "12" does not first push the partner to 1.
+  for (SpinEdit edit : kLimitEdits)
+    connect(Spin(edit), &TRxSpinEdit::Committed, this, [this, edit] { CoupleLimits(edit, *limits_); });
 }
 
 void TMainForm::FormCreate() {
@@ -698,6 +701,8 @@ void TMainForm::btOKClick() {
 // run changes the next one.
 void TMainForm::BeforeRun() {
   if (run_->IsRunning()) return;
+  // A limit still being typed counts as given, coupling and all.
+  for (SpinEdit edit : kLimitEdits) Spin(edit)->Commit();
   run_->SetResultOrder(ChosenResultOrder());
   run_->SetCountAll(LaskeKaikki1->isChecked());
   resultModel_->SetToolTipText({});
