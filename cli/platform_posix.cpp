@@ -20,10 +20,10 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "set in a signal handler");
 
-extern "C" void OnInterrupt(int signal) {
+extern "C" void OnInterrupt(int number) {
   // The first of the two signals names the stop.
   if (!detail::interrupted.exchange(true, std::memory_order_relaxed))
-    detail::stopStatus.store(128 + signal, std::memory_order_relaxed);
+    detail::stopStatus.store(128 + number, std::memory_order_relaxed);
   // The next one ends the program as if the tool had not asked.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
