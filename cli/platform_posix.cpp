@@ -1,7 +1,9 @@
 // The tool's system layer on POSIX systems (Linux): file descriptors 1 and 2,
-// /proc/self/exe, SIGINT, SIGTERM and SIGPIPE, stat(2).
+// /proc/self/exe, SIGINT, SIGTERM and SIGPIPE, stat(2), poll(2) for a
+// non-blocking output.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +20,10 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "set in a signal handler");
 
-extern "C" void OnInterrupt(int signal) {
+extern "C" void OnInterrupt(int number) {
   // The first of the two signals names the stop.
   if (!detail::interrupted.exchange(true, std::memory_order_relaxed))
-    detail::stopStatus.store(128 + signal, std::memory_order_relaxed);
+    detail::stopStatus.store(128 + number, std::memory_order_relaxed);
   // The next one ends the program as if the tool had not asked.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
@@ -76,6 +78,12 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    // A descriptor that another program made non-blocking (they share it)
+    // is full for a moment, not broken: wait until it takes more.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (n <= 0) {
       const int error = n < 0 ? errno : EIO;
       return {false, error == EPIPE, ErrorText(error)};

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -834,6 +835,47 @@ TEST_F(CliOutputFailureTest, FullDeviceSaysWhy) {
   const Outcome r = Run(ManyRows(), "/dev/full");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "kirjainlaari-cli: tulostus epäonnistui: No space left on device\n");
+}
+
+// A pipe that another program made non-blocking (they share the file) is
+// full at times: the tool waits for its reader instead of failing.
+TEST_F(CliOutputFailureTest, NonBlockingPipeIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  // One page: each write of the tool (whole rows of some 64 KiB) fills it to its last byte.
+  const int capacity = fcntl(fds[0], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> all{KL_CLI_PATH};
+  for (const std::string& a : ManyRows()) all.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // Read nothing until the pipe is full (or the tool has ended), so that a
+  // write of the tool finds it full.
+  int wstatus = 0;
+  bool ended = false;
+  for (int queued = 0; queued < capacity && !(ended = waitpid(pid, &wstatus, WNOHANG) == pid);)
+    ASSERT_EQ(ioctl(fds[0], FIONREAD, &queued), 0);
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  if (!ended) {
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  }
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 40320);
 }
 
 TEST_F(CliOutputFailureTest, ClosedPipeEndsQuietly) {
