@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "cache_file.h"
+#include "engine/input_file.h"
 
 namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first and last bytes hashed for the key: one page each.
-constexpr std::size_t kKeyBlock = 4096;
+// The dictionary is read for its key in blocks of this size, which stay in
+// the processor's cache between the read and the checksum.
+constexpr std::size_t kKeyBlock = std::size_t{1} << 18;
 constexpr std::uint64_t kMagic = 0x3130544349444C4BULL;  // "KLDICT01" where bytes run low to high
-constexpr std::uint64_t kLayout = 3;
+// 4: the key's checksum covers the whole dictionary (3: its first and last 4 KiB).
+constexpr std::uint64_t kLayout = 4;
 constexpr std::size_t kMaxWordLength = 128;
 constexpr std::uint64_t kUtf8 = 1;
 constexpr std::uint64_t kLfLineEnds = 2;
@@ -61,13 +64,13 @@ struct Header {
 };
 constexpr std::size_t kDirectoryEntry = 16;
 constexpr std::size_t kRecord = 24;
-
-struct Record {
-  std::uint64_t Offset;
-  std::uint32_t Count;
-  std::uint32_t Bytes;
-  std::uint64_t Checksum;
-};
+// Groups that lie closer than this in the file are read in one read: reading
+// the bytes between costs about what another read would.
+constexpr std::uint64_t kJoinedGap = std::uint64_t{16} << 10;
+// A block's state: its masks were read and their checksum was right; its
+// records were read.
+constexpr std::uint8_t kMasksChecked = 1;
+constexpr std::uint8_t kRecordsRead = 2;
 
 constexpr std::uint64_t Padded(std::uint64_t n, std::uint64_t to = 8) {
   return (n + to - 1) / to * to;
@@ -167,58 +170,115 @@ std::string CacheFile(const std::string& folder, const DictionaryKey& key) {
 
 }  // namespace
 
-std::optional<DictionaryKey> KeyOf(const std::string& path) {
+void ContentChecksum::Feed(const char* bytes, std::size_t size) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+  total_ += size;
+  const auto lanes = [this](const unsigned char* at) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, at + 8 * k, 8);
+      sum_[k] += word;
+      sumOfSums_[k] += sum_[k];
+    }
+  };
+  if (tailSize_ > 0) {  // the piece the last feed left, completed first
+    const std::size_t take = std::min(size, sizeof tail_ - tailSize_);
+    std::memcpy(tail_ + tailSize_, data, take);
+    tailSize_ += take;
+    data += take;
+    size -= take;
+    if (tailSize_ < sizeof tail_) return;
+    lanes(tail_);
+    tailSize_ = 0;
+  }
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) lanes(data + i);
+  tailSize_ = size - i;
+  std::memcpy(tail_, data + i, tailSize_);
+}
+
+std::uint64_t ContentChecksum::Value() const {
+  std::uint64_t hash = total_ * 0x9E3779B97F4A7C15ULL;
+  for (std::size_t i = 0; i < tailSize_; ++i) hash = (hash ^ tail_[i]) * 0x100000001B3ULL;
+  for (std::size_t k = 0; k < 4; ++k) {
+    hash = std::rotl(hash ^ sum_[k], 31) * 0x9E3779B97F4A7C15ULL;
+    hash = std::rotl(hash ^ sumOfSums_[k], 27) * 0x9E3779B97F4A7C15ULL;
+  }
+  return hash;
+}
+
+std::optional<DictionaryKey> KeyOf(const std::string& path, InputFile& file) {
+  // The whole file, not a sample: an edit anywhere that keeps the size and
+  // the time (cp -p, rsync -t, a clock's coarse resolution) changes the key.
+  // Read from the page cache this costs about what opening the prepared form
+  // saves over splitting the text a tenth of.
+  int error = 0;
+  if (!file.Rewind(error)) return std::nullopt;
+  const auto block = std::make_unique_for_overwrite<char[]>(kKeyBlock);
+  ContentChecksum checksum;
+  for (;;) {
+    const std::size_t got = file.Read(block.get(), kKeyBlock, error);
+    if (error != 0) return std::nullopt;
+    if (got == 0) break;
+    checksum.Feed(block.get(), got);
+  }
+  return KeyAfterReading(path, file, checksum);
+}
+
+std::optional<DictionaryKey> KeyAfterReading(const std::string& path, const InputFile& file,
+                                             const ContentChecksum& checksum) {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  if (checksum.Bytes() != file.Size() || !FileState(path, size, modified) || size != file.Size() ||
+      modified != file.Modified()) {
+    return std::nullopt;
+  }
   DictionaryKey key;
   key.Path = cache_file::Absolute(path);
   if (key.Path.empty()) return std::nullopt;
-  const auto glance = cache_file::Look(path, kKeyBlock);
-  if (!glance) return std::nullopt;
-  key.Size = glance->Size;
-  key.Modified = glance->Modified;
-  // A file rewritten within the clock's resolution keeps its time: its first
-  // and last bytes tell most such changes apart.
-  const auto hash = [](const std::string& bytes) {
-    return Checksum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  };
-  key.ContentHash = hash(glance->First) ^ std::rotl(hash(glance->Last), 1);
+  key.Size = size;
+  key.Modified = modified;
+  key.ContentHash = checksum.Value();
   return key;
-}
-
-bool Unchanged(const std::string& path, const DictionaryKey& key) {
-  const auto state = cache_file::State(path);
-  return state && state->Size == key.Size && state->Modified == key.Modified;
 }
 
 std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& folder,
                                                              const DictionaryKey& key, TextReading& reading) {
-  auto mapping = cache_file::Map(CacheFile(folder, key));
-  if (!mapping || mapping->Size() < sizeof(Header)) return nullptr;
-  const unsigned char* file = mapping->Data();
-  const std::size_t size = mapping->Size();
-  const auto header = Load<Header>(file);
+  InputFile file = InputFile::Open(CacheFile(folder, key));
+  if (!file.IsOpen() || file.Size() < sizeof(Header) || file.Size() > SIZE_MAX) return nullptr;
+  int error = 0;
+  Header header;
+  if (!file.ReadAt(0, &header, sizeof header, error)) return nullptr;
   if (header.Magic != kMagic || header.Layout != kLayout || header.SourceSize != key.Size ||
       header.SourceModified != key.Modified || header.SourceHash != key.ContentHash ||
       header.PathLength != key.Path.size()) {
     return nullptr;
   }
-  // The sizes are checked against the file's before anything is read, so a
-  // truncated or overwritten file cannot lead a read out of the mapping.
-  const auto parts = PartsOf(header, size);
-  if (!parts || std::memcmp(file + sizeof(Header), key.Path.data(), key.Path.size()) != 0 ||
-      HeaderChecksum(header, file, *parts) != header.Checksum) {
+  // The sizes are checked against the file's before anything else is read,
+  // so that no read reaches past the file or allocates more than it holds.
+  const auto parts = PartsOf(header, file.Size());
+  if (!parts) return nullptr;
+  // The header, the path and the directory, which the header's checksum covers.
+  std::vector<unsigned char> head(static_cast<std::size_t>(parts->Masks));
+  if (!file.ReadAt(0, head.data(), head.size(), error) ||
+      std::memcmp(head.data() + sizeof(Header), key.Path.data(), key.Path.size()) != 0 ||
+      HeaderChecksum(header, head.data(), *parts) != header.Checksum) {
     return nullptr;
   }
   std::unique_ptr<PreparedDictionary> prepared(new PreparedDictionary);
   prepared->count_ = static_cast<std::int32_t>(header.WordCount);
   prepared->groups_ = static_cast<std::size_t>(header.GroupCount);
-  prepared->directory_ = file + parts->Directory;
-  // 8-byte aligned: the mapping begins on a page, and every part's size is padded.
-  prepared->masks_ = reinterpret_cast<const std::uint32_t*>(file + parts->Masks);
-  prepared->records_ = file + parts->Records;
-  prepared->data_ = file + parts->Data;
+  prepared->directory_.assign(head.begin() + static_cast<std::ptrdiff_t>(parts->Directory), head.end());
+  // Room for the index, read a block at a time when first wanted: pages never
+  // written take no memory.
+  prepared->masks_ = std::make_unique_for_overwrite<std::uint32_t[]>(prepared->groups_);
+  prepared->records_ = std::make_unique_for_overwrite<unsigned char[]>(prepared->groups_ * kRecord);
+  prepared->blockState_.assign(static_cast<std::size_t>(parts->Blocks), 0);
+  prepared->masksAt_ = parts->Masks;
+  prepared->recordsAt_ = parts->Records;
+  prepared->dataAt_ = parts->Data;
   prepared->dataBytes_ = header.DataBytes;
-  prepared->checkedBlocks_.assign(static_cast<std::size_t>(parts->Blocks), 0);
-  prepared->mapping_ = std::move(mapping);
+  prepared->file_ = std::move(file);
   reading = TextReading{};
   reading.Utf8 = (header.Flags & kUtf8) != 0;
   reading.LfLineEnds = (header.Flags & kLfLineEnds) != 0;
@@ -228,30 +288,118 @@ std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& 
 
 PreparedDictionary::~PreparedDictionary() = default;
 
+std::uint32_t PreparedDictionary::FirstMask(std::size_t block) const {
+  return Load<std::uint32_t>(directory_.data() + block * kDirectoryEntry);
+}
+
 bool PreparedDictionary::CheckBlock(std::size_t block) {
-  if (checkedBlocks_[block] != 0) return true;
+  if ((blockState_[block] & kMasksChecked) != 0) return true;
   const std::size_t first = block * kBlockMasks;
   const std::size_t n = std::min(kBlockMasks, groups_ - first);
-  const unsigned char* entry = directory_ + block * kDirectoryEntry;
-  if (Load<std::uint32_t>(entry) != masks_[first] ||
-      Checksum(reinterpret_cast<const unsigned char*>(masks_ + first), n * 4) !=
+  const unsigned char* entry = directory_.data() + block * kDirectoryEntry;
+  int error = 0;
+  if (!file_.ReadAt(masksAt_ + std::uint64_t{4} * first, masks_.get() + first, n * 4, error) ||
+      Load<std::uint32_t>(entry) != masks_[first] ||
+      Checksum(reinterpret_cast<const unsigned char*>(masks_.get() + first), n * 4) !=
           Load<std::uint64_t>(entry + 8)) {
     return false;
   }
-  checkedBlocks_[block] = 1;
+  blockState_[block] |= kMasksChecked;
   return true;
 }
 
-bool PreparedDictionary::AddGroup(std::size_t group, LetterPool* pool, std::int64_t minLength,
-                                  std::int64_t maxLength, std::vector<PreparedWord>& out) const {
-  const unsigned char* at = records_ + group * kRecord;
-  const Record r{Load<std::uint64_t>(at), Load<std::uint32_t>(at + 8), Load<std::uint32_t>(at + 12),
-                 Load<std::uint64_t>(at + 16)};
-  const std::uint64_t groupBytes = std::uint64_t{5} * r.Count + r.Bytes;
-  if (r.Count == 0 || r.Offset % 4 != 0 || r.Offset > dataBytes_ || groupBytes > dataBytes_ - r.Offset)
+bool PreparedDictionary::ReadRecords(std::size_t block) {
+  if ((blockState_[block] & kRecordsRead) != 0) return true;
+  const std::size_t first = block * kBlockMasks;
+  const std::size_t n = std::min(kBlockMasks, groups_ - first);
+  int error = 0;
+  if (!file_.ReadAt(recordsAt_ + std::uint64_t{kRecord} * first, records_.get() + first * kRecord,
+                    n * kRecord, error)) {
     return false;
-  const unsigned char* data = data_ + r.Offset;
-  if (GroupChecksum(data, masks_[group], r.Count, r.Bytes) != r.Checksum) return false;
+  }
+  blockState_[block] |= kRecordsRead;
+  return true;
+}
+
+std::int64_t PreparedDictionary::GroupOf(std::uint32_t mask) {
+  if (groups_ == 0) return -2;
+  // The last block whose first mask is not above the mask, then within it.
+  std::size_t lo = 0;
+  std::size_t hi = blockState_.size();
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (FirstMask(mid) <= mask) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!CheckBlock(lo)) return -1;
+  const std::uint32_t* begin = masks_.get() + lo * kBlockMasks;
+  const std::uint32_t* finish = masks_.get() + std::min(groups_, (lo + 1) * kBlockMasks);
+  const std::uint32_t* found = std::lower_bound(begin, finish, mask);
+  if (found == finish || *found != mask) return -2;
+  return found - masks_.get();
+}
+
+bool PreparedDictionary::ReadGroups(const std::vector<std::size_t>& groups, std::vector<unsigned char>& bytes,
+                                    std::vector<ReadGroup>& read) {
+  read.clear();
+  read.reserve(groups.size());
+  // Where each group lies, from its record; a valid file's groups do not
+  // overlap, so together they are never more than the data.
+  std::uint64_t total = 0;
+  for (const std::size_t g : groups) {
+    if (!ReadRecords(g / kBlockMasks)) return false;
+    const unsigned char* at = records_.get() + g * kRecord;
+    const Record r{Load<std::uint64_t>(at), Load<std::uint32_t>(at + 8), Load<std::uint32_t>(at + 12),
+                   Load<std::uint64_t>(at + 16)};
+    const std::uint64_t groupBytes = std::uint64_t{5} * r.Count + r.Bytes;
+    total += groupBytes;
+    if (r.Count == 0 || r.Offset % 4 != 0 || r.Offset > dataBytes_ || groupBytes > dataBytes_ - r.Offset ||
+        total > dataBytes_) {
+      return false;
+    }
+    read.push_back({g, 0, r});
+  }
+  // Runs of groups in the order of their places, each run read at once into
+  // the buffer, the gaps between its groups with it.
+  std::vector<std::size_t> order(read.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&read](std::size_t a, std::size_t b) { return read[a].Where.Offset < read[b].Where.Offset; });
+  bytes.clear();
+  int error = 0;
+  for (std::size_t i = 0; i < order.size();) {
+    const std::uint64_t begin = read[order[i]].Where.Offset;
+    std::uint64_t end = begin;
+    std::size_t j = i;
+    for (; j < order.size(); ++j) {
+      const Record& r = read[order[j]].Where;
+      if (r.Offset > end + kJoinedGap) break;
+      end = std::max(end, r.Offset + std::uint64_t{5} * r.Count + r.Bytes);
+    }
+    // Overlapping groups (a damaged file) could make the runs longer than the data.
+    if (bytes.size() + (end - begin) > dataBytes_) return false;
+    const std::size_t base = bytes.size();
+    bytes.resize(base + static_cast<std::size_t>(end - begin));
+    if (!file_.ReadAt(dataAt_ + begin, bytes.data() + base, static_cast<std::size_t>(end - begin), error))
+      return false;
+    for (; i < j; ++i)
+      read[order[i]].At = base + static_cast<std::size_t>(read[order[i]].Where.Offset - begin);
+  }
+  for (const ReadGroup& g : read) {
+    if (GroupChecksum(bytes.data() + g.At, masks_[g.Group], g.Where.Count, g.Where.Bytes) != g.Where.Checksum)
+      return false;
+  }
+  return true;
+}
+
+bool PreparedDictionary::AddWords(const ReadGroup& group, const std::vector<unsigned char>& bytes,
+                                  LetterPool* pool, std::int64_t minLength, std::int64_t maxLength,
+                                  std::vector<PreparedWord>& out) const {
+  const Record& r = group.Where;
+  const unsigned char* data = bytes.data() + group.At;
   const unsigned char* lengths = data + std::size_t{4} * r.Count;
   const char* word = reinterpret_cast<const char*>(lengths + r.Count);
   const char* const end = word + r.Bytes;
@@ -272,89 +420,108 @@ bool PreparedDictionary::AddGroup(std::size_t group, LetterPool* pool, std::int6
 }
 
 bool PreparedDictionary::Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
-                                std::vector<PreparedWord>& out) {
+                                std::vector<PreparedWord>& out, std::vector<unsigned char>& bytes) {
   if (groups_ == 0 || minLength > maxLength) return true;
   const std::uint32_t mask = pool.Mask();
-  const std::size_t blocks = checkedBlocks_.size();
-  const auto firstOf = [&](std::size_t block) {
-    return Load<std::uint32_t>(directory_ + block * kDirectoryEntry);
-  };
+  const std::size_t blocks = blockState_.size();
+  std::vector<std::size_t> chosen;
   if (std::popcount(mask) <= kMostLookedUpBits) {
     // Each submask of the source's, ascending, looked up in the index: the
     // block it would lie in (the last whose first mask is not above it), then
     // within that block.
     std::size_t block = 0;
     for (std::uint32_t sub = mask & (0 - mask); sub != 0; sub = (sub - mask) & mask) {
-      while (block + 1 < blocks && firstOf(block + 1) <= sub) ++block;
-      if (firstOf(block) > sub) continue;
+      while (block + 1 < blocks && FirstMask(block + 1) <= sub) ++block;
+      if (FirstMask(block) > sub) continue;
       if (!CheckBlock(block)) return false;
-      const std::uint32_t* begin = masks_ + block * kBlockMasks;
-      const std::uint32_t* finish = masks_ + std::min(groups_, (block + 1) * kBlockMasks);
+      const std::uint32_t* begin = masks_.get() + block * kBlockMasks;
+      const std::uint32_t* finish = masks_.get() + std::min(groups_, (block + 1) * kBlockMasks);
       const std::uint32_t* found = std::lower_bound(begin, finish, sub);
-      if (found != finish && *found == sub &&
-          !AddGroup(static_cast<std::size_t>(found - masks_), &pool, minLength, maxLength, out))
-        return false;
+      if (found != finish && *found == sub) chosen.push_back(static_cast<std::size_t>(found - masks_.get()));
     }
-    return true;
+  } else {
+    // Every submask is at most the mask itself: the index is read up to it.
+    const std::uint32_t outside = ~mask;
+    for (std::size_t block = 0; block < blocks && FirstMask(block) <= mask; ++block) {
+      if (!CheckBlock(block)) return false;
+      const std::size_t finish = std::min(groups_, (block + 1) * kBlockMasks);
+      for (std::size_t g = block * kBlockMasks; g < finish; ++g) {
+        if ((masks_[g] & outside) == 0) chosen.push_back(g);
+      }
+    }
   }
-  // Every submask is at most the mask itself: the index is read up to it.
-  const std::uint32_t outside = ~mask;
-  for (std::size_t block = 0; block < blocks && firstOf(block) <= mask; ++block) {
-    if (!CheckBlock(block)) return false;
-    const std::size_t finish = std::min(groups_, (block + 1) * kBlockMasks);
-    for (std::size_t g = block * kBlockMasks; g < finish; ++g) {
-      if ((masks_[g] & outside) == 0 && !AddGroup(g, &pool, minLength, maxLength, out)) return false;
-    }
+  std::vector<ReadGroup> read;
+  if (!ReadGroups(chosen, bytes, read)) return false;
+  for (const ReadGroup& g : read) {
+    if (!AddWords(g, bytes, &pool, minLength, maxLength, out)) return false;
   }
   return true;
 }
 
 int PreparedDictionary::Contains(std::string_view word) {
-  if (groups_ == 0) return 0;
-  const std::uint32_t mask = LetterMask(word);
-  const std::size_t blocks = checkedBlocks_.size();
-  // The last block whose first mask is not above the word's, then within it.
-  std::size_t lo = 0;
-  std::size_t hi = blocks;
-  while (hi - lo > 1) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (Load<std::uint32_t>(directory_ + mid * kDirectoryEntry) <= mask) {
-      lo = mid;
-    } else {
-      hi = mid;
+  const auto in = ContainsEach({word});
+  return in ? (*in)[0] : -1;
+}
+
+std::optional<std::vector<char>> PreparedDictionary::ContainsEach(
+    const std::vector<std::string_view>& words) {
+  std::vector<char> in(words.size(), 0);
+  // The words' groups, each once.
+  std::vector<std::int64_t> groupOf(words.size());
+  std::vector<std::size_t> groups;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    groupOf[i] = GroupOf(LetterMask(words[i]));
+    if (groupOf[i] == -1) return std::nullopt;
+    if (groupOf[i] >= 0) groups.push_back(static_cast<std::size_t>(groupOf[i]));
+  }
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  std::vector<unsigned char> bytes;
+  std::vector<ReadGroup> read;
+  if (!ReadGroups(groups, bytes, read)) return std::nullopt;
+  // Each group's words, to look the words up in.
+  std::vector<std::vector<PreparedWord>> wordsOf(read.size());
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    if (!AddWords(read[k], bytes, nullptr, 0, 0, wordsOf[k])) return std::nullopt;
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (groupOf[i] < 0) continue;
+    const auto k = static_cast<std::size_t>(
+        std::lower_bound(groups.begin(), groups.end(), static_cast<std::size_t>(groupOf[i])) -
+        groups.begin());
+    for (const PreparedWord& w : wordsOf[k]) {
+      if (std::string_view(w.Bytes, w.Length) == words[i]) {
+        in[i] = 1;
+        break;
+      }
     }
   }
-  if (!CheckBlock(lo)) return -1;
-  const std::uint32_t* begin = masks_ + lo * kBlockMasks;
-  const std::uint32_t* finish = masks_ + std::min(groups_, (lo + 1) * kBlockMasks);
-  const std::uint32_t* found = std::lower_bound(begin, finish, mask);
-  if (found == finish || *found != mask) return 0;
-  std::vector<PreparedWord> group;
-  if (!AddGroup(static_cast<std::size_t>(found - masks_), nullptr, 0, 0, group)) return -1;
-  for (const PreparedWord& w : group) {
-    if (std::string_view(w.Bytes, w.Length) == word) return 1;
-  }
-  return 0;
+  return in;
 }
 
 bool PreparedDictionary::Unpack(WordStore& words) {
-  std::vector<PreparedWord> all;
-  all.reserve(static_cast<std::size_t>(count_));
-  for (std::size_t block = 0; block < checkedBlocks_.size(); ++block) {
+  std::vector<std::size_t> groups(groups_);
+  for (std::size_t block = 0; block < blockState_.size(); ++block) {
     if (!CheckBlock(block)) return false;
   }
-  for (std::size_t g = 0; g < groups_; ++g) {
-    if (!AddGroup(g, nullptr, 0, 0, all)) return false;
+  for (std::size_t g = 0; g < groups_; ++g) groups[g] = g;
+  std::vector<unsigned char> bytes;
+  std::vector<ReadGroup> read;
+  if (!ReadGroups(groups, bytes, read)) return false;
+  std::vector<PreparedWord> all;
+  all.reserve(static_cast<std::size_t>(count_));
+  for (const ReadGroup& g : read) {
+    if (!AddWords(g, bytes, nullptr, 0, 0, all)) return false;
   }
   if (all.size() != static_cast<std::size_t>(count_)) return false;
   std::sort(all.begin(), all.end(),
             [](const PreparedWord& a, const PreparedWord& b) { return a.Position < b.Position; });
-  std::size_t bytes = 0;
+  std::size_t total = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].Position != i) return false;  // each place once
-    bytes += all[i].Length;
+    total += all[i].Length;
   }
-  words.Reserve(bytes, all.size());
+  words.Reserve(total, all.size());
   for (const PreparedWord& w : all) words.Append(std::string_view(w.Bytes, w.Length));
   return true;
 }
@@ -437,6 +604,12 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
       std::memcpy(data + byteAt[g], word.data(), word.size());
       byteAt[g] += word.size();
     }
+    struct Record {
+      std::uint64_t Offset;
+      std::uint32_t Count;
+      std::uint32_t Bytes;
+      std::uint64_t Checksum;
+    };
     for (std::size_t g = 0; g < groups; ++g) {
       const Record r{offsets[g], groupCounts[g], groupBytes[g],
                      GroupChecksum(data + offsets[g], masks[g], groupCounts[g], groupBytes[g])};

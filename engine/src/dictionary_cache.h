@@ -1,14 +1,16 @@
 #pragma once
-// The prepared form of a dictionary, kept in a cache folder and mapped into
-// memory at the next start instead of reading and splitting the text again.
-// Its words are grouped by their letter mask, with a sorted index of the
-// distinct masks, so that a run reads only the groups whose letters are all in
-// its source: a start touches the header and a few pages, whatever the size of
-// the dictionary. Each part carries a checksum that is checked when the part
-// is first read; a damaged part makes the engine read the text instead and
+// The prepared form of a dictionary, kept in a cache folder and read at the
+// next start instead of reading and splitting the text again. Its words are
+// grouped by their letter mask, with a sorted index of the distinct masks, so
+// that a run reads only the groups whose letters are all in its source: a
+// start reads the header and a few blocks, whatever the size of the
+// dictionary. The parts are read into memory as they are wanted (pread), not
+// mapped: a cache file cut or rewritten under the program then gives a short
+// or a wrong read, never a fault. Each part carries a checksum that is checked
+// when it is read; a damaged part makes the engine read the text instead and
 // write the prepared form anew. It is used only when it was made from the same
-// file (path, size, modification time and a hash of its first and last
-// blocks). The cache is only a shortcut: every failure of it is silent.
+// file (path, size, modification time and a checksum of all of its bytes).
+// The cache is only a shortcut: every failure of it is silent.
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "cache_file.h"
 #include "dictionary_reader.h"
+#include "engine/input_file.h"
 #include "engine/letters.h"
 #include "word_store.h"
 
@@ -27,28 +29,49 @@ namespace kl {
 struct DictionaryKey {
   std::string Path;  ///< absolute
   std::uint64_t Size = 0;
-  std::int64_t Modified = 0;  ///< the file system's modification time, in its own units
-  std::uint64_t ContentHash = 0;
+  std::int64_t Modified = 0;      ///< the file system's modification time, in its own units
+  std::uint64_t ContentHash = 0;  ///< ContentChecksum of all of its bytes
   bool operator==(const DictionaryKey&) const = default;
 };
 
-/// The key of the regular file at `path`, or nullopt when it cannot be read.
-std::optional<DictionaryKey> KeyOf(const std::string& path);
+/// A checksum of a stream of bytes fed in pieces of any size: the same bytes
+/// give the same value however they are cut.
+class ContentChecksum {
+public:
+  void Feed(const char* bytes, std::size_t size);
+  std::uint64_t Value() const;
+  std::uint64_t Bytes() const { return total_; }
 
-/// True when the file at `path` still has the size and modification time of
-/// `key` (it did not change while it was read).
-bool Unchanged(const std::string& path, const DictionaryKey& key);
+private:
+  std::uint64_t sum_[4] = {};
+  std::uint64_t sumOfSums_[4] = {};
+  unsigned char tail_[32] = {};
+  std::size_t tailSize_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+/// The key of the dictionary at `path`, open as `file`, whose bytes are all
+/// read for it (from the start; Read's place is left at the end). Nullopt
+/// when it cannot be read whole.
+std::optional<DictionaryKey> KeyOf(const std::string& path, InputFile& file);
+
+/// The key of `path` from its bytes as `checksum` saw them, when they are
+/// all the bytes `file` had and the file at `path` still has its size and
+/// modification time (it did not change while it was read).
+std::optional<DictionaryKey> KeyAfterReading(const std::string& path, const InputFile& file,
+                                             const ContentChecksum& checksum);
 
 /// A word of a prepared dictionary chosen by PreparedDictionary::Select: its
-/// place in the dictionary (0-based) and its bytes in the mapping.
+/// place in the dictionary (0-based) and its bytes, in the buffer Select was
+/// given.
 struct PreparedWord {
   std::uint32_t Position;
   std::uint32_t Length;
   const char* Bytes;
 };
 
-/// A prepared form mapped into memory: read-only, its parts checked as they
-/// are first read.
+/// A prepared form open for reading: its header and index read at once, its
+/// groups of words read as they are asked for, each checked as it is read.
 class PreparedDictionary {
 public:
   /// The prepared form of `key` in `folder`, or nullptr when there is none,
@@ -64,35 +87,61 @@ public:
   std::int32_t Count() const { return count_; }
 
   /// Adds to `out`, in no particular order, every word that fits `pool` and
-  /// has a length in [minLength, maxLength]. False when a part it read is
-  /// damaged (`out` then holds some of the words).
+  /// has a length in [minLength, maxLength], their bytes in `bytes` (which
+  /// must outlive the words' use). False when a part it read is damaged or
+  /// could not be read (`out` then holds some of the words).
   bool Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
-              std::vector<PreparedWord>& out);
+              std::vector<PreparedWord>& out, std::vector<unsigned char>& bytes);
 
   /// Whether `word` is one of the words: 1 yes, 0 no, -1 when a part it read
   /// is damaged. Only the group of the word's letters is read.
   int Contains(std::string_view word);
+
+  /// For each of `words`, whether it is one of the words (1) or not (0), the
+  /// groups of their letters read together; nullopt when a part is damaged.
+  std::optional<std::vector<char>> ContainsEach(const std::vector<std::string_view>& words);
 
   /// All words, in dictionary order, into `words` (which must be empty).
   /// False when a part is damaged.
   bool Unpack(WordStore& words);
 
 private:
-  struct Layout;
+  struct Record {
+    std::uint64_t Offset;
+    std::uint32_t Count;
+    std::uint32_t Bytes;
+    std::uint64_t Checksum;
+  };
+  // A group read into a buffer: where its data begins there, and its record.
+  struct ReadGroup {
+    std::size_t Group;
+    std::size_t At;
+    Record Where;
+  };
   PreparedDictionary() = default;
   bool CheckBlock(std::size_t block);
-  bool AddGroup(std::size_t group, LetterPool* pool, std::int64_t minLength, std::int64_t maxLength,
-                std::vector<PreparedWord>& out) const;
+  bool ReadRecords(std::size_t block);
+  std::uint32_t FirstMask(std::size_t block) const;
+  /// The group of `mask`, if there is one; -1 when a part is damaged.
+  std::int64_t GroupOf(std::uint32_t mask);
+  /// Reads the data of `groups` (each one's block checked) into `bytes`,
+  /// nearby groups in one read, and checks each one's checksum.
+  bool ReadGroups(const std::vector<std::size_t>& groups, std::vector<unsigned char>& bytes,
+                  std::vector<ReadGroup>& read);
+  bool AddWords(const ReadGroup& group, const std::vector<unsigned char>& bytes, LetterPool* pool,
+                std::int64_t minLength, std::int64_t maxLength, std::vector<PreparedWord>& out) const;
 
-  std::unique_ptr<cache_file::Mapping> mapping_;
+  InputFile file_;
   std::int32_t count_ = 0;
   std::size_t groups_ = 0;
-  const unsigned char* directory_ = nullptr;  // each mask block's first mask and checksum
-  const std::uint32_t* masks_ = nullptr;      // the distinct masks, ascending
-  const unsigned char* records_ = nullptr;    // where each mask's group lies, and its checksum
-  const unsigned char* data_ = nullptr;
+  std::vector<unsigned char> directory_;      // each mask block's first mask and checksum
+  std::unique_ptr<std::uint32_t[]> masks_;    // the distinct masks, ascending, read by blocks
+  std::unique_ptr<unsigned char[]> records_;  // where each mask's group lies, and its checksum
+  std::vector<std::uint8_t> blockState_;      // kMasksChecked, kRecordsRead
+  std::uint64_t masksAt_ = 0;
+  std::uint64_t recordsAt_ = 0;
+  std::uint64_t dataAt_ = 0;
   std::uint64_t dataBytes_ = 0;
-  std::vector<std::uint8_t> checkedBlocks_;  // 1: the block's checksum was right
 };
 
 /// Makes the cache folder if it is not there; false when there can be none.

@@ -10,17 +10,15 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "dictionary_cache.h"
 #include "dictionary_reader.h"
+#include "engine/input_file.h"
 #include "engine/letters.h"
 #include "engine_impl.h"
 #include "search/count.h"
@@ -30,34 +28,28 @@
 namespace kl {
 namespace {
 
-// The dictionary file, read in blocks straight into the reader's buffer.
+// The dictionary file, read in blocks straight into the reader's buffer;
+// with a checksum, the bytes read are fed to it for the dictionary's key (a
+// rewind starts it again).
 class FileSource final : public TextSource {
 public:
-  FileSource(std::FILE* file, std::size_t size) : file_(file), size_(size) {}
+  FileSource(InputFile& file, ContentChecksum* checksum) : file_(file), checksum_(checksum) {}
   std::size_t Read(char* into, std::size_t size, int& error) override {
-    errno = 0;
-    const std::size_t got = std::fread(into, 1, size, file_);
-    if (got < size && std::ferror(file_)) {
-      // The bytes of the failed block are not used.
-      error = errno != 0 ? errno : EIO;
-      return 0;
-    }
+    const std::size_t got = file_.Read(into, size, error);
+    if (checksum_ != nullptr && error == 0) checksum_->Feed(into, got);
     return got;
   }
   bool Rewind(int& error) override {
-    errno = 0;
-    if (std::fseek(file_, 0, SEEK_SET) != 0) {
-      error = errno != 0 ? errno : EIO;
-      return false;
-    }
-    std::clearerr(file_);
-    return true;
+    if (checksum_ != nullptr) *checksum_ = ContentChecksum{};
+    return file_.Rewind(error);
   }
-  std::size_t SizeHint() const override { return size_; }
+  std::size_t SizeHint() const override {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(file_.Size(), SIZE_MAX));
+  }
 
 private:
-  std::FILE* file_;
-  std::size_t size_;
+  InputFile& file_;
+  ContentChecksum* checksum_;
 };
 
 class MemorySource final : public TextSource {
@@ -78,10 +70,6 @@ public:
 private:
   std::string_view bytes_;
   std::size_t at_ = 0;
-};
-
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 LoadResult ReadFailure(int error) {
@@ -114,28 +102,25 @@ LoadResult LoadWords(TextSource& source, WordStore& target) {
   return ResultOf(reading);
 }
 
-// Reads the text at `path` into `words` and, when there is a cache folder
-// and the file is large enough, writes its prepared form there for the next
-// start. `key` is the file's key when it has been taken already.
-LoadResult ReadText(const std::string& path, const std::string& cacheFolder, std::optional<DictionaryKey> key,
+// Reads the text of `file` (at `path`) into `words` and, when there is a
+// cache folder and the file is large enough, writes its prepared form there
+// for the next start, keyed by the bytes just read.
+LoadResult ReadText(InputFile& file, const std::string& path, const std::string& cacheFolder,
                     WordStore& words) {
-  // Binary mode: bytes are bytes, with no translation of CR LF or Ctrl-Z.
-  errno = 0;
-  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) return ReadFailure(errno != 0 ? errno : EIO);
-  // The blocks go straight into the word arena, so the stream keeps none.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  // The size is a first guess only: the file may grow, and some files report none.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  const bool known = !error;
-  if (!key && !cacheFolder.empty() && known && size >= kLeastCached) key = KeyOf(path);
-  FileSource source(file.get(),
-                    known ? static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)) : 0);
+  int error = 0;
+  if (!file.Rewind(error)) return ReadFailure(error);
+  const bool caching = !cacheFolder.empty() && file.Size() >= kLeastCached;
+  ContentChecksum checksum;
+  FileSource source(file, caching ? &checksum : nullptr);
   const LoadResult result = LoadWords(source, words);
+  if (!caching || result.Status != LoadStatus::Ok) return result;
+  // The reader stops at a Ctrl-Z: the key covers the bytes after it too.
+  std::vector<char> block(std::size_t{1} << 16);
+  for (std::size_t got; (got = source.Read(block.data(), block.size(), error)) > 0 && error == 0;) {
+  }
   // Saved only when the file did not change while it was read.
-  if (key && key->Size >= kLeastCached && result.Status == LoadStatus::Ok && Unchanged(path, *key) &&
-      MakeCacheFolder(cacheFolder)) {
+  const auto key = error == 0 ? KeyAfterReading(path, file, checksum) : std::nullopt;
+  if (key && MakeCacheFolder(cacheFolder)) {
     TextReading reading;
     reading.Utf8 = result.Utf8;
     reading.LfLineEnds = result.LfLineEnds;
@@ -145,13 +130,21 @@ LoadResult ReadText(const std::string& path, const std::string& cacheFolder, std
   return result;
 }
 
+// Opens the dictionary at `path` and reads its text into `words` (caching
+// as ReadText does).
+LoadResult ReadText(const std::string& path, const std::string& cacheFolder, WordStore& words) {
+  InputFile file = InputFile::Open(path);
+  if (!file.IsOpen()) return ReadFailure(file.Error() != 0 ? file.Error() : EIO);
+  return ReadText(file, path, cacheFolder, words);
+}
+
 // A part of the prepared form was found damaged: the words come from the text
 // from now on, and the prepared form is written anew.
 void ReadTextInstead(std::unique_ptr<PreparedDictionary>& prepared, WordStore& words, const std::string& path,
                      const std::string& cacheFolder) {
   prepared.reset();
   words.Clear();
-  ReadText(path, cacheFolder, std::nullopt, words);
+  ReadText(path, cacheFolder, words);
 }
 
 // The words in dictionary order, unpacked from the prepared form when they
@@ -244,28 +237,36 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
   ReleaseWordList();
   ReleaseRunLists();
   // Only a regular file is a dictionary: a folder counts as none, and so does
-  // a pipe or a device, which could keep the start waiting for ever.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::status(path, error)) || error) {
-    LoadResult result;
-    result.Status = LoadStatus::NotFound;
-    return result;
+  // a pipe or a device, which could keep the start waiting for ever. The file
+  // checked is the file read.
+  InputFile file = InputFile::Open(path);
+  switch (file.Problem()) {
+    case InputProblem::None:
+      break;
+    case InputProblem::Unreadable:
+      return ReadFailure(file.Error() != 0 ? file.Error() : EIO);
+    default: {
+      LoadResult result;
+      result.Status = LoadStatus::NotFound;
+      return result;
+    }
   }
   impl_->dictionaryPath = path;
   impl_->cacheFolder = cacheFolder;
   // Small files are read faster than a prepared form is opened.
-  std::optional<DictionaryKey> key;
-  if (!cacheFolder.empty()) key = KeyOf(path);
-  if (key && key->Size >= kLeastCached) {
+  if (!cacheFolder.empty() && file.Size() >= kLeastCached) {
+    const auto key = KeyOf(path, file);
     TextReading reading;
-    if (auto prepared = PreparedDictionary::Open(cacheFolder, *key, reading)) {
-      impl_->prepared = std::move(prepared);
-      LoadResult result = ResultOf(reading);
-      result.FromCache = true;
-      return result;
+    if (key) {
+      if (auto prepared = PreparedDictionary::Open(cacheFolder, *key, reading)) {
+        impl_->prepared = std::move(prepared);
+        LoadResult result = ResultOf(reading);
+        result.FromCache = true;
+        return result;
+      }
     }
   }
-  return ReadText(path, cacheFolder, key, impl_->words);
+  return ReadText(file, path, cacheFolder, impl_->words);
 }
 
 LoadResult Engine::LoadDictionaryFromBytes(std::string_view bytes) {
@@ -336,8 +337,9 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
     // Only the groups of words whose letters are all in the pool are read;
     // the chosen words are put back in dictionary order.
     std::vector<PreparedWord> chosen;
+    std::vector<unsigned char> bytes;
     chosen.reserve(1024);
-    if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen)) {
+    if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen, bytes)) {
       SortByPosition(chosen, impl_->prepared->Count());
       std::size_t bytes = 0;
       for (const PreparedWord& w : chosen) bytes += w.Length;

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -81,10 +80,12 @@ std::optional<std::int32_t> AppendNewWords(const WordStore& loaded, PreparedDict
     if (fresh.insert(w).second) filter.Add(w);
   }
   if (prepared != nullptr) {
-    for (auto it = fresh.begin(); it != fresh.end();) {
-      const int in = prepared->Contains(*it);
-      if (in < 0) return std::nullopt;
-      it = in == 1 ? fresh.erase(it) : std::next(it);
+    // The groups of all the words' letters read together, nearby ones at once.
+    const std::vector<std::string_view> asked(fresh.begin(), fresh.end());
+    const auto in = prepared->ContainsEach(asked);
+    if (!in) return std::nullopt;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if ((*in)[i] != 0) fresh.erase(asked[i]);
     }
   }
   for (const WordStore* store : {&loaded, static_cast<const WordStore*>(&appended)}) {

@@ -494,6 +494,11 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
         BestCandidates->Add(w, scorer.Word(w));
       }
       BestCandidates->SetRowText(RunPinned, !settings.Toista);
+      // A table that is there but cannot be read is said once; the lines
+      // rank without it.
+      if (Commonness) {
+        for (const std::string& text : Commonness->TakeProblems()) window.ShowPlainMessage(text);
+      }
       // A window that reads no row (a count) is shown none: none is kept.
       if (window.ReadsRowTexts())
         Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));

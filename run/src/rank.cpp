@@ -34,10 +34,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 
@@ -222,31 +221,57 @@ bool CommonnessTable::Load(const std::string& path) {
 }
 
 bool CommonnessTable::Read(const std::string& path) {
-  // One read of the whole file (a stream read a character at a time took
-  // most of a best-first run's start).
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0);
-  auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-  in.read(bytes.get(), size);
-  auto read = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) return false;
-  if (in.good()) {
-    // A file that grew since its size was taken: the rest too.
-    const std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    if (!more.empty()) {
-      auto all = std::make_unique_for_overwrite<char[]>(read + more.size());
-      std::memcpy(all.get(), bytes.get(), read);
-      std::memcpy(all.get() + read, more.data(), more.size());
-      bytes = std::move(all);
-      read += more.size();
-    }
+  // Only a regular file of a table's size: a pipe put in its place would hold
+  // the run for ever, a device (/dev/zero) would fill the memory.
+  InputFile file = InputFile::Open(path, kMostCommonnessBytes);
+  if (!file.IsOpen()) {
+    if (file.Problem() != InputProblem::Missing) problems_.push_back(CommonnessProblemMessage(path, file));
+    return false;
   }
-  Adopt(std::move(bytes), read);
+  // One read of the whole file (a stream read a character at a time took
+  // most of a best-first run's start). A file that grew since it was opened
+  // is read as long as it was then.
+  const auto size = static_cast<std::size_t>(file.Size());
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  int error = 0;
+  if (size > 0 && !file.ReadAt(0, bytes.get(), size, error)) {
+    InputFile failed;
+    problems_.push_back(CommonnessProblemMessage(path, failed, error));
+    return false;
+  }
+  Adopt(std::move(bytes), size);
   return true;
+}
+
+std::vector<std::string> CommonnessTable::TakeProblems() const {
+  std::vector<std::string> all = std::move(problems_);
+  problems_.clear();
+  if (also_) {
+    for (std::string& text : also_->TakeProblems()) all.push_back(std::move(text));
+  }
+  return all;
+}
+
+std::string CommonnessProblemMessage(const std::string& path, const InputFile& file, int readError) {
+  // The table's own name: the dictionary's, with ".freq".
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string reason;
+  switch (file.Problem()) {
+    case InputProblem::Folder:
+    case InputProblem::NotRegular:
+      reason = "se ei ole tavallinen tiedosto";
+      break;
+    case InputProblem::TooLarge:
+      reason = "se on suurempi kuin " + std::to_string(kMostCommonnessBytes >> 20) + " Mt";
+      break;
+    default:
+      reason = std::strerror(readError != 0 ? readError : file.Error() != 0 ? file.Error() : EIO);
+      break;
+  }
+  // "järjestetään" in code page 1252.
+  return "Yleisyystaulukkoa " + name + " ei voitu lukea: " + reason +
+         ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
 }
 
 void CommonnessTable::LoadLater(const std::string& path) {
@@ -278,6 +303,7 @@ const CommonnessTable::Data& CommonnessTable::Ready() const {
 void CommonnessTable::Clear() {
   *data_ = Data{};
   also_.reset();
+  problems_.clear();
 }
 
 bool CommonnessTable::Loaded() const {

@@ -305,8 +305,8 @@ TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
 TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
   Engine engine;
   Load(engine);
-  // The same size and modification time, other words: the hash of the first
-  // and last bytes tells them apart.
+  // The same size and modification time, other words: the checksum of the
+  // bytes tells them apart.
   const auto modified = fs::last_write_time(file);
   dir.Write("suuri.dic", Text("b"));
   fs::last_write_time(file, modified);
@@ -319,6 +319,97 @@ TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
   EXPECT_FALSE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
   EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
 }
+
+// An edit far from both ends that keeps the size and the modification time
+// (as cp -p and rsync -t leave a file): the checksum covers every byte.
+TEST_F(DictionaryCache, EditInTheMiddleKeepingSizeAndTimeIsSeen) {
+  std::string text = Text("a");
+  const std::size_t middle = text.find('\n', text.size() / 2) + 1;
+  text.insert(middle, "kissa\n");
+  dir.Write("suuri.dic", text);
+  Engine engine;
+  Load(engine);
+  ASSERT_TRUE(Load(engine).FromCache);
+  const auto modified = fs::last_write_time(file);
+  text[middle] = 'q';
+  {
+    // In place, as an editor that writes over the file does.
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(middle));
+    out.put('q');
+  }
+  fs::last_write_time(file, modified);
+  ASSERT_EQ(fs::file_size(file), text.size());
+  const LoadResult result = Load(engine);
+  EXPECT_FALSE(result.FromCache);
+  EXPECT_EQ(engine.SelectCandidates("qissa", 5, 5), 1);
+  EXPECT_EQ(engine.SelectCandidates("kissa", 5, 5), 0);
+  ExpectLikeTheText(engine, result);
+  EXPECT_TRUE(Load(engine).FromCache);
+}
+
+// A prepared form cut or written over while a loaded dictionary reads it (the
+// window keeps it open for the whole session): its parts are read, not mapped,
+// so a read past its new end or of other bytes is a damaged part, and the
+// words come from the text, never a fault (SIGBUS).
+struct ChangeUnder {
+  const char* name;
+  void (*apply)(const fs::path& cacheFile);
+};
+void PrintTo(const ChangeUnder& c, std::ostream* os) {
+  *os << c.name;
+}
+class CacheChangedWhileOpen : public DictionaryCache, public ::testing::WithParamInterface<ChangeUnder> {};
+
+TEST_P(CacheChangedWhileOpen, ReadsTheTextInstead) {
+  {
+    Engine maker;
+    Load(maker);
+  }
+  Engine plain;
+  plain.LoadDictionary(file.string());
+  const char* const sources[] = {"s\xE4na-a1'2\xF6",
+                                 "s\xE4naa1234567890-'\xF6"
+                                 "bcdefgh"};
+  // Selection, the listing of all words and a names list looked up in it:
+  // each reads the prepared form on its own way.
+  for (int use = 0; use < 3; ++use) {
+    Engine engine;
+    ASSERT_TRUE(Load(engine).FromCache);
+    GetParam().apply(CacheFile());
+    if (use == 0) {
+      for (const char* letters : sources) {
+        for (Engine* e : {&engine, &plain}) e->SelectCandidates(letters, 1, 12);
+        ASSERT_EQ(engine.CandidateCount(), plain.CandidateCount()) << letters;
+        for (std::int32_t i = 0; i < plain.CandidateCount(); ++i)
+          EXPECT_EQ(engine.CandidateWord(i), plain.CandidateWord(i));
+      }
+    } else if (use == 1) {
+      EXPECT_EQ(WordsOf(engine), WordsOf(plain));
+    } else {
+      engine.AppendDictionaryFromBytes(std::string(plain.Word(3)) + "\nuusisana\n");
+      ASSERT_EQ(engine.WordCount(), plain.WordCount() + 1);
+      EXPECT_EQ(engine.Word(plain.WordCount()), "uusisana");
+    }
+    // Made anew for the next start.
+    fs::remove(CacheFile());
+    Engine maker;
+    Load(maker);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CacheChangedWhileOpen,
+    ::testing::Values(ChangeUnder{"CutToAPage", [](const fs::path& p) { fs::resize_file(p, 4096); }},
+                      ChangeUnder{"CutToNothing", [](const fs::path& p) { fs::resize_file(p, 0); }},
+                      ChangeUnder{"ZerosWrittenOverInPlace",
+                                  [](const fs::path& p) {
+                                    const auto size = fs::file_size(p);
+                                    std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+                                    out.seekp(4096);
+                                    out << std::string(static_cast<std::size_t>(size) - 4096, '\0');
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictionaryCache, LargeFileWithoutWordsHasAnEmptyPreparedForm) {
   dir.Write("suuri.dic", std::string(100'000, '\r'));

@@ -7,7 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -490,6 +495,80 @@ TEST(LoadDictionaryWithTable, ReadsTheSideFileWhenFirstAskedFor) {
   dir.Write("suomi.dic.freq", "talo\t3\t3\tn\r\n");
   EXPECT_EQ(table.Find("talo").Form, 3);
 }
+
+// A side table that is no table: a pipe (which would hold the run for ever),
+// a device that never ends (/dev/zero filled the memory), a folder, a file
+// past the bound. The run goes on, ranking by the line's shape, and says once
+// which table it could not read and why; the names list's table likewise.
+struct SideTableCase {
+  const char* name;
+  const char* table;  // suomi.dic.freq or nimet.dic.freq
+  void (*make)(const std::filesystem::path& at);
+  const char* reason;
+};
+void PrintTo(const SideTableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class SideTableNotAFile : public ::testing::TestWithParam<SideTableCase> {};
+
+TEST_P(SideTableNotAFile, RunGoesOnWithoutItAndSaysWhy) {
+  const SideTableCase& c = GetParam();
+  test::TempDir dir;
+  dir.Write("suomi.dic", test::DictionaryBytes({"talo", "vanha", "ja"}));
+  dir.Write("nimet.dic", test::DictionaryBytes({"olavi"}));
+  const std::string other = std::string(c.table) == "suomi.dic.freq" ? "nimet.dic.freq" : "suomi.dic.freq";
+  dir.Write(other, "talo\t10\t10\tn\r\n");
+  c.make(dir.Path() / c.table);
+  HeadlessWindow window;
+  Engine engine;
+  CommonnessTable table;
+  DictionaryExtras extras;
+  extras.Commonness = &table;
+  extras.NamesFolder = dir.Folder();
+  ASSERT_FALSE(LoadDictionary(engine, dir.Folder(), "suomi.dic", window, extras).has_value());
+  Settings settings;
+  GenerationRun run{engine, settings, window};
+  run.SetCommonness(&table);
+  run.SetResultOrder(ResultOrder::Best);
+  window.SetSourceText("vanha talo");
+  window.SetSpinValue(SpinEdit::seMaxWords, 3);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+    EXPECT_EQ(run.ResultCount(), 1);
+  }
+  // The other table is read and used.
+  EXPECT_EQ(table.Find("talo").Form, 10);
+  const std::string expected = std::string("Yleisyystaulukkoa ") + c.table + " ei voitu lukea: " + c.reason +
+                               ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
+  EXPECT_THAT(window.Messages(),
+              ElementsAre(HeadlessWindow::Message{HeadlessWindow::MessageKind::Plain, expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, SideTableNotAFile,
+    ::testing::Values(SideTableCase{"Fifo", "suomi.dic.freq",
+                                    [](const std::filesystem::path& at) { ::mkfifo(at.c_str(), 0600); },
+                                    "se ei ole tavallinen tiedosto"},
+                      SideTableCase{"NamesTableFifo", "nimet.dic.freq",
+                                    [](const std::filesystem::path& at) { ::mkfifo(at.c_str(), 0600); },
+                                    "se ei ole tavallinen tiedosto"},
+                      SideTableCase{"EndlessDevice", "suomi.dic.freq",
+                                    [](const std::filesystem::path& at) {
+                                      std::filesystem::create_symlink("/dev/zero", at);
+                                    },
+                                    "se ei ole tavallinen tiedosto"},
+                      SideTableCase{
+                          "Folder", "nimet.dic.freq",
+                          [](const std::filesystem::path& at) { std::filesystem::create_directory(at); },
+                          "se ei ole tavallinen tiedosto"},
+                      SideTableCase{"PastTheBound", "suomi.dic.freq",
+                                    [](const std::filesystem::path& at) {
+                                      // Sparse: no disk is spent on it.
+                                      std::ofstream(at, std::ios::binary) << "talo\t10\t10\tn\r\n";
+                                      std::filesystem::resize_file(at, kMostCommonnessBytes + 1);
+                                    },
+                                    "se on suurempi kuin 128 Mt"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl

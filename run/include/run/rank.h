@@ -11,7 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input_file.h"
+
 namespace kl {
+
+/// The largest commonness table read: the whole file is kept in memory (the
+/// bundled one is some 7 MB).
+inline constexpr std::uint64_t kMostCommonnessBytes = std::uint64_t{128} << 20;
 
 /// One word's line of a commonness table: WORD TAB F TAB L TAB K.
 struct WordCommonness {
@@ -31,7 +37,9 @@ public:
 
   /// Reads the table at `path`, replacing what was held. Lines that are not
   /// understood are skipped. Returns false (and holds nothing) when there is
-  /// no such file or it cannot be read.
+  /// no such file or it cannot be read: a pipe, a device, a folder, a file
+  /// larger than kMostCommonnessBytes or a read error (each of those also
+  /// gives a message to TakeProblems; a missing table is no problem).
   bool Load(const std::string& path);
   /// Names the table at `path` to be read when it is first asked for, so that
   /// a start that never ranks does not read it.
@@ -43,6 +51,10 @@ public:
   /// Reads a table from bytes already in memory (tests).
   void LoadFromBytes(std::string_view bytes);
   void Clear();
+  /// The messages (code page 1252) of the tables that are there but could not
+  /// be read since the last call, the second table's included: the run shows
+  /// them once and ranks without those tables.
+  std::vector<std::string> TakeProblems() const;
   /// True when a table was read: without one, lines rank by their shape alone.
   bool Loaded() const;
   /// Number of words with a line (in both tables, a word in both counted twice).
@@ -59,8 +71,13 @@ private:
   const Data& Ready() const;
   bool Read(const std::string& path);
   std::unique_ptr<Data> data_;
-  std::unique_ptr<CommonnessTable> also_;  // AlsoLater's
+  std::unique_ptr<CommonnessTable> also_;      // AlsoLater's
+  mutable std::vector<std::string> problems_;  // for TakeProblems
 };
+
+/// The message for the commonness table at `path` that `file` could not
+/// open, or whose reading failed with `readError`.
+std::string CommonnessProblemMessage(const std::string& path, const InputFile& file, int readError = 0);
 
 /// The path of the commonness table of the dictionary at `dictionaryPath`.
 std::string CommonnessPath(const std::string& dictionaryPath);
