@@ -14,6 +14,10 @@
 #include "cache_file.h"
 #include "engine/input_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kl {
 namespace {
 
@@ -162,45 +166,68 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222
   return hash;
 }
 
-std::string CacheFile(const std::string& folder, const DictionaryKey& key) {
+// The prepared form's file is named after the dictionary's absolute path.
+std::string CacheFile(const std::string& folder, const std::string& absolutePath) {
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.kld", static_cast<unsigned long long>(Fnv1a(key.Path)));
+  std::snprintf(name, sizeof name, "%016llx.kld", static_cast<unsigned long long>(Fnv1a(absolutePath)));
   return cache_file::Join(folder, name);
 }
 
 }  // namespace
 
-void ContentChecksum::Feed(const char* bytes, std::size_t size) {
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-  total_ += size;
-  const auto lanes = [this](const unsigned char* at) {
-    for (std::size_t k = 0; k < 4; ++k) {
+void ContentChecksum::Pieces(const unsigned char* data, std::size_t pieces) {
+#if defined(__SSE2__)
+  __m128i sum[4];
+  __m128i sumOfSums[4];
+  for (int k = 0; k < 4; ++k) {
+    sum[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum_ + 2 * k));
+    sumOfSums[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sumOfSums_ + 2 * k));
+  }
+  for (std::size_t i = 0; i < pieces; ++i, data += kPiece) {
+    for (int k = 0; k < 4; ++k) {
+      sum[k] = _mm_add_epi64(sum[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)));
+      sumOfSums[k] = _mm_add_epi64(sumOfSums[k], sum[k]);
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum_ + 2 * k), sum[k]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sumOfSums_ + 2 * k), sumOfSums[k]);
+  }
+#else
+  for (std::size_t i = 0; i < pieces; ++i, data += kPiece) {
+    for (std::size_t k = 0; k < 8; ++k) {
       std::uint64_t word;
-      std::memcpy(&word, at + 8 * k, 8);
+      std::memcpy(&word, data + 8 * k, 8);
       sum_[k] += word;
       sumOfSums_[k] += sum_[k];
     }
-  };
+  }
+#endif
+}
+
+void ContentChecksum::Feed(const char* bytes, std::size_t size) {
+  if (size == 0) return;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+  total_ += size;
   if (tailSize_ > 0) {  // the piece the last feed left, completed first
-    const std::size_t take = std::min(size, sizeof tail_ - tailSize_);
+    const std::size_t take = std::min(size, kPiece - tailSize_);
     std::memcpy(tail_ + tailSize_, data, take);
     tailSize_ += take;
     data += take;
     size -= take;
-    if (tailSize_ < sizeof tail_) return;
-    lanes(tail_);
+    if (tailSize_ < kPiece) return;
+    Pieces(tail_, 1);
     tailSize_ = 0;
   }
-  std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) lanes(data + i);
-  tailSize_ = size - i;
-  std::memcpy(tail_, data + i, tailSize_);
+  Pieces(data, size / kPiece);
+  tailSize_ = size % kPiece;
+  std::memcpy(tail_, data + size - tailSize_, tailSize_);
 }
 
 std::uint64_t ContentChecksum::Value() const {
   std::uint64_t hash = total_ * 0x9E3779B97F4A7C15ULL;
   for (std::size_t i = 0; i < tailSize_; ++i) hash = (hash ^ tail_[i]) * 0x100000001B3ULL;
-  for (std::size_t k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < 8; ++k) {
     hash = std::rotl(hash ^ sum_[k], 31) * 0x9E3779B97F4A7C15ULL;
     hash = std::rotl(hash ^ sumOfSums_[k], 27) * 0x9E3779B97F4A7C15ULL;
   }
@@ -243,17 +270,21 @@ std::optional<DictionaryKey> KeyAfterReading(const std::string& path, const Inpu
 }
 
 std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& folder,
-                                                             const DictionaryKey& key, TextReading& reading) {
-  InputFile file = InputFile::Open(CacheFile(folder, key));
+                                                             const std::string& path, InputFile& dictionary,
+                                                             TextReading& reading) {
+  const std::string absolute = cache_file::Absolute(path);
+  if (absolute.empty()) return nullptr;
+  InputFile file = InputFile::Open(CacheFile(folder, absolute));
   if (!file.IsOpen() || file.Size() < sizeof(Header) || file.Size() > SIZE_MAX) return nullptr;
   int error = 0;
   Header header;
   if (!file.ReadAt(0, &header, sizeof header, error)) return nullptr;
-  if (header.Magic != kMagic || header.Layout != kLayout || header.SourceSize != key.Size ||
-      header.SourceModified != key.Modified || header.SourceHash != key.ContentHash ||
-      header.PathLength != key.Path.size()) {
+  if (header.Magic != kMagic || header.Layout != kLayout || header.SourceSize != dictionary.Size() ||
+      header.SourceModified != dictionary.Modified() || header.PathLength != absolute.size()) {
     return nullptr;
   }
+  const auto key = KeyOf(path, dictionary);
+  if (!key || key->Path != absolute || header.SourceHash != key->ContentHash) return nullptr;
   // The sizes are checked against the file's before anything else is read,
   // so that no read reaches past the file or allocates more than it holds.
   const auto parts = PartsOf(header, file.Size());
@@ -261,7 +292,7 @@ std::unique_ptr<PreparedDictionary> PreparedDictionary::Open(const std::string& 
   // The header, the path and the directory, which the header's checksum covers.
   std::vector<unsigned char> head(static_cast<std::size_t>(parts->Masks));
   if (!file.ReadAt(0, head.data(), head.size(), error) ||
-      std::memcmp(head.data() + sizeof(Header), key.Path.data(), key.Path.size()) != 0 ||
+      std::memcmp(head.data() + sizeof(Header), absolute.data(), absolute.size()) != 0 ||
       HeaderChecksum(header, head.data(), *parts) != header.Checksum) {
     return nullptr;
   }
@@ -632,7 +663,7 @@ void SavePrepared(const std::string& folder, const DictionaryKey& key, const Wor
     header.Checksum = HeaderChecksum(header, file.data(), parts);
     std::memcpy(file.data(), &header, sizeof header);
 
-    cache_file::Replace(CacheFile(folder, key), file.data(), file.size());
+    cache_file::Replace(CacheFile(folder, key.Path), file.data(), file.size());
   } catch (const std::exception&) {
     // Out of memory or the like: no prepared form this time.
   }

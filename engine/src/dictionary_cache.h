@@ -35,7 +35,9 @@ struct DictionaryKey {
 };
 
 /// A checksum of a stream of bytes fed in pieces of any size: the same bytes
-/// give the same value however they are cut.
+/// give the same value however they are cut. Running sums and sums of sums
+/// in eight lanes of 64 bits, as the cache's own checksum, two lanes to an
+/// SSE2 add where there is one: it runs about as fast as the bytes are read.
 class ContentChecksum {
 public:
   void Feed(const char* bytes, std::size_t size);
@@ -43,9 +45,11 @@ public:
   std::uint64_t Bytes() const { return total_; }
 
 private:
-  std::uint64_t sum_[4] = {};
-  std::uint64_t sumOfSums_[4] = {};
-  unsigned char tail_[32] = {};
+  static constexpr std::size_t kPiece = 64;
+  void Pieces(const unsigned char* data, std::size_t pieces);
+  std::uint64_t sum_[8] = {};
+  std::uint64_t sumOfSums_[8] = {};
+  unsigned char tail_[kPiece] = {};
   std::size_t tailSize_ = 0;
   std::uint64_t total_ = 0;
 };
@@ -74,11 +78,14 @@ struct PreparedWord {
 /// groups of words read as they are asked for, each checked as it is read.
 class PreparedDictionary {
 public:
-  /// The prepared form of `key` in `folder`, or nullptr when there is none,
-  /// it was made from another file or its header is damaged. `reading` gets
-  /// how the text was read when it was made.
-  static std::unique_ptr<PreparedDictionary> Open(const std::string& folder, const DictionaryKey& key,
-                                                  TextReading& reading);
+  /// The prepared form in `folder` of the dictionary at `path`, open as
+  /// `dictionary`, or nullptr when there is none, it was made from another
+  /// file or its header is damaged. The dictionary is read whole for its key
+  /// only when the prepared form's header names its size and time, so that a
+  /// first start or one after an edit reads it once. `reading` gets how the
+  /// text was read when it was made.
+  static std::unique_ptr<PreparedDictionary> Open(const std::string& folder, const std::string& path,
+                                                  InputFile& dictionary, TextReading& reading);
   ~PreparedDictionary();
   PreparedDictionary(const PreparedDictionary&) = delete;
   PreparedDictionary& operator=(const PreparedDictionary&) = delete;

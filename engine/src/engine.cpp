@@ -255,15 +255,12 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
   impl_->cacheFolder = cacheFolder;
   // Small files are read faster than a prepared form is opened.
   if (!cacheFolder.empty() && file.Size() >= kLeastCached) {
-    const auto key = KeyOf(path, file);
     TextReading reading;
-    if (key) {
-      if (auto prepared = PreparedDictionary::Open(cacheFolder, *key, reading)) {
-        impl_->prepared = std::move(prepared);
-        LoadResult result = ResultOf(reading);
-        result.FromCache = true;
-        return result;
-      }
+    if (auto prepared = PreparedDictionary::Open(cacheFolder, path, file, reading)) {
+      impl_->prepared = std::move(prepared);
+      LoadResult result = ResultOf(reading);
+      result.FromCache = true;
+      return result;
     }
   }
   return ReadText(file, path, cacheFolder, impl_->words);
