@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/cp1252.h"
+#include "engine/input_file.h"
 #include "platform.h"
 
 namespace kl::cli {
@@ -179,7 +180,10 @@ std::string ErrorText(int errorNumber) {
 }
 
 PathCheck CheckPath(const std::string& nativePath) {
-  const DWORD attributes = ::GetFileAttributesA(nativePath.c_str());
+  // As the loader opens it: the wide full form, so that a long path is looked at too.
+  const std::wstring wide = WidePath(nativePath);
+  if (wide.empty()) return {PathKind::Missing, SystemText(ERROR_INVALID_NAME)};
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
@@ -187,8 +191,8 @@ PathCheck CheckPath(const std::string& nativePath) {
   } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     return {PathKind::Folder, {}};
   }
-  const HANDLE h = ::CreateFileA(nativePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {PathKind::Unreadable, SystemText(::GetLastError())};
   const DWORD type = ::GetFileType(h);
   ::CloseHandle(h);

@@ -68,9 +68,11 @@ struct Header {
 };
 constexpr std::size_t kDirectoryEntry = 16;
 constexpr std::size_t kRecord = 24;
-// Groups that lie closer than this in the file are read in one read: reading
-// the bytes between costs about what another read would.
-constexpr std::uint64_t kJoinedGap = std::uint64_t{16} << 10;
+// Groups that lie closer than this in the file are read in one read. The
+// bytes between are copied into fresh memory too, which costs more than a
+// read of its own beyond a kilobyte or so (a names list's groups lie all over
+// the data, a long source's in runs).
+constexpr std::uint64_t kJoinedGap = std::uint64_t{1} << 10;
 // A block's state: its masks were read and their checksum was right; its
 // records were read.
 constexpr std::uint8_t kMasksChecked = 1;
@@ -487,11 +489,6 @@ bool PreparedDictionary::Select(LetterPool& pool, std::int64_t minLength, std::i
     if (!AddWords(g, bytes, &pool, minLength, maxLength, out)) return false;
   }
   return true;
-}
-
-int PreparedDictionary::Contains(std::string_view word) {
-  const auto in = ContainsEach({word});
-  return in ? (*in)[0] : -1;
 }
 
 std::optional<std::vector<char>> PreparedDictionary::ContainsEach(

@@ -100,10 +100,6 @@ public:
   bool Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
               std::vector<PreparedWord>& out, std::vector<unsigned char>& bytes);
 
-  /// Whether `word` is one of the words: 1 yes, 0 no, -1 when a part it read
-  /// is damaged. Only the group of the word's letters is read.
-  int Contains(std::string_view word);
-
   /// For each of `words`, whether it is one of the words (1) or not (0), the
   /// groups of their letters read together; nullopt when a part is damaged.
   std::optional<std::vector<char>> ContainsEach(const std::vector<std::string_view>& words);

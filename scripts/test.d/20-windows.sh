@@ -171,6 +171,26 @@ for row in "${sources[@]}"; do
 done
 stage "kirjainlaari-cli.exe: ${#sources[@]} sources, $cli_rows rows, byte for byte as on Linux"
 
+# A dictionary past MAX_PATH (375 characters and more as Windows names it):
+# opened through its wide form, as on Linux.
+deep="$work/syva"
+while (($(winpath "$deep/oma.dic" | wc -c) <= 376)); do deep="$deep/syvalla-kansiossa"; done
+mkdir -p "$deep"
+printf 'kissa\r\nsika\r\nsaki\r\nkas\r\nia\r\nsi\r\n' >"$deep/oma.dic"
+linux_status=0
+"$linux_cli" --dict "$deep/oma.dic" kissa >"$work/linux.out" 2>"$work/linux.err" || linux_status=$?
+win_status=0
+(cd "$work" && timeout 120 "$wine" "$folder/kirjainlaari-cli.exe" --dict "$(winpath "$deep/oma.dic")" kissa) \
+  >"$work/win.out" 2>"$work/win.err" || win_status=$?
+sed -i 's/ ms=[0-9.]*$/ ms=/' "$work/linux.err" "$work/win.err"
+((linux_status == 0 && win_status == 0)) || {
+  cat "$work/win.err" >&2
+  fail "kirjainlaari-cli.exe --dict (a path of $(winpath "$deep/oma.dic" | wc -c) characters): status $win_status"
+}
+cmp -s "$work/linux.out" "$work/win.out" && cmp -s "$work/linux.err" "$work/win.err" && [[ -s $work/win.out ]] ||
+  fail "kirjainlaari-cli.exe --dict with a long path: other output than the Linux tool's"
+stage "kirjainlaari-cli.exe: a dictionary $(winpath "$deep/oma.dic" | wc -c) characters deep read as on Linux"
+
 # --- The program ---------------------------------------------------------------------
 
 words=$(grep -c '' "$folder/suomi.dic")
@@ -250,6 +270,18 @@ grep -qx 'KL-PROBE position: 160,120' "$work/second.txt" ||
 regsnapshot >/dev/null
 [[ $(regvalue Kaynnistykset) =~ REG_DWORD\ +0x2$ ]] || fail "Kaynnistykset after two starts: $(regvalue Kaynnistykset)"
 stage "kirjainlaari.exe: the settings and the position read back at the second start"
+
+# The window's dictionary past MAX_PATH: a `Sanasto` of many folders under
+# the program's folder, the whole dictionary at its end.
+deep_rel=syva
+while ((${#folder} + ${#deep_rel} < 380)); do deep_rel="$deep_rel/syvalla-kansiossa"; done
+mkdir -p "$folder/$deep_rel"
+cp "$folder/suomi.dic" "$folder/$deep_rel/suomi.dic"
+"$wine" reg add "$key" /v Sanasto /t REG_SZ /d "${deep_rel//\//\\}\\suomi.dic" /f >/dev/null
+probe_start deep.txt "$folder/kirjainlaari.exe"
+"$wine" reg add "$key" /v Sanasto /t REG_SZ /d suomi.dic /f >/dev/null
+rm -rf "${folder:?}/syva"
+stage "kirjainlaari.exe: a dictionary $((${#folder} + ${#deep_rel} + 10)) characters deep loads"
 
 # --- The installer -------------------------------------------------------------------
 

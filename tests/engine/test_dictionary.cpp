@@ -320,6 +320,36 @@ TEST_F(DictionaryCache, ChangedFileIsReadAgain) {
   EXPECT_TRUE(engine.LoadDictionary((dir.Path() / "kopio.dic").string(), cache.string()).FromCache);
 }
 
+// The key made while the text is read is the key of the whole file, as the
+// next start takes it: past a Ctrl-Z, which ends the reading but not the
+// file, and after the reader went back to the start (UTF-8 assumed until a
+// later block said otherwise).
+struct CachedText {
+  const char* name;
+  std::string (*text)(const std::string& first, const std::string& second);  // two of Text's
+};
+void PrintTo(const CachedText& c, std::ostream* os) {
+  *os << c.name;
+}
+class CachedAfterAnyReading : public DictionaryCache, public ::testing::WithParamInterface<CachedText> {};
+
+TEST_P(CachedAfterAnyReading, SecondLoadUsesThePreparedForm) {
+  dir.Write("suuri.dic", GetParam().text(Text("a"), Text("b")));
+  Engine engine;
+  EXPECT_FALSE(Load(engine).FromCache);
+  const LoadResult again = Load(engine);
+  EXPECT_TRUE(again.FromCache);
+  ExpectLikeTheText(engine, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CachedAfterAnyReading,
+    ::testing::Values(CachedText{"CtrlZInTheMiddle",
+                                 [](const std::string& a, const std::string& b) { return a + "\x1A" + b; }},
+                      CachedText{"ReadAgainFromTheStart",
+                                 [](const std::string& a, const std::string&) { return a + "\xE4\n"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An edit far from both ends that keeps the size and the modification time
 // (as cp -p and rsync -t leave a file): the checksum covers every byte.
 TEST_F(DictionaryCache, EditInTheMiddleKeepingSizeAndTimeIsSeen) {
