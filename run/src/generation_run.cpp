@@ -171,16 +171,23 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
 // ---------------------------------------------------------------------------
 // Helpers of the run.
 
+std::string QuotedInMessage(const std::string& text) {
+  constexpr std::size_t kQuoted = 60;  // one byte is one character in code page 1252
+  if (text.size() <= kQuoted) return text;
+  return text.substr(0, kQuoted) + "\x85";
+}
+
 std::string NoResultMessage(const std::string& sourceText) {
-  return "0 anagrammia sanoille '" + sourceText + "'.";
+  return "0 anagrammia sanoille '" + QuotedInMessage(sourceText) + "'.";
 }
 
 std::string PinnedWordRefusal(const std::string& word, bool afterOtherPinned) {
   // "Pidettävän", "tekstissä", "eivät", "riitä", "jälkeen" in code page 1252.
+  const std::string quoted = QuotedInMessage(word);
   if (afterOtherPinned)
-    return "Pidett\xE4v\xE4n sanan '" + word +
+    return "Pidett\xE4v\xE4n sanan '" + quoted +
            "' kirjaimet eiv\xE4t riit\xE4 muiden pidett\xE4vien sanojen j\xE4lkeen!";
-  return "Pidett\xE4v\xE4n sanan '" + word + "' kirjaimia ei ole annetussa tekstiss\xE4!";
+  return "Pidett\xE4v\xE4n sanan '" + quoted + "' kirjaimia ei ole annetussa tekstiss\xE4!";
 }
 
 std::string SteeringHeaderLine(const std::vector<std::string>& pinned,

@@ -272,6 +272,13 @@ INSTANTIATE_TEST_SUITE_P(Edges, NoResultTest,
 
 TEST_F(RunTest, NoResultMessageText) {
   EXPECT_EQ(NoResultMessage("kissa"), "0 anagrammia sanoille 'kissa'.");
+  // A long text is quoted by its first 60 characters and an ellipsis (0x85).
+  const std::string sixty(60, 'a');
+  EXPECT_EQ(NoResultMessage(sixty), "0 anagrammia sanoille '" + sixty + "'.");
+  EXPECT_EQ(NoResultMessage(sixty + "b" + std::string(1 << 20, 'c')),
+            "0 anagrammia sanoille '" + sixty + "\x85'.");
+  EXPECT_EQ(PinnedWordRefusal(sixty + "bb", false),
+            "Pidett\xE4v\xE4n sanan '" + sixty + "\x85' kirjaimia ei ole annetussa tekstiss\xE4!");
 }
 
 // --- stopping early ---------------------------------------------------------

@@ -256,7 +256,9 @@ private slots:
     SetMessageHook(&test::RecordMessage);
     QCOMPARE(test::Messages().size(), std::size_t{1});
     QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Plain);
-    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille '%1'."_s.arg(source));
+    // A long source is quoted by its start.
+    const QString quoted = source.size() > 60 ? source.left(60) + u'\u2026' : source;
+    QCOMPARE(test::Messages()[0].text, u"0 anagrammia sanoille '%1'."_s.arg(quoted));
     QCOMPARE(s_barAtMessage, 0);
     QCOMPARE(Rows(), QStringList{QString()});
     QCOMPARE(C<QLabel>("lbKpl")->text(), u"(0 kpl)"_s);

@@ -6,12 +6,14 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include "asetukset/asetukset.h"
+#include "common/messages.h"
 #include "common/spinedit.h"
 #include "main/form_placement.h"
 #include "window_fixture.h"
@@ -176,6 +178,67 @@ private slots:
     });
     form->Sanat1Click();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(form->close());
+  }
+
+  // Every message box lies whole on the screen, whatever its text: a pasted
+  // book quoted by a run that found nothing, a path without a break, a text
+  // of many lines; and a text that looks like HTML is shown as it is.
+  void messageBoxesStayOnTheScreen_data() {
+    QTest::addColumn<int>("kind");  // 0: a run's message, 1: a standard error, 2: a plain message
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");  // what the box shows, or empty: any shortened form
+    QString book;
+    while (book.size() < 1'000'000) book += u"kissa koira "_s;
+    QTest::newRow("1 MB source, nothing found")
+        << 0 << book << u"0 anagrammia sanoille '%1\u2026'."_s.arg(book.left(60));
+    QTest::newRow("a path of 100,000 characters without a break")
+        << 1 << u"/tmp/"_s + QString(100'000, u'x') + u": Laitteessa ei ole tilaa vapaana"_s << QString();
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i) lines << u"rivi %1"_s.arg(i);
+    QTest::newRow("2000 lines") << 2 << lines.join(u'\n') << QString();
+    QTest::newRow("a source that looks like HTML")
+        << 0 << u"<b>zzqx</b>"_s << u"0 anagrammia sanoille '<b>zzqx</b>'."_s;
+  }
+  void messageBoxesStayOnTheScreen() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    test::SettingsFolder folder;
+    auto form = StartFramed();
+    SetMessageHook(nullptr);  // the real boxes
+    QRect frame;
+    QString boxText;
+    test::WhileRunning([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return false;
+      // Framed by the window manager, and placed.
+      if (!QTest::qWaitFor([&] { return box->frameGeometry().top() < box->geometry().top(); }, 5000))
+        qWarning("the box got no frame");
+      QTest::qWait(100);
+      frame = box->frameGeometry();
+      boxText = box->text();
+      // As typed: as rich text the tags would vanish and the rest turn bold.
+      if (box->textFormat() != Qt::PlainText) boxText = u"<rich text>"_s;
+      box->close();
+      return true;
+    });
+    if (kind == 0) {
+      test::Child<QLineEdit>(form.get(), "edSanat")->setText(text);
+      QTest::mouseClick(test::Child<QPushButton>(form.get(), "btOK"), Qt::LeftButton);
+    } else if (kind == 1) {
+      ShowStandardError(form.get(), text);
+    } else {
+      kl::ShowPlainMessage(form.get(), text);
+    }
+    SetMessageHook(&test::RecordMessage);
+    QVERIFY(!frame.isNull());
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(u"box at %1,%2, %3 x %4"_s.arg(frame.left())
+                                                    .arg(frame.top())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    if (!shown.isEmpty()) QCOMPARE(boxText, shown);
     QVERIFY(form->close());
   }
 

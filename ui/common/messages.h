@@ -1,5 +1,5 @@
 #pragma once
-// The program's three message boxes.
+// The program's three message boxes, each kept on the screen whatever its text.
 
 #include <QString>
 

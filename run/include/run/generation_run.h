@@ -96,7 +96,8 @@ inline constexpr const char* kOutOfMemoryLoading = "Muisti loppui kesken sanasto
 }  // namespace texts
 
 /// The refusal of a run with a pinned word whose letters are not in the
-/// source text (after the pinned words before it took theirs), naming it.
+/// source text (after the pinned words before it took theirs), naming it as
+/// QuotedInMessage does.
 std::string PinnedWordRefusal(const std::string& word, bool afterOtherPinned);
 
 /// The export's extra header line for the pinned and excluded words, e.g.
@@ -132,8 +133,13 @@ std::string GroupedNumber(std::uint64_t value);
 
 /// The not-found message of dictionary loading, quoting the `Sanasto` setting.
 std::string DictionaryNotFoundMessage(const std::string& sanasto);
-/// The message of a run that found nothing: "0 anagrammia sanoille '<text>'."
+/// The message of a run that found nothing: "0 anagrammia sanoille '<text>'.",
+/// the text as QuotedInMessage gives it.
 std::string NoResultMessage(const std::string& sourceText);
+/// The user's text as a message quotes it: whole up to 60 characters, else
+/// its first 60 and "\x85" (the ellipsis in code page 1252), so that a pasted
+/// book does not make a box larger than the screen.
+std::string QuotedInMessage(const std::string& text);
 
 /// How a press of the start button ended.
 enum class RunEnd {
