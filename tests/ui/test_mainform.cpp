@@ -11,17 +11,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
 
 #include "asetukset/asetukset.h"
+#include "common/ansi.h"
 #include "common/fontcombo.h"
 #include "common/spinedit.h"
 #include "engine/engine.h"
 #include "headless_window.h"
 #include "limit_coupling_cases.h"
+#include "main/export.h"
 #include "main/result_list.h"
 #include "run/generation_run.h"
 #include "window_fixture.h"
@@ -160,6 +163,105 @@ private slots:
       order << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(order, expected);
+  }
+
+  // The shortcuts beside the access keys, in the menus that show them.
+  void menuShortcuts_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("save") << u"Tiedosto1"_s << u"Tallenna1"_s << u"&Tallenna"_s << u"Ctrl+S"_s;
+    QTest::newRow("print") << u"Tiedosto1"_s << u"Tulosta1"_s << u"Tul&osta"_s << u"Ctrl+P"_s;
+    QTest::newRow("cancel") << u"Tiedosto1"_s << u"Keskeyta1"_s << u"&Keskeytä"_s << u"Esc"_s;
+    QTest::newRow("quit") << u"Tiedosto1"_s << u"Lopeta1"_s << u"&Lopeta"_s << u"Ctrl+Q"_s;
+    QTest::newRow("copy") << u"Muokkaa1"_s << u"Kopioi1"_s << u"&Kopioi"_s << u"Ctrl+C"_s;
+    QTest::newRow("help") << u"Ohje1"_s << u"Ohjeet1"_s << u"&Ohjeet"_s << u"F1"_s;
+  }
+  void menuShortcuts() {
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, text);
+    QFETCH(QString, keys);
+    auto* action = C<QAction>(item.toLatin1().constData());
+    QVERIFY(C<QMenu>(menu.toLatin1().constData())->actions().contains(action));
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), keys);
+    QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+  }
+
+  // A run controlled from the keyboard alone: Space on the start button starts
+  // it and the focus moves to the cancel button; Esc, the menu's "Keskeytä",
+  // Space there, or Tab from the limits to it and Space cancel it, and the
+  // focus goes back to the start button.
+  void keyboardCancel_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Esc") << u"esc"_s;
+    QTest::newRow("Keskeytä") << u"menu"_s;
+    QTest::newRow("Space on the cancel button") << u"space"_s;
+    QTest::newRow("Tab from the limits, Space") << u"tab"_s;
+  }
+  void keyboardCancel() {
+    QFETCH(QString, way);
+    SetLimits(2, 12, 1, 5);
+    TypeSource(u"kirjainlaarin anagrammit"_s);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    auto* start = C<QPushButton>("btOK");
+    auto* cancel = C<QToolButton>("btCancel");
+    QVERIFY(!C<QAction>("Keskeyta1")->isEnabled());
+    start->setFocus();
+    QString focusInRun;
+    QString tabbedTo;
+    bool menuItemEnabled = false;
+    test::WhileRunning([&] {
+      if (!form_->IsRunning() || form_->CurrentExportSource().ResultCount < 2) return false;
+      focusInRun = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+      menuItemEnabled = C<QAction>("Keskeyta1")->isEnabled();
+      if (way == u"esc"_s) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      } else if (way == u"menu"_s) {
+        C<QAction>("Keskeyta1")->trigger();
+      } else if (way == u"space"_s) {
+        QTest::keyClick(cancel, Qt::Key_Space);
+      } else {
+        Spin("seMaxWords")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Spin("seMaxWords"), Qt::Key_Tab);
+        tabbedTo = QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+      }
+      return true;
+    });
+    QTest::keyClick(start, Qt::Key_Space);  // returns when the run has ended
+    QCOMPARE(focusInRun, u"btCancel"_s);
+    QVERIFY(menuItemEnabled);
+    if (way == u"tab"_s) QCOMPARE(tabbedTo, u"btCancel"_s);
+    QVERIFY2(Rows().size() < kResultLimit, "the run was cancelled");
+    QVERIFY(Rows().size() >= 2);
+    QVERIFY(!C<QAction>("Keskeyta1")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+    SetLimits(2, 12, 1, 2);
+  }
+
+  // Ctrl+C copies the list where the focus is on it, and the box's own text
+  // in the source box.
+  void copyShortcut() {
+    SetLimits(2, 12, 1, 2);
+    TypeSource(u"kissa"_s);
+    form_->btOKClick();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    auto* list = C<ResultListView>("sgAnagrammit");
+    list->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().remove(u'\r'),
+             FromAnsi(ExportText(form_->CurrentExportSource())).remove(u'\r'));
+    auto* edit = C<QLineEdit>("edSanat");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"kissa"_s);
   }
 
   void runFillsTheList() {

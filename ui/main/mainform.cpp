@@ -176,8 +176,12 @@ void TMainForm::BuildLayout() {
   move(kLaidOutLeft, kLaidOutTop);
 }
 
-// The menu bar MainMenu1. The items of the laid-out window have no keyboard
-// shortcut; finding has the usual ones.
+// The menu bar MainMenu1. Beside their access keys, the commands a run is
+// controlled with have the desktop's usual shortcuts, shown in the menus, so
+// that the keyboard alone can start, cancel, export and quit: Esc cancels,
+// Ctrl+S, Ctrl+P and Ctrl+C save, print and copy, F1 is the help, Ctrl+Q
+// quits; finding has its usual ones. They are written out rather than taken
+// from the platform's standard keys, which on Windows have no Quit.
 void TMainForm::BuildMenuBar() {
   QMenuBar* menu = Named(new QMenuBar(this), "MainMenu1");
   setMenuBar(menu);
@@ -189,9 +193,18 @@ void TMainForm::BuildMenuBar() {
   Named(tiedosto->addSeparator(), "N3");
   Asetukset1 = Named(tiedosto->addAction(QStringLiteral("&Asetukset")), "Asetukset1");
   Named(tiedosto->addSeparator(), "N1");
+  Keskeyta1 = Named(tiedosto->addAction(QStringLiteral("&Keskeytä")), "Keskeyta1");
+  Keskeyta1->setShortcut(QKeySequence(Qt::Key_Escape));
+  Keskeyta1->setEnabled(false);
   Lopeta1 = Named(tiedosto->addAction(QStringLiteral("&Lopeta")), "Lopeta1");
+  Lopeta1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Tallenna1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Tulosta1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   QMenu* muokkaa = Named(menu->addMenu(QStringLiteral("&Muokkaa")), "Muokkaa1");
   Kopioi1 = Named(muokkaa->addAction(QStringLiteral("&Kopioi")), "Kopioi1");
+  // In the source box and the limits, Ctrl+C copies their own text, as edit
+  // boxes do; elsewhere it copies the list.
+  Kopioi1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   KopioiValitut1 = Named(muokkaa->addAction(QStringLiteral("Kopioi &valitut")), "KopioiValitut1");
   Named(muokkaa->addSeparator(), "N4");
   Etsi1 = Named(muokkaa->addAction(QStringLiteral("&Etsi\u2026")), "Etsi1");
@@ -214,6 +227,7 @@ void TMainForm::BuildMenuBar() {
   LaskeKaikki1->setCheckable(true);
   QMenu* ohje = Named(menu->addMenu(QStringLiteral("&Ohje")), "Ohje1");
   Ohjeet1 = Named(ohje->addAction(QStringLiteral("&Ohjeet")), "Ohjeet1");
+  Ohjeet1->setShortcut(QKeySequence(Qt::Key_F1));
   Named(ohje->addSeparator(), "N2");
   TietojaKirjainlaarista1 =
       Named(ohje->addAction(QStringLiteral("Tietoja ohjelmasta")), "TietojaKirjainlaarista1");
@@ -245,6 +259,9 @@ void TMainForm::BuildToolBar() {
   SpeedButton4 = NewSpeedButton(ToolBar1, "SpeedButton4", 97, "asetukset", "Asetukset");
   btCancel = NewSpeedButton(ToolBar1, "btCancel", 385, "keskeyta", "Keskeytä");
   btCancel->setEnabled(false);
+  // The one toolbar button that Tab reaches: while a run is under way it
+  // follows the limits in place of the disabled start button.
+  btCancel->setFocusPolicy(Qt::TabFocus);
   Bevel5 = Named(new QFrame(ToolBar1), "Bevel5");  // its line at its right edge
   Bevel5->setGeometry(408 + 13 - 2, 2, 2, 22);
   Bevel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -338,15 +355,17 @@ void TMainForm::BuildStatusBar() {
   StatusBar->addWidget(StatusPanel1, 1);
 }
 
-// edSanat, the four limits, btOK, sgAnagrammit; labels, the progress bar and
-// the toolbar take no focus.
+// edSanat, the four limits, btOK, btCancel (only while a run is under way,
+// being disabled otherwise), sgAnagrammit; labels, the progress bar and the
+// rest of the toolbar take no focus.
 void TMainForm::SetFocusOrder() {
   setTabOrder(edSanat, seWordMinLength);
   setTabOrder(seWordMinLength, seWordMaxLength);
   setTabOrder(seWordMaxLength, seMinWords);
   setTabOrder(seMinWords, seMaxWords);
   setTabOrder(seMaxWords, btOK);
-  setTabOrder(btOK, sgAnagrammit);
+  setTabOrder(btOK, btCancel);
+  setTabOrder(btCancel, sgAnagrammit);
   ProgressBar->setFocusPolicy(Qt::NoFocus);
   StatusBar->setFocusPolicy(Qt::NoFocus);
 }
@@ -363,6 +382,7 @@ void TMainForm::ConnectCommands() {
   connect(Tulosta1, &QAction::triggered, this, &TMainForm::Tulosta);
   connect(Asetukset1, &QAction::triggered, this, &TMainForm::Asetukset1Click);
   connect(Lopeta1, &QAction::triggered, this, &TMainForm::Lopeta1Click);
+  connect(Keskeyta1, &QAction::triggered, this, &TMainForm::btCancelClick);
   connect(Kopioi1, &QAction::triggered, this, &TMainForm::Kopioi);
   connect(TallennaValitut1, &QAction::triggered, this, &TMainForm::TallennaValitut);
   connect(KopioiValitut1, &QAction::triggered, this, &TMainForm::KopioiValitut);
@@ -461,12 +481,22 @@ double TMainForm::GetSpinValue(SpinEdit edit) {
   return Spin(edit)->Value();
 }
 
+// The focus goes with the run: from the start button to the cancel button
+// when a run starts from the keyboard, and back when it ends, so that Space
+// pressed again cancels, then starts again.
 void TMainForm::SetStartEnabled(bool enabled) {
+  if (!enabled && btOK->hasFocus()) focusToCancel_ = true;
   btOK->setEnabled(enabled);
+  if (enabled && focusToStart_) btOK->setFocus(Qt::OtherFocusReason);
+  focusToStart_ = false;
 }
 
 void TMainForm::SetCancelEnabled(bool enabled) {
+  if (!enabled && btCancel->hasFocus()) focusToStart_ = true;
   btCancel->setEnabled(enabled);
+  Keskeyta1->setEnabled(enabled);
+  if (enabled && focusToCancel_) btCancel->setFocus(Qt::OtherFocusReason);
+  focusToCancel_ = false;
 }
 
 void TMainForm::SetCommandsEnabled(bool enabled) {

@@ -248,6 +248,8 @@ private:
   bool endAfterStart_ = false;  // EndAsClosed during FormCreate
   bool placementSaved_ = false;
   bool placementRestored_ = false;
+  bool focusToCancel_ = false;  // the start button had the focus as the run started
+  bool focusToStart_ = false;   // the cancel button had it as the run ended
 
   // Controls, named as the program's texts name them.
   QWidget* ClientArea = nullptr;
@@ -293,6 +295,7 @@ private:
   QAction* Tallenna1 = nullptr;
   QAction* Tulosta1 = nullptr;
   QAction* Asetukset1 = nullptr;
+  QAction* Keskeyta1 = nullptr;
   QAction* Lopeta1 = nullptr;
   QAction* TallennaValitut1 = nullptr;
   QAction* Kopioi1 = nullptr;
