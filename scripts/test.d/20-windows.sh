@@ -10,7 +10,8 @@
 #   - the real kirjainlaari.exe from the program folder, with a probe plugin:
 #     the main window with the dictionary's word count, a run whose rows are
 #     the Linux tool's, a screenshot, the nine values in the registry after
-#     the close with their types, a second start that reads them back;
+#     the close with their types, a second start that reads them back, and
+#     a word pinned from the list's context menu with the mouse moving;
 #   - the installer, silent, for all users and for one user: the installed
 #     program starts, the uninstaller removes it and leaves the settings.
 set -euo pipefail
@@ -69,6 +70,8 @@ timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 # There is no window manager: Wine draws the windows' frames itself, in the
 # Windows look, and places them as Windows does.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null
+# A program that crashes ends at once instead of waiting in Wine's crash dialog.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
 stage "wine prefix ready"
 
 # --- Build ---------------------------------------------------------------------------
@@ -282,6 +285,22 @@ probe_start deep.txt "$folder/kirjainlaari.exe"
 "$wine" reg add "$key" /v Sanasto /t REG_SZ /d suomi.dic /f >/dev/null
 rm -rf "${folder:?}/syva"
 stage "kirjainlaari.exe: a dictionary $((${#folder} + ${#deep_rel} + 10)) characters deep loads"
+
+# "Pidä sana" from the list's context menu with the system's own mouse, the
+# mouse kept moving over the menu's place while the new run goes on: a run
+# started inside the menu's click handler let the menu handle those events in
+# the middle of its click, and the program crashed in most tries. Repeated,
+# since a try that does not crash proves little.
+pin_tries=${KL_WINDOWS_PIN_TRIES:-20}
+for try in $(seq 1 "$pin_tries"); do
+  probe_start pin-$try.txt "$folder/kirjainlaari.exe" KL_PROBE_SOURCE=kirjainlaari KL_PROBE_PIN=1
+  word=$(sed -n 's/^KL-PROBE pinning: //p' "$work/pin-$try.txt")
+  [[ -n $word ]] || fail "pin try $try: no word pinned"
+  grep -q '^KL-PROBE pinned row: ' "$work/pin-$try.txt" || fail "pin try $try: the pinned run shows no rows"
+  grep '^KL-PROBE pinned row: ' "$work/pin-$try.txt" | grep -v "^KL-PROBE pinned row: $word\b" >/dev/null &&
+    fail "pin try $try: rows without the pinned word '$word'"
+done
+stage "kirjainlaari.exe: 'Pidä sana' with the mouse moving, $pin_tries tries, each ended with the pinned rows"
 
 # --- The installer -------------------------------------------------------------------
 

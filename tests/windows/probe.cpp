@@ -11,9 +11,15 @@
 //
 // Environment: KL_PROBE_REPORT the report file; KL_PROBE_SOURCE the text to
 // run (none: no run); KL_PROBE_MOVE "x,y" where to move the window before the
-// close; KL_PROBE_SCREENSHOT a PNG file for the screen after the run.
+// close; KL_PROBE_SCREENSHOT a PNG file for the screen after the run;
+// KL_PROBE_PIN set: after the run, the first word of the first row is pinned
+// through the list's context menu with the system's own mouse input (a right
+// click, then a click on "Pidä sana"), and the mouse is kept moving over the
+// menu's place while the new run goes on, as a user does; the new run's rows
+// are reported as "pinned row" lines.
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +29,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -34,6 +41,10 @@
 
 #include "main_window_probe.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -41,6 +52,9 @@ constexpr int kTickMs = 100;
 constexpr qint64 kStartGraceMs = 60000;
 constexpr qint64 kRunGraceMs = 120000;
 constexpr qint64 kQuitGraceMs = 20000;
+constexpr qint64 kMenuGraceMs = 10000;
+// The mouse moves for at least this long after the click on "Pidä sana".
+constexpr qint64 kPinMoveMs = 1500;
 
 QFile& ReportFile() {
   static QFile file(qEnvironmentVariable("KL_PROBE_REPORT"));
@@ -90,6 +104,34 @@ void ReportRows(QWidget* window) {
   }
 }
 
+// The system's own mouse: the pointer moved and the buttons pressed as the
+// hardware would, so that the program gets them through its window system.
+QPoint ScreenPoint(QWidget* widget, QPoint local) {
+  const QPoint global = widget->mapToGlobal(local);
+  const qreal ratio = widget->devicePixelRatioF();
+  return QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio));
+}
+
+void MoveMouse(QPoint to) {
+#ifdef _WIN32
+  SetCursorPos(to.x(), to.y());
+#else
+  Q_UNUSED(to);
+#endif
+}
+
+void ClickMouse(bool right) {
+#ifdef _WIN32
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+#else
+  Q_UNUSED(right);
+#endif
+}
+
 void Screenshot(QWidget* window, const QString& path) {
   QScreen* screen = window->screen();
   const QRect frame = window->frameGeometry();
@@ -110,7 +152,7 @@ public:
   }
 
 private:
-  enum class State { WaitForWindow, Running, RunDone, Closing };
+  enum class State { WaitForWindow, Running, RunDone, PinMenu, PinItem, PinRun, Closing };
 
   void Tick() {
     kl::probe::CloseMessageBoxes([](const QString& text) { Report(QStringLiteral("message"), text); });
@@ -154,6 +196,64 @@ private:
         ReportRows(window_);
         const QString shot = qEnvironmentVariable("KL_PROBE_SCREENSHOT");
         if (!shot.isEmpty()) Screenshot(window_, shot);
+        if (qEnvironmentVariableIsSet("KL_PROBE_PIN")) {
+          OpenRowMenu();
+          return;
+        }
+        Close();
+        return;
+      }
+      case State::PinMenu: {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        auto* pin = menu ? menu->findChild<QAction*>(QStringLiteral("PidaSana2")) : nullptr;
+        if (pin == nullptr || !menu->isVisible()) {
+          if (now - stepStarted_ < kMenuGraceMs) return;
+          Report(QStringLiteral("error"), QStringLiteral("no context menu with \"Pidä sana\""));
+          std::_Exit(3);
+        }
+        // Onto the item first, as a hand does, then the click on the next tick.
+        const QRect item = menu->actionGeometry(pin);
+        itemPoint_ = ScreenPoint(menu, item.center());
+        menuArea_ =
+            QRect(ScreenPoint(menu, QPoint(0, 0)), ScreenPoint(menu, QPoint(menu->width(), menu->height())));
+        MoveMouse(itemPoint_);
+        state_ = State::PinItem;
+        return;
+      }
+      case State::PinItem:
+        Report(QStringLiteral("pinning"),
+               window_->findChild<QAbstractItemView*>(QStringLiteral("sgAnagrammit"))
+                   ->model()
+                   ->index(0, 0)
+                   .data()
+                   .toString()
+                   .section(u' ', 0, 0));
+        ClickMouse(false);
+        state_ = State::PinRun;
+        stepStarted_ = now;
+        wiggle_ = new QTimer(this);
+        wiggle_->setInterval(5);
+        connect(wiggle_, &QTimer::timeout, this, &Probe::Wiggle);
+        wiggle_->start();
+        return;
+      case State::PinRun: {
+        // The run starts once the click has reached the menu and ends with
+        // the start button enabled again; the mouse moves on meanwhile.
+        auto* start = window_->findChild<QPushButton*>(QStringLiteral("btOK"));
+        auto* view = window_->findChild<QAbstractItemView*>(QStringLiteral("sgAnagrammit"));
+        if (now - stepStarted_ < kPinMoveMs || !start->isEnabled()) {
+          if (now - stepStarted_ > kRunGraceMs) {
+            Report(QStringLiteral("error"), QStringLiteral("the pinned run does not end"));
+            std::_Exit(3);
+          }
+          return;
+        }
+        wiggle_->stop();
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+          const QString text = model->index(row, 0).data().toString();
+          if (!text.isEmpty()) Report(QStringLiteral("pinned row"), text);
+        }
         Close();
         return;
       }
@@ -164,6 +264,25 @@ private:
         }
         return;
     }
+  }
+
+  // A right click on the first word of the first row.
+  void OpenRowMenu() {
+    auto* view = window_->findChild<QAbstractItemView*>(QStringLiteral("sgAnagrammit"));
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    MoveMouse(ScreenPoint(view->viewport(), QPoint(row.left() + 6, row.center().y())));
+    ClickMouse(true);
+    state_ = State::PinMenu;
+    stepStarted_ = clock_.elapsed();
+  }
+
+  // Over the item, across the menu's place and off it again, step by step.
+  void Wiggle() {
+    static constexpr int kSteps = 16;
+    const int step = wiggleStep_++ % (2 * kSteps);
+    const int along = step < kSteps ? step : 2 * kSteps - step;
+    const int x = menuArea_.left() - 20 + (menuArea_.width() + 40) * along / kSteps;
+    MoveMouse(QPoint(x, itemPoint_.y() + (step % 2 == 0 ? -3 : 3)));
   }
 
   void Close() {
@@ -180,6 +299,11 @@ private:
   QWidget* window_ = nullptr;
   qint64 runStarted_ = 0;
   qint64 closeAsked_ = 0;
+  qint64 stepStarted_ = 0;
+  QPoint itemPoint_;
+  QRect menuArea_;
+  QTimer* wiggle_ = nullptr;
+  int wiggleStep_ = 0;
 };
 
 }  // namespace
