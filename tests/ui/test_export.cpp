@@ -4,6 +4,10 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -52,19 +56,35 @@ struct SaveFixture {
   return source;
 }
 
+// The standard error box's text for a save of `path` refused for `reason`.
+QString SaveFailure(const QString& path, const QString& reason) {
+  return QStringLiteral("Tiedoston %1 tallentaminen epäonnistui: %2")
+      .arg(QDir::toNativeSeparators(path), reason);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(kl::ExportSource)
 
 class TestExport : public QObject {
   Q_OBJECT
+  [[maybe_unused]] bool mountsOwn_ = false;  // saveFailsOnTheDisk can mount
 
 private slots:
+  void initTestCase() {
+#ifdef __linux__
+    // The mounts of saveFailsOnTheDisk, seen by this thread alone.
+    mountsOwn_ =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+#endif
+  }
   void init() {
     Messages().clear();
     kl::SetMessageHook(RecordMessage);
   }
-  void cleanup() { kl::SetMessageHook(nullptr); }
+  void cleanup() {
+    kl::SetMessageHook(nullptr);
+  }
 
   void exportedBytes_data() {
     QTest::addColumn<kl::ExportSource>("source");
@@ -197,7 +217,7 @@ private slots:
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
     QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(Messages()[0].text, message);
+    QCOMPARE(Messages()[0].text, SaveFailure(save.chosen, message));
     QCOMPARE(ReadFile(dir.filePath(QStringLiteral("tiedosto"))), QByteArray("vanha\r\n"));
     // The folder, or the device, is still what it was, not a file put in its place.
     const QFileInfo kept(target.startsWith(u'/') ? target : dir.filePath(QStringLiteral("kansio")));
@@ -229,9 +249,44 @@ private slots:
 
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
-    QCOMPARE(Messages()[0].text, QStringLiteral("File too large."));
+    QCOMPARE(Messages()[0].text, SaveFailure(path, QStringLiteral("File too large.")));
     QCOMPARE(ReadFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
+  }
+#endif
+
+#ifdef __linux__
+  // A disk that fills up, and one that is read-only, as small file systems of
+  // this test's own (a mount namespace of the test's thread, so nothing is
+  // left mounted; root only): the file named, the reason in Finnish, the old
+  // file whole.
+  void saveFailsOnTheDisk_data() {
+    QTest::addColumn<QString>("options");  // the file system's, after the old file is written
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full") << QStringLiteral("size=64k") << QStringLiteral("levyllä ei ole tarpeeksi tilaa.");
+    QTest::newRow("read-only") << QStringLiteral("ro") << QStringLiteral("levy on vain luettavissa.");
+  }
+  void saveFailsOnTheDisk() {
+    QFETCH(QString, options);
+    QFETCH(QString, reason);
+    if (!mountsOwn_) QSKIP("no mount namespace of our own (not root?)");
+    QTemporaryDir dir;
+    QVERIFY(::mount("kl-test", dir.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0);
+    const QString path = dir.filePath(QStringLiteral("tulos.txt"));
+    const QByteArray old = "Kirjainlaari v1.11\r\nvanha lista\r\n";
+    QVERIFY(WriteFile(path, old));
+    if (options == u"ro")
+      QVERIFY(::mount("kl-test", dir.path().toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                      nullptr) == 0);
+    SaveFixture save;
+    save.chosen = path;
+    save.commands.Tallenna(LongList(10000));  // some 150 kB
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].text, SaveFailure(path, reason));
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
+    QVERIFY(::umount(dir.path().toLocal8Bit().constData()) == 0);
   }
 #endif
 

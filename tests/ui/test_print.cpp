@@ -306,7 +306,11 @@ private slots:
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
     QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
-    QCOMPARE(Messages()[0].text, message);
+    // A file that cannot be written is named.
+    QCOMPARE(Messages()[0].text, target.isEmpty()
+                                     ? message
+                                     : QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
+                                           .arg(QDir::toNativeSeparators(print.target), message));
 
     // The printer is usable again once the fault is gone.
     Messages().clear();

@@ -1,6 +1,7 @@
 #include "main/export.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <cmath>
 
 #include "common/ansi.h"
@@ -73,6 +75,30 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
   return {};
 }
 
+// Why writing `size` bytes to `path` failed, in Finnish where the disk tells
+// it (the system's own text may be English, as Linux's is unless its Finnish
+// messages are installed), else the system's text.
+QString FailureReason(const QString& path, const QString& systemText, qint64 size) {
+  const QFileInfo file(path);
+  // A device or a pipe is written as it is: its file system says nothing of it.
+  if (!file.exists() || file.isFile()) {
+    const QStorageInfo storage(file.absolutePath());
+    if (storage.isValid() && storage.isReady()) {
+      if (storage.isReadOnly()) return QStringLiteral("levy on vain luettavissa");
+      // The new text goes beside the old one until it is complete.
+      if (storage.bytesAvailable() < size) return QStringLiteral("levyllä ei ole tarpeeksi tilaa");
+    }
+  }
+  return systemText;
+}
+
+// The standard error box's text for a failed save: the file named, as every
+// settings error names its file, and why.
+QString SaveFailureText(const QString& path, const QString& systemText, qint64 size) {
+  return QStringLiteral("Tiedoston %1 tallentaminen epäonnistui: %2")
+      .arg(QDir::toNativeSeparators(path), FailureReason(path, systemText, size));
+}
+
 QString ChooseSaveFileWithDialog(QWidget* parent, const QString& lastName) {
   const std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, lastName);
   if (dialog->exec() != QDialog::Accepted) return {};
@@ -120,7 +146,10 @@ QString PrinterFailureText(const QPrinter& printer) {
     // Printing to a file: the file system knows why the file cannot be written.
     const bool existed = QFileInfo::exists(target);
     QFile probe(target);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      return QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
+          .arg(QDir::toNativeSeparators(target), FailureReason(target, probe.errorString(), 1));
+    }
     probe.close();
     if (!existed) probe.remove();
   }
@@ -262,8 +291,10 @@ void ExportCommands::Tallenna(const ExportSource& source) {
   const QString path = state_->desktop.chooseSaveFile(parent_, state_->lastSaveName);
   if (path.isEmpty()) return;
   state_->lastSaveName = path;
-  const QString failure = WriteWholeFile(path, ExportText(source));
-  if (!failure.isEmpty()) ShowStandardError(parent_, failure);
+  const std::string text = ExportText(source);
+  const QString failure = WriteWholeFile(path, text);
+  if (!failure.isEmpty())
+    ShowStandardError(parent_, SaveFailureText(path, failure, static_cast<qint64>(text.size())));
 }
 
 void ExportCommands::Kopioi(const ExportSource& source) {
