@@ -1,5 +1,6 @@
 // Saving and copying the result list: the exact bytes, the guard, the save
-// dialog, replacing a file and failures that must leave the old file whole.
+// dialog, replacing a file and failures that must leave the old file whole;
+// printing where there is no printer.
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -16,6 +17,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -151,6 +154,25 @@ private slots:
       QCOMPARE(ReadFile(save.chosen), expected);
       QVERIFY(Messages().empty());
     }
+  }
+
+  // Printing on a system without a printer. Windows' own print dialog has
+  // nothing to offer then: the error box says so instead of the command
+  // doing nothing. Qt's own dialog elsewhere prints to a PDF file.
+  void printWithoutPrinter() {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) QSKIP("this system has a printer");
+    QPrinter printer(QPrinter::HighResolution);
+#ifdef _WIN32
+    const QString expected = QStringLiteral("There is no default printer currently selected");
+    QCOMPARE(kl::PrintDialogProblem(printer), expected);
+    kl::ExportCommands commands(nullptr);  // the real print dialog
+    commands.Tulosta(kl::ExportSource{"kissa", 1, { "sika sa" }}, "Arial", 10);
+    QCOMPARE(Messages().size(), std::size_t{1});
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(Messages()[0].text, expected + u'.');
+#else
+    QCOMPARE(kl::PrintDialogProblem(printer), QString());
+#endif
   }
 
   void clipboardRefused() {

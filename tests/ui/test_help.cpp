@@ -14,6 +14,13 @@
 #include "main/help.h"
 #include "message_recorder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#endif
+
 namespace {
 
 using kl::test::Messages;
@@ -21,6 +28,28 @@ using kl::test::RecordMessage;
 
 std::vector<QUrl> g_opened;
 bool g_handlerFound = true;
+
+#ifdef _WIN32
+std::wstring SystemFolder() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder, length);
+}
+
+// A key's default value under the classes' root, when it has one.
+std::optional<std::wstring> DefaultValue(const wchar_t* key) {
+  wchar_t value[512];
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(value);
+}
+
+bool SetDefaultValue(const std::wstring& key, const std::wstring& value) {
+  return RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+#endif
 
 }  // namespace
 
@@ -119,6 +148,45 @@ private slots:
     QVERIFY(Messages()[0].text.contains(
         QDir::toNativeSeparators(dir.path() + QStringLiteral("/ohjeet/index.html"))));
   }
+
+#ifdef _WIN32
+  // Windows: a handler that the shell starts for the page and that ends at
+  // once with a failure (Wine's browser launcher when there is no browser)
+  // has opened nothing, and the message says so a moment later. Here the
+  // handler of .html pages is a command that fails; the classes' root is
+  // what Wine's shell reads.
+  void failingHandlerOnWindows() {
+    kl::SetHelpOpener(nullptr);
+    const std::wstring progId = L"KirjainlaariTestFailingHandler";
+    const std::wstring command = L"\"" + SystemFolder() + L"\\cmd.exe\" /c exit 3";
+    const std::optional<std::wstring> before = DefaultValue(L".html");
+    if (!SetDefaultValue(progId + L"\\shell\\open\\command", command) || !SetDefaultValue(L".html", progId)) {
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, progId.c_str());
+      QSKIP("the handler of .html pages cannot be changed here");
+    }
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ohjeet")));
+    QFile file(dir.filePath(QStringLiteral("ohjeet/index.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    kl::Ohjeet(nullptr, dir.path() + u'/');
+    const bool reported = QTest::qWaitFor([] { return !Messages().empty(); }, 10000);
+    // The handler back as it was.
+    if (before) {
+      SetDefaultValue(L".html", *before);
+    } else {
+      RegDeleteKeyValueW(HKEY_CLASSES_ROOT, L".html", nullptr);
+    }
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, progId.c_str());
+    QVERIFY(reported);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].kind, kl::MessageRecord::Kind::Standard);
+    QCOMPARE(
+        Messages()[0].text,
+        kl::HelpNotOpenedText(QDir::toNativeSeparators(dir.path() + QStringLiteral("/ohjeet/index.html"))) +
+            u'.');
+  }
+#endif
 
   // The pages that ship with the program: UTF-8 as they declare, and every
   // local link and picture leads to a file that is there.

@@ -106,6 +106,13 @@ QString ChooseSaveFileWithDialog(QWidget* parent, const QString& lastName) {
 }
 
 bool ChoosePrinterWithDialog(QWidget* parent, QPrinter& printer) {
+  // Windows' own print dialog chooses among the system's printers only; with
+  // none installed Qt prints to PDF, which that dialog cannot offer, and it
+  // would return at once as if cancelled.
+  if (const QString problem = PrintDialogProblem(printer); !problem.isEmpty()) {
+    ShowStandardError(parent, problem);
+    return false;
+  }
   QPrintDialog dialog(&printer, parent);
   // Printer and copies; printing to a file is offered, page ranges and a
   // selection are not, because every job prints the whole list.
@@ -215,6 +222,15 @@ std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
 }
 
 }  // namespace
+
+QString PrintDialogProblem(const QPrinter& printer) {
+#ifdef _WIN32
+  if (printer.outputFormat() != QPrinter::NativeFormat) return PrinterFailureText(printer);
+#else
+  Q_UNUSED(printer);  // Qt's own dialog prints to a PDF file when there is no printer
+#endif
+  return {};
+}
 
 std::vector<std::string> ExportLines(const ExportSource& source) {
   std::vector<std::string> lines;

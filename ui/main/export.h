@@ -38,6 +38,11 @@ std::string ExportText(const ExportSource& source);
 /// overwrite confirmation behave the same on every desktop.
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& lastName);
 
+/// Why the print dialog cannot be shown for `printer`, as the error box says
+/// it (empty: it can). Windows' own dialog offers the system's printers only:
+/// with none installed there is nothing to print on.
+QString PrintDialogProblem(const QPrinter& printer);
+
 /// The pieces of the desktop the export commands talk to. Each one left empty
 /// means the real thing; tests put their own in place.
 struct ExportDesktop {

@@ -2,7 +2,8 @@
 // The help command: opens ohjeet/index.html beside the program with the
 // desktop's default handler, or says that it is missing. A desktop without a
 // handler for the page (no web browser) is said so too, naming the file,
-// since otherwise the command would do nothing at all.
+// since otherwise the command would do nothing at all; on Windows so is a
+// handler that starts and ends at once with a failure, a moment later.
 
 #include <QString>
 #include <functional>
