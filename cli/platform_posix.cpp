@@ -119,8 +119,9 @@ PathCheck CheckPath(const std::string& nativePath) {
   if (S_ISDIR(st.st_mode)) return {PathKind::Folder, {}};
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return {PathKind::Device, {}};
   if (!S_ISREG(st.st_mode)) return {PathKind::Special, {}};
-  // Opened as the loader opens it; a regular file does not block on open.
-  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened as the loader opens it: without waiting, should a pipe have taken
+  // the file's place since the stat.
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {PathKind::Unreadable, ErrorText(errno)};
   ::close(fd);
   return {};

@@ -72,7 +72,8 @@ for i in "${!targets[@]}"; do
     grep -m5 -E 'ERROR|INVARIANT|runtime error|SUMMARY' "$log" || true
   fi
 done
-# The settings file target's scratch folders (libFuzzer ends without running
-# the target's exit handlers).
-rm -rf /dev/shm/kl-fuzz-settings-* "${TMPDIR:-/tmp}"/kl-fuzz-settings-*
+# The scratch folders of the targets that work on real files (libFuzzer ends
+# without running the targets' exit handlers).
+rm -rf /dev/shm/kl-fuzz-settings-* "${TMPDIR:-/tmp}"/kl-fuzz-settings-* /dev/shm/kl-fuzz-cache-* \
+  "${TMPDIR:-/tmp}"/kl-fuzz-cache-*
 exit $failed

@@ -26,18 +26,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Made once and never destroyed: the exit handler that removes it runs after
+// the statics' destructors (a static path was gone by then, and the folder
+// stayed behind in /dev/shm after every replay).
 const fs::path& Folder() {
-  static const fs::path folder = [] {
+  static const fs::path* const folder = [] {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path f = base / ("kl-fuzz-settings-" + std::to_string(::getpid()));
-    fs::create_directories(f);
+    auto* f = new fs::path(base / ("kl-fuzz-settings-" + std::to_string(::getpid())));
+    fs::create_directories(*f);
     std::atexit([] {
       std::error_code ignored;
       fs::remove_all(Folder(), ignored);
     });
     return f;
   }();
-  return folder;
+  return *folder;
 }
 
 std::string Read(const fs::path& path) {
