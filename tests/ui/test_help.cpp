@@ -10,6 +10,11 @@
 #include <QUrl>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "common/messages.h"
 #include "main/help.h"
 #include "message_recorder.h"
@@ -77,10 +82,25 @@ private slots:
     QTest::newRow("no ohjeet folder") << QString();
     QTest::newRow("ohjeet without index.html") << QStringLiteral("ohjeet/muu.html");
     QTest::newRow("index.html is a folder") << QStringLiteral("ohjeet/index.html/sivu.html");
+#ifndef Q_OS_WIN
+    // No page either: nothing the desktop could open, and a reader would wait on it.
+    QTest::newRow("index.html is a pipe") << QStringLiteral("fifo:ohjeet/index.html");
+    QTest::newRow("index.html leads to a device") << QStringLiteral("link:ohjeet/index.html");
+#endif
   }
   void missingPage() {
     QFETCH(QString, present);
     QTemporaryDir dir;
+#ifndef Q_OS_WIN
+    if (present.startsWith(QStringLiteral("fifo:")) || present.startsWith(QStringLiteral("link:"))) {
+      const QString at = dir.filePath(present.mid(5));
+      QVERIFY(QDir(dir.path()).mkpath(QFileInfo(at).path()));
+      const QByteArray name = QFile::encodeName(at);
+      QVERIFY(present.startsWith(u'f') ? ::mkfifo(name.constData(), 0600) == 0
+                                       : ::symlink("/dev/zero", name.constData()) == 0);
+      present.clear();
+    }
+#endif
     if (!present.isEmpty()) {
       QVERIFY(QDir(dir.path()).mkpath(QFileInfo(present).path()));
       QFile file(dir.filePath(present));
