@@ -5,7 +5,7 @@
 // the file, and the next load reads a whole prepared form again.
 //
 // The input: its first byte chooses whether the file is also cut (odd) and
-// where (the next four bytes); then records of five bytes, a place (four
+// where (the next four bytes), and what the load is used for; then records of five bytes, a place (four
 // bytes, within the file) and a byte to put there. Places in the first 8 KiB
 // are as likely as the rest, where the header, the index and the records lie.
 
@@ -111,28 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.resize(cut);
   std::ofstream(fixture.CacheFile, std::ios::binary | std::ios::trunc) << bytes;
 
-  // Three uses, each on a load of its own: selection (a source of few
-  // letters, each submask looked up, and one of many, the index read in
-  // order), the listing of all words, a list of names looked up in it.
-  for (int use = 0; use < 3; ++use) {
-    if (use > 0) std::ofstream(fixture.CacheFile, std::ios::binary | std::ios::trunc) << bytes;
-    kl::Engine engine;
-    const kl::LoadResult result = engine.LoadDictionary(fixture.Dictionary.string(), fixture.Cache.string());
-    Check(result.Status == kl::LoadStatus::Ok, "the load failed");
-    Check(engine.WordCount() == fixture.Plain.WordCount(), "the word count differs from the text's");
-    if (use == 0) {
-      SameCandidates(engine, fixture.Plain, "kissa", 5);
-      SameCandidates(engine, fixture.Plain,
-                     "aeiklnrst\xE4"
-                     "aeiklnrst",
-                     12);
-    } else if (use == 1) {
-      for (std::int32_t i = 0; i < fixture.Plain.WordCount(); ++i)
-        Check(engine.Word(i) == fixture.Plain.Word(i), "a word differs from the text's");
-    } else {
-      engine.AppendDictionaryFromBytes(std::string(fixture.Plain.Word(1)) + "\nzz\n");
-      Check(engine.WordCount() == fixture.Plain.WordCount() + 1, "the names appended differ");
-    }
+  // One of three uses, chosen by the first byte's next bits: selection (a
+  // source of few letters, each submask looked up, and one of many, the index
+  // read in order), the listing of all words, a list of names looked up in it.
+  const int use = size > 0 ? (data[0] >> 1) % 3 : 0;
+  kl::Engine engine;
+  const kl::LoadResult result = engine.LoadDictionary(fixture.Dictionary.string(), fixture.Cache.string());
+  Check(result.Status == kl::LoadStatus::Ok, "the load failed");
+  Check(engine.WordCount() == fixture.Plain.WordCount(), "the word count differs from the text's");
+  if (use == 0) {
+    SameCandidates(engine, fixture.Plain, "kissa", 5);
+    SameCandidates(engine, fixture.Plain,
+                   "aeiklnrst\xE4"
+                   "aeiklnrst",
+                   12);
+  } else if (use == 1) {
+    for (std::int32_t i = 0; i < fixture.Plain.WordCount(); ++i)
+      Check(engine.Word(i) == fixture.Plain.Word(i), "a word differs from the text's");
+  } else {
+    engine.AppendDictionaryFromBytes(std::string(fixture.Plain.Word(1)) + "\nzz\n");
+    Check(engine.WordCount() == fixture.Plain.WordCount() + 1, "the names appended differ");
   }
   // Whatever was damaged was written anew: the next load takes the prepared form.
   kl::Engine next;
