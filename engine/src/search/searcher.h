@@ -231,7 +231,9 @@ private:
   // --- Choices --------------------------------------------------------------
 
   // True when the choice's anagrams from candidate `from` on are not none.
-  bool Alive(std::int32_t node, std::int32_t from) const {
+  // (Inlined always: it is asked twice a candidate where the nodes are made,
+  // and left to itself the compiler stops inlining it there as that code grows.)
+  [[gnu::always_inline]] bool Alive(std::int32_t node, std::int32_t from) const {
     if (node == kDead) return false;
     if (node <= core_.pairBase) return core_.PairTableOf().At(core_.pairBase - node).lastFirst >= from;
     if (node <= kGroupBase) {
