@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,7 +101,8 @@ private slots:
   void layoutAsLaidOut() {
     QCOMPARE(form_->windowTitle(), u"Kirjainlaari"_s);
     QCOMPARE(C<QWidget>("ClientArea")->size(), QSize(475, 420));
-    QCOMPARE(form_->minimumSize(), form_->maximumSize());  // fixed size
+    QVERIFY(form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(C<QWidget>("ClientArea")->minimumSize(), QSize(475, 420));  // can grow, not shrink
     QCOMPARE(C<QWidget>("edSanat")->geometry(), QRect(16, 42, 193, 21));
     QCOMPARE(C<QWidget>("sgAnagrammit")->geometry(), QRect(240, 56, 225, 337));
     QCOMPARE(C<QWidget>("StatusBar")->geometry(), QRect(0, 401, 475, 19));
@@ -122,6 +124,30 @@ private slots:
     QCOMPARE(grid->font().family(), u"MS Sans Serif"_s);
     QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!grid->model()->flags(grid->model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+  }
+
+  // A larger window gives its room to the list: the toolbar's band and the
+  // status bar span it, the count keeps its right edge 10 pixels in from the
+  // window's, every other control keeps its place; back to the laid-out size
+  // it is as laid out.
+  void growsWithTheWindow() {
+    QMap<QString, QRect> kept;
+    for (const char* name :
+         {"GroupBox1", "GroupBox2", "edSanat", "btOK", "ProgressBar", "btCancel", "SpeedButton5"})
+      kept[QString::fromLatin1(name)] = C<QWidget>(name)->geometry();
+    const QSize laidOut = form_->size();
+    form_->resize(laidOut + QSize(325, 280));
+    QTRY_COMPARE(C<QWidget>("ClientArea")->size(), QSize(800, 700));
+    QCOMPARE(C<QWidget>("sgAnagrammit")->geometry(), QRect(240, 56, 550, 617));
+    QCOMPARE(C<QWidget>("StatusBar")->geometry(), QRect(0, 681, 800, 19));
+    QCOMPARE(C<QWidget>("CoolBar1")->width(), 800);
+    QCOMPARE(C<QLabel>("lbKpl")->geometry().right() + 1, 790);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      QCOMPARE(C<QWidget>(qPrintable(it.key()))->geometry(), it.value());
+    form_->resize(laidOut);
+    QTRY_COMPARE(C<QWidget>("ClientArea")->size(), QSize(475, 420));
+    QCOMPARE(C<QWidget>("sgAnagrammit")->geometry(), QRect(240, 56, 225, 337));
+    QCOMPARE(C<QWidget>("StatusBar")->geometry(), QRect(0, 401, 475, 19));
   }
 
   // Every caption fits its place with room to spare: its text ends at least

@@ -416,6 +416,38 @@ private slots:
     RunAgain();
   }
 
+  // The words dialog, named as its menu item, says how to separate the
+  // words, and its OK starts a new run; the words show on a line above the
+  // list while they steer it, and "Tyhjennä" there drops them and runs again.
+  void steeringWordsShownAndCleared() {
+    QString title, hint;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TFormSanat*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      title = dialog->windowTitle();
+      hint = test::Child<QLabel>(dialog, "Label3")->text();
+      dialog->SetWords({"kirja"}, {"aari"});
+      dialog->accept();
+    });
+    C<QAction>("Sanat1")->trigger();
+    QCOMPARE(title + u"\u2026"_s, C<QAction>("Sanat1")->text().remove(u'&'));
+    QVERIFY(hint.contains(u"välilyönnillä"_s));
+    QTRY_COMPARE(form_->CurrentExportSource().SteeringLine,
+                 std::string("Pidetyt sanat: kirja. Pois j\xE4tetyt sanat: aari."));
+    QTRY_VERIFY(!form_->IsRunning());
+    auto* line = C<QLabel>("lbSanat");
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->toolTip(), u"Pidetyt sanat: kirja. Pois jätetyt sanat: aari."_s);
+    QCOMPARE(List()->y(), 76);
+    QVERIFY(C<QPushButton>("btTyhjenna")->isVisible());
+    QTest::mouseClick(C<QPushButton>("btTyhjenna"), Qt::LeftButton);
+    QVERIFY(!line->isVisible());
+    QCOMPARE(List()->geometry(), QRect(240, 56, 225, 337));
+    QTRY_COMPARE(form_->CurrentExportSource().SteeringLine, std::string());
+    QTRY_VERIFY(!form_->IsRunning());
+    QCOMPARE(FromAnsiRows(form_->CurrentExportSource().Rows), all_);
+  }
+
   // Best first: each row's tool tip is its score, the list sorted by it; in
   // the found order there is none.
   void scoresWhenBestFirst() {
@@ -478,6 +510,31 @@ private slots:
     QFETCH(bool, atLeast);
     QFETCH(QString, label);
     QCOMPARE(FromAnsi(CountLabelWithTotal(shown, AnagramTotalCount{count, saturated}, atLeast)), label);
+  }
+
+  // A row too long for the column shows whole in its tool tip, above its
+  // score; a row that fits keeps only its own tip.
+  void longRowShownWholeInItsToolTip() {
+    ResultListModel model;
+    model.SetRowCount(2);
+    model.SetCell(0, "kissa");
+    const std::string longRow = "kirjainlaari kirjainlaari kirjainlaari kirjainlaari kirjainlaari";
+    model.SetCell(1, longRow);
+    model.Flush();
+    ResultListView view;
+    view.SetModel(&model);
+    view.resize(150, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint shortRow = view.visualRect(model.index(0)).center();
+    const QPoint longOne = view.visualRect(model.index(1)).center();
+    QCOMPARE(view.ToolTipAt(shortRow), QString());
+    QCOMPARE(view.ToolTipAt(longOne), FromAnsi(longRow));
+    model.SetToolTipText([](std::string_view) { return std::string("Pisteet: 7"); });
+    QCOMPARE(view.ToolTipAt(shortRow), u"Pisteet: 7"_s);
+    QCOMPARE(view.ToolTipAt(longOne), FromAnsi(longRow) + u"\nPisteet: 7"_s);
+    view.resize(1000, 100);  // wide enough: the row is seen whole
+    QTRY_COMPARE(view.ToolTipAt(view.visualRect(model.index(1)).center()), u"Pisteet: 7"_s);
   }
 
   // Which word a right click lands on: a blank belongs to the word before it.

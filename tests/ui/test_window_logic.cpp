@@ -147,6 +147,31 @@ private slots:
     QCOMPARE(registry.Text("Visible"), std::string("1"));
   }
 
+  // The size is stored beside the position once it has been other than laid
+  // out (a store whose window never grew keeps the values it had), and from
+  // then on at every save; what is read back must be two positive numbers.
+  void sizeStoredOnceChanged() {
+    test::MemoryRegistry registry;
+    WindowPlacement placement{200, 150, 681, 616, false, 96, 1024, 768, 475, 420, 475, 420};
+    QVERIFY(SavePlacement(registry, placement, false));
+    QCOMPARE(registry.values.count("Koko"), std::size_t{0});
+    QCOMPARE(RestoreSize(registry), std::nullopt);
+    placement.ClientWidth = 800;
+    placement.ClientHeight = 600;
+    QVERIFY(SavePlacement(registry, placement, false));
+    QCOMPARE(registry.Text("Koko"), std::string("800,600"));
+    QCOMPARE(RestoreSize(registry), std::optional(StoredSize{800, 600}));
+    placement.ClientWidth = 475;
+    placement.ClientHeight = 420;
+    QVERIFY(SavePlacement(registry, placement, false));
+    QCOMPARE(registry.Text("Koko"), std::string("475,420"));
+    for (const char* bad :
+         {"", "800", "800,", ",600", "800,600,1", "-5,600", "0,600", "8OO,600", "800 ,600"}) {
+      registry.values["Koko"] = bad;
+      QVERIFY2(!RestoreSize(registry).has_value(), bad);
+    }
+  }
+
   void placementRestoreRules_data() {
     QTest::addColumn<QString>("sized");  // NormPos(1024x768); "-" for missing
     QTest::addColumn<QString>("plain");

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "asetukset/asetukset.h"
 #include "common/messages.h"
@@ -23,13 +24,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The window manager's frame, as the native window knows it (the widget's
+// own view of it can lag).
+bool Framed(QWidget* window) {
+  return window->windowHandle() && window->windowHandle()->frameMargins().top() > 0;
+}
+
 // Starts the program and waits until the window manager has framed its window
 // (long enough for a machine busy with other tests: the sanitized builds').
 std::unique_ptr<TMainForm> StartFramed() {
   auto form = test::StartProgram();
   if (!QTest::qWaitForWindowExposed(form.get(), 20000)) return form;
-  if (!QTest::qWaitFor([&] { return form->frameGeometry().top() < form->geometry().top(); }, 20000))
-    qWarning("the window got no frame");
+  if (!QTest::qWaitFor([&] { return Framed(form.get()); }, 20000)) qWarning("the window got no frame");
   QTest::qWait(50);  // any move the window manager makes after framing
   return form;
 }
@@ -53,7 +59,7 @@ private slots:
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
     test::SettingsFolder folder;
     auto form = StartFramed();
-    QVERIFY2(form->frameGeometry().top() < form->geometry().top(), "no window manager frames the window");
+    QVERIFY2(Framed(form.get()), "no window manager frames the window");
     form->close();
   }
 
@@ -136,9 +142,15 @@ private slots:
     const QRect screen = form->screen()->availableGeometry();
     auto whole = [&](QWidget* window) {
       if (!QTest::qWaitForWindowExposed(window, 20000)) return u"%1 not shown"_s.arg(window->objectName());
-      (void)QTest::qWaitFor([&] { return window->frameGeometry().top() < window->geometry().top(); }, 5000);
+      (void)QTest::qWaitFor(
+          [&] {
+            return window->frameGeometry().top() < window->geometry().top() &&
+                   !window->frameGeometry().isEmpty();
+          },
+          5000);
       QTest::qWait(50);
-      const QRect frame = window->frameGeometry();
+      // (The native window's: the widget's own can be stale for a moment.)
+      const QRect frame = window->windowHandle()->frameGeometry();
       if (screen.contains(frame)) return QString();
       return u"%1 at %2,%3 %4x%5 on %6x%7"_s.arg(window->objectName())
           .arg(frame.left())
@@ -240,6 +252,39 @@ private slots:
                                                     .arg(frame.height())));
     if (!shown.isEmpty()) QCOMPARE(boxText, shown);
     QVERIFY(form->close());
+  }
+
+  // The window can be resized and maximised, the list taking the room; the
+  // size in the normal state comes back at the next start, beside the
+  // position; a window never resized stores no size.
+  void sizeComesBack() {
+    test::SettingsFolder folder;
+    {
+      auto first = StartFramed();
+      QVERIFY(first->close());
+    }
+    {
+      auto registry = CreateUserRegistry();
+      registry->OpenKey(kSettingsKey, true);
+      QVERIFY2(registry->IsMissing("Koko"), "a size stored though the window never grew");
+      registry->CloseKey();
+    }
+    {
+      auto form = StartFramed();
+      auto* client = test::Child<QWidget>(form.get(), "ClientArea");
+      form->resize(form->size() + QSize(125, 80));
+      QTRY_COMPARE(client->size(), QSize(600, 500));
+      form->showMaximized();
+      QTRY_VERIFY(form->isMaximized());
+      QTRY_VERIFY(client->width() > 600 && client->height() > 500);
+      QCOMPARE(test::Child<QWidget>(form.get(), "sgAnagrammit")->geometry().right() + 1,
+               client->width() - 10);
+      QVERIFY(form->close());
+    }
+    QCOMPARE(test::SettingsFolder::StoredText("Koko"), std::string("600,500"));
+    auto again = StartFramed();
+    QCOMPARE(test::Child<QWidget>(again.get(), "ClientArea")->size(), QSize(600, 500));
+    QVERIFY(again->close());
   }
 
   // A run without candidates leaves an empty, idle bar, not a busy one.

@@ -61,9 +61,17 @@ bool SavePlacement(Registry& registry, const WindowPlacement& placement, bool vi
       registry.WriteString(ScreenSizedName("NormPos", w, h), norm) &&
       registry.WriteString("MinMaxPos", minMax) && registry.WriteString("NormPos", norm) &&
       registry.WriteString("Visible", visible ? "1" : "0");
+  // The size only once it has been other than laid out, so that a store
+  // whose window never grew holds what it always held.
+  const bool laidOut = placement.ClientWidth == placement.LaidOutClientWidth &&
+                       placement.ClientHeight == placement.LaidOutClientHeight;
+  bool sized = true;
+  if (ok && (!laidOut || !registry.IsMissing("Koko")))
+    sized = registry.WriteString(
+        "Koko", std::to_string(placement.ClientWidth) + "," + std::to_string(placement.ClientHeight));
   registry.CloseKey();
   const bool stored = registry.CommitWrites({});
-  return ok && stored;
+  return ok && sized && stored;
 }
 
 std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWidth, int screenHeight,
@@ -90,6 +98,22 @@ std::optional<StoredPosition> RestorePlacement(Registry& registry, int screenWid
       return std::nullopt;
   }
   return StoredPosition{(*rect)[0], (*rect)[1]};
+}
+
+std::optional<StoredSize> RestoreSize(Registry& registry) {
+  registry.OpenKey(kSettingsKey, true);
+  const std::string text = registry.ReadString("Koko").value_or(std::string());
+  registry.CloseKey();
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  StoredSize size;
+  const char* end = text.data() + text.size();
+  auto [widthEnd, widthError] = std::from_chars(text.data(), text.data() + comma, size.Width);
+  auto [heightEnd, heightError] = std::from_chars(text.data() + comma + 1, end, size.Height);
+  if (widthError != std::errc() || widthEnd != text.data() + comma || heightError != std::errc() ||
+      heightEnd != end || size.Width <= 0 || size.Height <= 0)
+    return std::nullopt;
+  return size;
 }
 
 StoredPosition OntoScreen(StoredPosition position, int frameWidth, int frameHeight,

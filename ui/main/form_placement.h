@@ -4,7 +4,9 @@
 // values: "FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos" and
 // "NormPos" (both also under the name followed by "(WxH)", the screen's size),
 // and "Visible". It is written once: after a granted close ("Visible" "0"), or
-// else while the window is destroyed ("Visible" "1").
+// else while the window is destroyed ("Visible" "1"). Beside them, once the
+// window has had another size than the laid-out one, its client area's size
+// as "Koko" ("640,480"); without that value the window opens as laid out.
 
 #include <array>
 #include <cstdint>
@@ -26,7 +28,21 @@ struct WindowPlacement {
   int PixelsPerInch = 96;  ///< the screen's logical pixels per inch
   int ScreenWidth = 0;
   int ScreenHeight = 0;
+  int ClientWidth = 0;  ///< the client area's size in its normal state (not maximised)
+  int ClientHeight = 0;
+  int LaidOutClientWidth = 0;  ///< the size "Koko" is not written for while it has not been
+  int LaidOutClientHeight = 0;
 };
+
+struct StoredSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const StoredSize&, const StoredSize&) = default;
+};
+
+/// The client area's stored size ("Koko"); nullopt when none is stored or
+/// the text is not two positive whole numbers.
+std::optional<StoredSize> RestoreSize(Registry& registry);
 
 struct StoredPosition {
   int Left = 0;

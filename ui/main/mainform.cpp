@@ -156,15 +156,16 @@ void TMainForm::BuildLayout() {
   setWindowTitle(kAppTitle);
   setWindowIcon(QIcon(QStringLiteral(":/kirjainlaari/kirjainlaari.png")));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(WindowFont());
 
   BuildMenuBar();
   // The client area: 475 x 420 below the menu bar, every control at its place.
   ClientArea = Named(new QWidget(this), "ClientArea");
-  ClientArea->setFixedSize(475, 420);
+  // As laid out at the least; a larger window gives the room to the list.
+  ClientArea->setMinimumSize(kLaidOutClientWidth, kLaidOutClientHeight);
   setCentralWidget(ClientArea);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  ClientArea->installEventFilter(this);
 
   BuildToolBar();
   BuildGroupSaadot();
@@ -173,7 +174,36 @@ void TMainForm::BuildLayout() {
   BuildStatusBar();
   SetFocusOrder();
   hints_ = new HintsSwitch(this);
+  resize(kLaidOutClientWidth, kLaidOutClientHeight + menuBar()->sizeHint().height());
+  LayOutClientArea();
   move(kLaidOutLeft, kLaidOutTop);
+}
+
+// The parts that grow with the window: the toolbar's band and the status bar
+// span its width, and the list (with the line of its pinned and excluded
+// words) takes the rest of the room to the right and below; every other
+// control keeps its place.
+void TMainForm::LayOutClientArea() {
+  const int width = std::max(ClientArea->width(), kLaidOutClientWidth);
+  const int height = std::max(ClientArea->height(), kLaidOutClientHeight);
+  const int right = width - 10;  // the list's right edge, 465 as laid out
+  CoolBar1->setGeometry(0, 0, width, 31);
+  ToolBar1->setGeometry(9, 2, width - 17, 27);
+  lbKpl->setGeometry(right - 168, 40, 168, 13);
+  int listTop = 56;
+  if (lbSanat->isVisibleTo(ClientArea)) {
+    btTyhjenna->setGeometry(right - 60, listTop, 60, 18);
+    lbSanat->setGeometry(240, listTop + 1, right - 60 - 4 - 240, 16);
+    lbSanat->setText(lbSanat->fontMetrics().elidedText(lbSanat->toolTip(), Qt::ElideRight, lbSanat->width()));
+    listTop += 20;
+  }
+  sgAnagrammit->setGeometry(240, listTop, right - 240, height - 27 - listTop);
+  StatusBar->setGeometry(0, height - 19, width, 19);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ClientArea && event->type() == QEvent::Resize) LayOutClientArea();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // The menu bar MainMenu1. Beside their access keys, the commands a run is
@@ -315,6 +345,13 @@ void TMainForm::BuildResultList() {
   resultModel_ = Named(new ResultListModel(sgAnagrammit), "sgAnagrammitRows");
   sgAnagrammit->SetModel(resultModel_);
   sgAnagrammit->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Above the list while a run is steered by words: which, and a way to drop them.
+  lbSanat = Named(new QLabel(ClientArea), "lbSanat");
+  lbSanat->hide();
+  btTyhjenna = Named(new QPushButton(QStringLiteral("Tyhjennä"), ClientArea), "btTyhjenna");
+  btTyhjenna->setAutoDefault(false);
+  btTyhjenna->setToolTip(HintText("Poista pidettävät ja pois jätettävät sanat ja aloita haku uudelleen"));
+  btTyhjenna->hide();
 }
 
 // Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
@@ -390,6 +427,7 @@ void TMainForm::ConnectCommands() {
   connect(EtsiSeuraava1, &QAction::triggered, this, &TMainForm::EtsiSeuraava1Click);
   connect(sgAnagrammit, &QWidget::customContextMenuRequested, this, &TMainForm::ShowResultMenu);
   connect(Sanat1, &QAction::triggered, this, &TMainForm::Sanat1Click);
+  connect(btTyhjenna, &QPushButton::clicked, this, &TMainForm::btTyhjennaClick);
   connect(Loytojarjestys1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Found); });
   connect(ParhaatEnsin1, &QAction::triggered, this, [this] { SetResultOrder(ResultOrder::Best); });
   connect(LaskeKaikki1, &QAction::triggered, this, &TMainForm::LaskeKaikki1Click);
@@ -871,6 +909,7 @@ void TMainForm::PidaSana(const std::string& word) {
   pinned.push_back(word);
   run_->SetPinnedWords(std::move(pinned));
   run_->SetExcludedWords(Without(run_->ExcludedWords(), word));
+  ShowSteeringWords();
   StartRunLater();
 }
 
@@ -879,6 +918,7 @@ void TMainForm::JataSanaPois(const std::string& word) {
   excluded.push_back(word);
   run_->SetExcludedWords(std::move(excluded));
   run_->SetPinnedWords(Without(run_->PinnedWords(), word));
+  ShowSteeringWords();
   StartRunLater();
 }
 
@@ -902,6 +942,25 @@ void TMainForm::Sanat1Click() {
   for (const std::string& word : pinned) excluded = Without(std::move(excluded), word);
   run_->SetPinnedWords(pinned);
   run_->SetExcludedWords(std::move(excluded));
+  ShowSteeringWords();
+  // A new run at once, as the list's "Pidä sana" starts one (there is
+  // nothing to run before a source is typed).
+  if (!edSanat->text().isEmpty()) StartRunLater();
+}
+
+void TMainForm::btTyhjennaClick() {
+  run_->SetPinnedWords({});
+  run_->SetExcludedWords({});
+  ShowSteeringWords();
+  if (!edSanat->text().isEmpty()) StartRunLater();
+}
+
+void TMainForm::ShowSteeringWords() {
+  const std::string line = SteeringHeaderLine(run_->PinnedWords(), run_->ExcludedWords());
+  lbSanat->setToolTip(FromAnsi(line));
+  lbSanat->setVisible(!line.empty());
+  btTyhjenna->setVisible(!line.empty());
+  LayOutClientArea();
 }
 
 void TMainForm::SetResultOrder(ResultOrder order) {
@@ -1052,6 +1111,18 @@ void TMainForm::showEvent(QShowEvent* event) {
 // known before the window manager has framed the window: placing the inner
 // window instead would move the window up by its title bar at every start.
 void TMainForm::PlaceFrame() {
+  // The stored size first, as far as the screen has room for it.
+  if (const std::optional<StoredSize> stored = RestoreSize(*registry_)) {
+    QSize client(stored->Width, stored->Height);
+    if (const QScreen* screen = this->screen()) {
+      const QMargins margins = FrameMarginsOrGuess(this);
+      const int menu = size().height() - ClientArea->height();
+      const QSize room = screen->availableGeometry().size().shrunkBy(margins) - QSize(0, menu);
+      client = client.boundedTo(room);
+    }
+    client = client.expandedTo(ClientArea->minimumSize());
+    resize(size() + client - ClientArea->size());
+  }
   StoredPosition position{kLaidOutLeft, kLaidOutTop};
   if (const QScreen* screen = this->screen()) {
     const QSize size = screen->geometry().size();
@@ -1086,6 +1157,12 @@ void TMainForm::SaveWindowPlacement(bool visible) {
   placement.Right = frame.left() + frame.width();
   placement.Bottom = frame.top() + frame.height();
   placement.Minimized = isMinimized();
+  // The normal state's size, also of a maximised window.
+  const QSize client = normalGeometry().size() - (size() - ClientArea->size());
+  placement.ClientWidth = isMaximized() || isMinimized() ? client.width() : ClientArea->width();
+  placement.ClientHeight = isMaximized() || isMinimized() ? client.height() : ClientArea->height();
+  placement.LaidOutClientWidth = kLaidOutClientWidth;
+  placement.LaidOutClientHeight = kLaidOutClientHeight;
   if (const QScreen* screen = this->screen()) {
     placement.PixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
     placement.ScreenWidth = screen->geometry().width();

@@ -60,6 +60,9 @@ QString CountLimitToolTip(std::int32_t limit);
 /// The frame's place on the screen when none is remembered.
 inline constexpr int kLaidOutLeft = 140;
 inline constexpr int kLaidOutTop = 100;
+/// The client area as laid out, the least the window takes.
+inline constexpr int kLaidOutClientWidth = 475;
+inline constexpr int kLaidOutClientHeight = 420;
 
 class TMainForm final : public QMainWindow,
                         public WindowOperations,
@@ -126,6 +129,8 @@ public:
   void LaskeKaikki1Click(bool on);
   /// The dialog of the pinned and excluded words; they steer the next run.
   void Sanat1Click();
+  /// "Tyhjennä" beside the words' line: no pinned or excluded words, and a new run.
+  void btTyhjennaClick();
   /// The context menu's "Pidä sana" and "Jätä sana pois": the word (code page
   /// 1252) pinned or excluded, and a new run at once.
   void PidaSana(const std::string& word);
@@ -179,6 +184,7 @@ public:
   const QString& ProgramFolder() const { return programFolder_; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -192,6 +198,8 @@ private:
   void BuildResultList();
   void BuildGroupTilastoja();
   void BuildStatusBar();
+  void LayOutClientArea();
+  void ShowSteeringWords();
   void SetFocusOrder();
   void FormCreate();
   void ConnectCommands();
@@ -280,6 +288,8 @@ private:
   QLabel* lbKpl = nullptr;
   ResultListView* sgAnagrammit = nullptr;
   ResultListModel* resultModel_ = nullptr;
+  QLabel* lbSanat = nullptr;
+  QPushButton* btTyhjenna = nullptr;
   QGroupBox* GroupBox2 = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label7 = nullptr;

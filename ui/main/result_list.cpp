@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -253,6 +255,32 @@ void ResultListView::SetModel(ResultListModel* model) {
   model_ = model;
   setModel(model);
   if (model_) verticalHeader()->setDefaultSectionSize(model_->RowHeight());
+}
+
+QString ResultListView::ToolTipAt(QPoint pos) const {
+  const QModelIndex index = indexAt(pos);
+  if (!index.isValid()) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QString own = index.data(Qt::ToolTipRole).toString();
+  // The delegate draws the text 2 pixels in from each side of the column.
+  const bool cut = fontMetrics().horizontalAdvance(text) + 4 > columnWidth(index.column());
+  if (!cut) return own;
+  return own.isEmpty() ? text : text + u'\n' + own;
+}
+
+bool ResultListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+    }
+    return true;
+  }
+  return QTableView::viewportEvent(event);
 }
 
 int ResultListView::RowHeight() const {

@@ -114,6 +114,13 @@ public:
   /// A size of 0 or below is drawn at the default size (DrawnPointSize).
   void ApplyFont(const QString& family, std::int32_t pointSize);
 
+  /// The tool tip at `pos` (viewport coordinates): a row too long for the
+  /// column, shown whole, above the row's own tip (its score); "" for none.
+  QString ToolTipAt(QPoint pos) const;
+
+protected:
+  bool viewportEvent(QEvent* event) override;
+
 private:
   ResultListModel* model_ = nullptr;
 };

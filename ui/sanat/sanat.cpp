@@ -43,9 +43,10 @@ std::string TextOfWords(const std::vector<std::string>& words) {
 
 TFormSanat::TFormSanat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSanat"));
-  setWindowTitle(QStringLiteral("Sanat"));
+  // Named as the menu item that opens it.
+  setWindowTitle(QStringLiteral("Pidettävät ja pois jätettävät sanat"));
   setFont(WindowFont());
-  setFixedSize(297, 137);
+  setFixedSize(297, 153);
 
   Label1 = new QLabel(QStringLiteral("&Pitää sisältää:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -65,13 +66,16 @@ TFormSanat::TFormSanat(QWidget* parent) : QDialog(parent) {
   edPois->setToolTip(HintText("Sanat, joita anagrammeissa ei käytetä."));
   RefuseOutsideCp1252(edPois);
   Label2->setBuddy(edPois);
+  Label3 = new QLabel(QStringLiteral("Erota sanat välilyönnillä tai pilkulla."), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->setGeometry(8, 100, 280, 13);
   btOK = new QPushButton(QStringLiteral("OK"), this);
   btOK->setObjectName(QStringLiteral("btOK"));
-  btOK->setGeometry(133, 104, 75, 25);
+  btOK->setGeometry(133, 120, 75, 25);
   btOK->setDefault(true);
   btCancel = new QPushButton(QStringLiteral("Peruuta"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
-  btCancel->setGeometry(214, 104, 75, 25);
+  btCancel->setGeometry(214, 120, 75, 25);
   btCancel->setAutoDefault(false);
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -33,6 +33,7 @@ private:
   QLabel* Label1 = nullptr;
   QLineEdit* edPidetyt = nullptr;
   QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;  // how to separate the words
   QLineEdit* edPois = nullptr;
   QPushButton* btOK = nullptr;
   QPushButton* btCancel = nullptr;
