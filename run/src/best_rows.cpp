@@ -8,6 +8,31 @@
 
 namespace kl {
 
+// Rows gathered to be passed on at once.
+class BestRows::Batch {
+public:
+  explicit Batch(const Rows& rows) : rows_(rows) {
+    ends_.reserve(kRows);
+    words_.reserve(4 * kRows);
+  }
+  void Add(std::span<const std::int32_t> row) {
+    words_.insert(words_.end(), row.begin(), row.end());
+    ends_.push_back(static_cast<std::uint32_t>(words_.size()));
+    if (ends_.size() == kRows) Flush();
+  }
+  void Flush() {
+    if (!ends_.empty()) rows_(words_, ends_);
+    words_.clear();
+    ends_.clear();
+  }
+
+private:
+  static constexpr std::size_t kRows = 4096;
+  const Rows& rows_;
+  std::vector<std::int32_t> words_;
+  std::vector<std::uint32_t> ends_;
+};
+
 // The rows of one score, in the found order, in pieces that grow from a few
 // hundred bytes (most scores have few rows) to 64 KiB (no row waits for a
 // large copy, and a list wastes at most its last piece's room).
@@ -32,8 +57,8 @@ public:
     last_.assign(words.begin(), words.end());
   }
 
-  /// `row` with each row's words, in the order added.
-  void ForEach(const std::function<void(std::span<const std::int32_t>)>& row) const {
+  /// Each row's words into `batch`, in the order added.
+  void ForEach(Batch& batch) const {
     std::vector<std::int32_t> words;
     for (std::size_t p = 0; p < pieces_.size(); ++p) {
       const std::uint8_t* in = pieces_[p].get();
@@ -47,7 +72,7 @@ public:
         }
         words.resize(shared + rest);
         for (std::size_t i = shared; i < words.size(); ++i) words[i] = static_cast<std::int32_t>(Get(in));
-        row(words);
+        batch.Add(words);
       }
     }
   }
@@ -186,12 +211,14 @@ void BestRows::Finish() {
   std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 }
 
-void BestRows::ForEach(const std::function<void(std::span<const std::int32_t>)>& row) const {
+void BestRows::ForEach(const Rows& rows) const {
+  Batch batch(rows);
   if (capacity_ > 0) {
-    for (const Record& r : rows_) row(std::span(words_).subspan(r.Offset, r.Length));
-    return;
+    for (const Record& r : rows_) batch.Add(std::span(words_).subspan(r.Offset, r.Length));
+  } else {
+    for (const auto& [score, list] : order_) lists_[list]->ForEach(batch);
   }
-  for (const auto& [score, list] : order_) lists_[list]->ForEach(row);
+  batch.Flush();
 }
 
 }  // namespace kl

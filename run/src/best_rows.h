@@ -50,8 +50,10 @@ public:
   /// order. No Add after it.
   void Finish();
   std::size_t Size() const { return capacity_ > 0 ? rows_.size() : all_; }
-  /// After Finish: `row` called with each row's words, in the final order.
-  void ForEach(const std::function<void(std::span<const std::int32_t>)>& row) const;
+  /// Rows passed at once: their words one row after another, row i's ending at `ends[i]`.
+  using Rows = std::function<void(std::span<const std::int32_t> words, std::span<const std::uint32_t> ends)>;
+  /// After Finish: `rows` called with the rows in the final order, some thousands at a time.
+  void ForEach(const Rows& rows) const;
 
 private:
   struct Record {
@@ -84,6 +86,7 @@ private:
   std::int32_t threshold_ = 0;
 
   // Without a bound: the lists by score.
+  class Batch;
   class List;
   List& ListOf(std::int32_t score);
   std::vector<std::int32_t> listAt_;                // by score from kLowest: its list's index + 1, or 0

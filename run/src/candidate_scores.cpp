@@ -2,12 +2,19 @@
 
 #include "candidate_scores.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace kl {
 
 void CandidateScores::Add(std::string_view word, WordScore score) {
   scores_.push_back(score);
+  // (Room past the last word for a copy of a short word's fixed size.)
+  texts_.resize(texts_.size() - std::min(texts_.size(), kShortWord));
   texts_.append(word);
   starts_.push_back(texts_.size());
+  texts_.append(kShortWord, '\0');
 }
 
 void CandidateScores::SetRowText(const std::vector<std::string>& pinned, bool orderWordSets) {
@@ -23,21 +30,40 @@ std::string_view CandidateScores::RowText(std::span<const std::int32_t> words, b
   if (ordered && orderWordSets_ && words.size() > 1) {
     // A stable insertion sort by the words' places: a handful of words,
     // mostly in order already.
-    order_.assign(words.begin(), words.end());
-    for (std::size_t i = 1; i < order_.size(); ++i) {
-      for (std::size_t j = i; j > 0 && Of(order_[j]).Place < Of(order_[j - 1]).Place; --j)
-        std::swap(order_[j], order_[j - 1]);
+    std::size_t i = 1;
+    while (i < words.size() && Of(words[i]).Place >= Of(words[i - 1]).Place) ++i;
+    if (i < words.size()) {
+      order_.assign(words.begin(), words.end());
+      for (; i < order_.size(); ++i) {
+        for (std::size_t j = i; j > 0 && Of(order_[j]).Place < Of(order_[j - 1]).Place; --j)
+          std::swap(order_[j], order_[j - 1]);
+      }
+      words = order_;
     }
-    words = order_;
   }
-  row_.assign(prefix_);
+  std::size_t size = prefix_.size();
+  for (const std::int32_t w : words)
+    size += starts_[static_cast<std::size_t>(w) + 1] - starts_[static_cast<std::size_t>(w)] + 1;
+  if (row_.size() < size + kShortWord) row_.resize(2 * size + kShortWord);
+  char* const begin = row_.data();
+  char* p = begin;
+  std::memcpy(p, prefix_.data(), prefix_.size());
+  p += prefix_.size();
   for (const std::int32_t w : words) {
-    row_.append(Word(w));
-    row_ += ' ';
+    const std::size_t from = starts_[static_cast<std::size_t>(w)];
+    const std::size_t length = starts_[static_cast<std::size_t>(w) + 1] - from;
+    // Most words are short: one fixed move, the bytes past the word written
+    // over by what follows or left unused past the row's end.
+    if (length <= kShortWord) {
+      std::memcpy(p, texts_.data() + from, kShortWord);
+    } else {
+      std::memcpy(p, texts_.data() + from, length);
+    }
+    p += length;
+    *p++ = ' ';
   }
   // The pinned words alone, when they take every letter, end with a space too.
-  if (!row_.empty()) row_.pop_back();
-  return row_;
+  return std::string_view(begin, p == begin ? 0 : static_cast<std::size_t>(p - begin) - 1);
 }
 
 }  // namespace kl

@@ -38,6 +38,7 @@ public:
   std::string_view RowText(std::span<const std::int32_t> words, bool ordered);
 
 private:
+  static constexpr std::size_t kShortWord = 16;
   std::vector<WordScore> scores_;
   std::string texts_;
   std::vector<std::size_t> starts_{0};  // where each word's text begins, and the end

@@ -583,8 +583,13 @@ void GenerationRun::State::ShowBestRows() {
   if (Best->Size() > 0) {
     window.SetResultRowCount(ResultCount);
     std::int64_t row = 0;
-    Best->ForEach([&](std::span<const std::int32_t> words) {
-      window.SetResultCell(Saturate(row++), BestCandidates->RowText(words, true));
+    Best->ForEach([&](std::span<const std::int32_t> words, std::span<const std::uint32_t> ends) {
+      std::uint32_t begin = 0;
+      for (const std::uint32_t end : ends) {
+        window.SetResultCell(Saturate(row++),
+                             BestCandidates->RowText(words.subspan(begin, end - begin), true));
+        begin = end;
+      }
     });
   }
   Best.reset();

@@ -450,16 +450,6 @@ std::int32_t LineScorer::Combine(const WordScore* words, std::size_t count) {
   return Combine(weakest, sum, count);
 }
 
-std::int32_t LineScorer::Combine(std::int32_t weakest, std::int64_t sum, std::size_t count) {
-  if (count == 0) return std::numeric_limits<std::int32_t>::min() / 2;
-  const auto n = static_cast<std::int64_t>(count);
-  // The mean rounded down, also below zero.
-  const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);
-  const std::int64_t score = 2 * std::int64_t{weakest} + mean - 30 * (n - 1);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      score, std::numeric_limits<std::int32_t>::min() / 2, std::numeric_limits<std::int32_t>::max() / 2));
-}
-
 std::int32_t LineScorer::Line(std::string_view line) const {
   std::vector<WordScore> words;
   ForEachWord(line, [&](std::string_view w) { words.push_back(Word(w)); });

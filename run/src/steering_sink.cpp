@@ -71,6 +71,19 @@ bool SteeringSink::OnAnagramWords(std::int64_t, std::span<const std::int32_t> wo
   return Rank(words);
 }
 
+LinesTaken SteeringSink::OnAnagramsWords(std::int64_t firstResult, std::span<const std::int32_t> words,
+                                         std::span<const std::uint32_t> ends) {
+  // (As the default does, with the calls made directly: the class is final.)
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const bool goOn =
+        OnAnagramWords(firstResult + static_cast<std::int64_t>(i), words.subspan(begin, ends[i] - begin));
+    begin = ends[i];
+    if (!goOn) return {i + 1, false};
+  }
+  return {ends.size(), true};
+}
+
 bool SteeringSink::GoOn() {
   if (options_.VisitBound > 0 && visited_ >= options_.VisitBound) return false;
   return !window_.IsTerminating();

@@ -45,6 +45,8 @@ public:
   LinesTaken OnAnagrams(std::int64_t firstResult, std::string_view bytes,
                         std::span<const std::uint32_t> ends) override;
   bool OnAnagramWords(std::int64_t resultCount, std::span<const std::int32_t> words) override;
+  LinesTaken OnAnagramsWords(std::int64_t firstResult, std::span<const std::int32_t> words,
+                             std::span<const std::uint32_t> ends) override;
   bool OnLevelEnd() override;
   bool TakesText() const override { return inner_.TakesText(); }
   bool TakesWords() const override { return options_.Best; }

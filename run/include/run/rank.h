@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,8 +101,18 @@ public:
   std::int32_t Line(std::string_view line) const;
   /// The score of a line whose words have these scores.
   static std::int32_t Combine(const WordScore* words, std::size_t count);
-  /// The same from the weakest value, the sum and the number of words.
-  static std::int32_t Combine(std::int32_t weakest, std::int64_t sum, std::size_t count);
+  /// The same from the weakest value, the sum and the number of words (inline: a best-first run
+  /// asks it for every line).
+  static std::int32_t Combine(std::int32_t weakest, std::int64_t sum, std::size_t count) {
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min() / 2;
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max() / 2;
+    if (count == 0) return static_cast<std::int32_t>(kLow);
+    const auto n = static_cast<std::int64_t>(count);
+    // The mean rounded down, also below zero.
+    const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);
+    const std::int64_t score = 2 * std::int64_t{weakest} + mean - 30 * (n - 1);
+    return static_cast<std::int32_t>(score < kLow ? kLow : score > kHigh ? kHigh : score);
+  }
 
 private:
   const CommonnessTable* table_;
