@@ -69,11 +69,39 @@ fs::path WithSuffix(const fs::path& file, const char* suffix) {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadWhole(const fs::path& file, std::string& text, int& error) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Larger than any settings file kept beside others' keys (some 20 MB for
+// 2,000 of them); a file past it is not ours to read into memory whole.
+constexpr off_t kLargestFile = off_t{64} << 20;
+
+std::string TooLarge() {
+  return "se on liian suuri (yli " + std::to_string(kLargestFile >> 20) + " Mt)";
+}
+
+// Reads the whole file, or says why not in `why` (code page 1252). Only a
+// regular file is read: a pipe would hold the start-up until someone wrote
+// to it, and a device such as /dev/zero would fill the memory.
+ReadResult ReadWhole(const fs::path& file, std::string& text, std::string& why) {
+  why.clear();
+  // Not blocking, for a pipe: opening one to read waits for a writer.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = errno;
+    const int error = errno;
+    why = std::system_category().message(error);
     return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    why = std::system_category().message(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    why = std::system_category().message(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "se ei ole tavallinen tiedosto";
+  } else if (info.st_size > kLargestFile) {
+    why = TooLarge();
+  }
+  if (!why.empty()) {
+    ::close(fd);
+    return ReadResult::Failed;
   }
   text.clear();
   char buffer[65536];
@@ -81,11 +109,17 @@ ReadResult ReadWhole(const fs::path& file, std::string& text, int& error) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;  // EISDIR for a folder
+      why = std::system_category().message(errno);
       ::close(fd);
       return ReadResult::Failed;
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (text.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kLargestFile)) {
+      why = TooLarge();
+      ::close(fd);
+      return ReadResult::Failed;
+    }
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
@@ -358,13 +392,12 @@ private:
     readOk_ = false;
     problem_.clear();
     std::string text;
-    int error = 0;
-    switch (ReadWhole(file_, text, error)) {
+    std::string why;
+    switch (ReadWhole(file_, text, why)) {
       case ReadResult::Failed:
-        lastError_ = Named(file_, error);
+        lastError_ = PathText(file_) + ": " + why;
         // Code page 1252: "käytössä, eikä".
-        problem_ = "Asetustiedostoa " + PathText(file_) +
-                   " ei voi lukea: " + std::system_category().message(error) +
+        problem_ = "Asetustiedostoa " + PathText(file_) + " ei voi lukea: " + why +
                    ". Asetusten oletusarvot ovat k\xE4yt\xF6ss\xE4, eik\xE4 tiedostoa korvata ennen kuin "
                    "se voidaan lukea";
         return false;
@@ -425,11 +458,12 @@ private:
     RemoveLeftovers(target);
     RemoveLeftovers(WithSuffix(file_, ".bak"));
     std::string text;
+    std::string why;
     RegFileReading now;
-    switch (ReadWhole(file_, text, error)) {
+    switch (ReadWhole(file_, text, why)) {
       case ReadResult::Failed:
         // A file that cannot be read is not replaced: what it holds is not known.
-        lastError_ = Named(file_, error);
+        lastError_ = PathText(file_) + ": " + why;
         return false;
       case ReadResult::Missing:
         break;

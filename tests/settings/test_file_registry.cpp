@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -296,6 +299,64 @@ TEST_F(FileRegistry, AFolderInPlaceOfTheFileIsToldAndNeverReplaced) {
   EXPECT_NE(error->Message.find(File().string() + ": Is a directory"), std::string::npos) << error->Message;
   EXPECT_TRUE(fs::is_directory(File() / "x"));
 }
+
+// Not a regular file, or one larger than any settings file: a pipe would hold
+// the start-up until someone wrote to it, a device such as /dev/zero (or a
+// sparse file of gigabytes) would fill the memory. Each is told, the defaults
+// are used, and it is left as it was.
+struct OddFileCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  const char* reason;  // in the message, code page 1252
+};
+
+void PrintTo(const OddFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OddSettingsFile : public FileRegistry, public ::testing::WithParamInterface<OddFileCase> {};
+
+TEST_P(OddSettingsFile, IsToldAndNeverReadWholeNorReplaced) {
+  const OddFileCase& c = GetParam();
+  fs::create_directories(File().parent_path());
+  c.make(File());
+  const auto kind = fs::symlink_status(File()).type();
+  const auto size = fs::is_regular_file(File()) ? fs::file_size(File()) : 0;
+  auto registry = CreateFileRegistry(File());
+  Settings s = Other();
+  auto loading = std::async(std::launch::async, [&] { return LoadSettings(s, *registry); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let a reader blocked on a pipe go, so that the test can end.
+    ::close(::open(File().c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "loading did not return";
+  }
+  const SettingsLoad load = loading.get();
+  EXPECT_EQ(s, DefaultSettings());
+  EXPECT_NE(load.Problem.find(File().string() + " ei voi lukea: " + c.reason), std::string::npos)
+      << load.Problem;
+  auto error = SaveSettings(s, *registry);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->Message.find(File().string() + ": " + c.reason), std::string::npos) << error->Message;
+  EXPECT_EQ(fs::symlink_status(File()).type(), kind);
+  if (size != 0) {
+    EXPECT_EQ(fs::file_size(File()), size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddSettingsFile,
+    ::testing::Values(OddFileCase{"Pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+                                  "se ei ole tavallinen tiedosto"},
+                      OddFileCase{"LinkToDevZero",
+                                  [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+                                  "se ei ole tavallinen tiedosto"},
+                      OddFileCase{"SparseFileOfThreeGigabytes",
+                                  [](const fs::path& f) {
+                                    std::ofstream(f, std::ios::binary) << "REGEDIT4\r\n";
+                                    fs::resize_file(f, std::uintmax_t{3} << 30);
+                                  },
+                                  "se on liian suuri (yli 64 Mt)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileRegistry, FileNamesInMessagesAreInTheProgramsCharacterSet) {
   // "jääkarhu" in UTF-8, as the file system has it; code page 1252 in the message.
