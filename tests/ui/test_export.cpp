@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 #ifdef __linux__
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <thread>
 
 #include "common/ansi.h"
 #include "common/messages.h"
@@ -274,6 +277,45 @@ private slots:
     QCOMPARE(Messages()[0].text, SaveFailure(path, QStringLiteral("File too large.")));
     QCOMPARE(ReadFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tulos.txt")});
+  }
+#endif
+
+#ifndef _WIN32
+  // A named pipe chosen as the file: written to while someone reads it, and
+  // refused at once, naming it, while nobody does (opening it to write would
+  // wait for a reader for good, the window with it).
+  void saveIntoAPipe() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("putki"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    SaveFixture save;
+    save.chosen = path;
+    const kl::ExportSource source{"kissa", 1, { "saki s" }};
+    QElapsedTimer clock;
+    clock.start();
+    save.commands.Tallenna(source);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].text, SaveFailure(path, QStringLiteral("kukaan ei lue putkea.")));
+
+    Messages().clear();
+    QByteArray received;
+    std::thread reader([&] {
+      QFile pipe(path);
+      if (pipe.open(QIODevice::ReadOnly)) received = pipe.readAll();
+    });
+    // Until the reader has the pipe open, the save is refused as above.
+    bool saved = false;
+    for (int tries = 0; tries < 1000 && !saved; ++tries) {
+      Messages().clear();
+      save.commands.Tallenna(source);
+      saved = Messages().empty();
+      if (!saved) QTest::qWait(10);
+    }
+    QVERIFY(saved);
+    reader.join();
+    QCOMPARE(received, QByteArray::fromStdString(kl::ExportText(source)));
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
   }
 #endif
 

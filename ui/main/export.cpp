@@ -17,6 +17,13 @@
 #include <QStorageInfo>
 #include <cmath>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "common/ansi.h"
 #include "common/file_dialogs.h"
 #include "common/messages.h"
@@ -53,8 +60,24 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
     // A device or a pipe cannot be replaced by renaming (and a device node must
     // never be replaced by a plain file): write into it as it is.
     QFile file(path);
+#ifdef Q_OS_UNIX
+    // Opening a pipe to write waits for a reader, for good if none comes: the
+    // window would hang. Opened without waiting, a pipe nobody reads is refused.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENXIO) return QStringLiteral("kukaan ei lue putkea");
+      return qt_error_string(errno);
+    }
+    // Written as any file is, waiting while the reader is slow.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return file.errorString();
+    }
+#else
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
       return file.errorString();
+#endif
     if (!WriteAll(file, bytes)) return file.errorString();
     file.close();
     if (file.error() != QFileDevice::NoError) return file.errorString();
