@@ -1,6 +1,11 @@
 // Printing the result list into PDF files, read back with pdftotext: the
 // header, the rows, where the pages break, one job per copy, and failures.
 
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#endif
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -116,17 +121,25 @@ QStringList RowTexts(const kl::ExportSource& source, int from, int count) {
 
 class TestPrint : public QObject {
   Q_OBJECT
+  [[maybe_unused]] bool mountsOwn_ = false;  // printOntoAFullDisk can mount
 
 private slots:
   void initTestCase() {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
              "pdftotext (poppler-utils) is needed");
+#ifdef __linux__
+    // The mount of printOntoAFullDisk, seen by this thread alone.
+    mountsOwn_ =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+#endif
   }
   void init() {
     Messages().clear();
     kl::SetMessageHook(RecordMessage);
   }
-  void cleanup() { kl::SetMessageHook(nullptr); }
+  void cleanup() {
+    kl::SetMessageHook(nullptr);
+  }
 
   // Where the pages break. With a 3 point font at 300 dpi the line step is
   // 12.5 pixels, rounded away from zero to 13. The first page holds the header
@@ -280,6 +293,37 @@ private slots:
 
   // A job that cannot begin ends the command with the standard error box; the
   // remaining copies are not tried.
+#ifdef __linux__
+  // A document that does not fit on the disk (a small file system of the
+  // test's own; root only): the file named, the reason in Finnish, and no
+  // document cut short left behind. A pipe that nobody reads is refused at
+  // once: opening it would wait for a reader for good.
+  void printOntoAFullDiskOrAPipe_data() {
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << false << QStringLiteral("levyllä ei ole tarpeeksi tilaa.");
+    QTest::newRow("pipe nobody reads") << true << QStringLiteral("kukaan ei lue putkea.");
+  }
+  void printOntoAFullDiskOrAPipe() {
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    if (!pipe) {
+      if (!mountsOwn_) QSKIP("no mount namespace of our own (not root?)");
+      QVERIFY(::mount("kl-test", dir.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0);
+    }
+    PrintFixture print;
+    print.target = dir.filePath(QStringLiteral("tuloste.pdf"));
+    if (pipe) QCOMPARE(::mkfifo(QFile::encodeName(print.target).constData(), 0600), 0);
+    print.commands.Tulosta(Rows(20000), kFont, 10);
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].text, QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
+                                     .arg(QDir::toNativeSeparators(print.target), reason));
+    QCOMPARE(QFileInfo::exists(print.target), pipe);
+    if (!pipe) QVERIFY(::umount(dir.path().toLocal8Bit().constData()) == 0);
+  }
+#endif
+
   void printerFails_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");

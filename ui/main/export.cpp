@@ -19,6 +19,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,27 @@ bool WriteAll(QFileDevice& file, const std::string& bytes) {
   return true;
 }
 
+const QString kNoReader = QStringLiteral("kukaan ei lue putkea");
+
+// A named pipe that nobody reads: opening it to write would wait for a
+// reader for good, and the window with it.
+bool IsPipeWithoutReader(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (path.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode)) return false;
+  const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == ENXIO;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 // Writes `bytes` as the whole content of the file at `path`. Returns the
 // system's text of the failure, or an empty string on success.
 //
@@ -65,7 +87,7 @@ QString WriteWholeFile(const QString& path, const std::string& bytes) {
     // window would hang. Opened without waiting, a pipe nobody reads is refused.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      if (errno == ENXIO) return QStringLiteral("kukaan ei lue putkea");
+      if (errno == ENXIO) return kNoReader;
       return qt_error_string(errno);
     }
     // Written as any file is, waiting while the reader is slow.
@@ -165,6 +187,11 @@ bool SetSystemClipboardText(const QString& text) {
 
 // The text for a printer failure. Qt does not say why a job could not begin,
 // so name what can be found out.
+QString PrintFileFailure(const QString& target, const QString& reason) {
+  return QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
+      .arg(QDir::toNativeSeparators(target), reason);
+}
+
 QString PrinterFailureText(const QPrinter& printer) {
   if (printer.outputFormat() == QPrinter::PdfFormat) {
     const QString target = printer.outputFileName();
@@ -176,20 +203,30 @@ QString PrinterFailureText(const QPrinter& printer) {
     // Printing to a file: the file system knows why the file cannot be written.
     const bool existed = QFileInfo::exists(target);
     QFile probe(target);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      return QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
-          .arg(QDir::toNativeSeparators(target), FailureReason(target, probe.errorString(), 1));
-    }
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+      return PrintFileFailure(target, FailureReason(target, probe.errorString(), 1));
     probe.close();
     if (!existed) probe.remove();
+    // Opened, but the document did not fit on the disk.
+    if (const QString reason = FailureReason(target, QString(), 1); !reason.isEmpty())
+      return PrintFileFailure(target, reason);
   }
   return QStringLiteral("Printer selected is not valid");
+}
+
+// A job that ended midway leaves a document cut short where its file was.
+void RemoveCutDocument(const QPrinter& printer) {
+  const QString target = printer.outputFileName();
+  if (printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty() && QFileInfo(target).isFile())
+    QFile::remove(target);
 }
 
 // One print job holding every line once. Returns the failure's text, or an
 // empty string on success.
 QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::size_t headerLines,
                  const QFont& font, std::int32_t fontSize) {
+  if (printer.outputFormat() == QPrinter::PdfFormat && IsPipeWithoutReader(printer.outputFileName()))
+    return PrintFileFailure(printer.outputFileName(), kNoReader);
   QPainter painter;
   if (!painter.begin(&printer)) return PrinterFailureText(printer);
   painter.setFont(font);
@@ -220,13 +257,18 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
       if (!printer.newPage()) {
         const QString failure = PrinterFailureText(printer);
         printer.abort();
+        RemoveCutDocument(printer);
         painter.end();
         return failure;
       }
       y = 0;
     }
   }
-  if (!painter.end()) return PrinterFailureText(printer);
+  if (!painter.end()) {
+    const QString failure = PrinterFailureText(printer);
+    RemoveCutDocument(printer);
+    return failure;
+  }
   return {};
 }
 
