@@ -2,11 +2,11 @@
 # The real program under a window manager (Xvfb and openbox), driven from
 # outside as a user and the desktop drive it: ten restarts closed through the
 # window manager leave the window where it was put; closing during a run that
-# has found nothing ends the program without a message; SIGTERM and SIGINT end
-# it as a close does, saving, also during a run; and a second signal ends a
-# program whose save was refused, and SIGTERM while start-up shows a message
-# box ends it so too. Needs build/bin/kirjainlaari (scripts/test.sh
-# builds it first).
+# has found nothing ends the program without a message; SIGTERM, SIGINT and
+# SIGHUP end it as a close does, saving, also during a run; a second signal
+# ends a program whose save was refused; and SIGTERM while start-up shows a
+# message box ends it as a close too. Needs build/bin/kirjainlaari
+# (scripts/test.sh builds it first).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 if [[ -z ${KL_UNDER_WINDOW_MANAGER:-} ]]; then
@@ -146,8 +146,9 @@ wait_end 15 || fail "closing during a fruitless run left the program open (a mes
 [[ $(starts) == $((before + 1)) ]] || fail "closing during a run did not save"
 echo "closed during a fruitless run: ended without a message, saved"
 
-# 3. SIGTERM and SIGINT, idle and during a run: saved as by a close.
-for signal in TERM INT; do
+# 3. SIGTERM, SIGINT and SIGHUP (the terminal closed), idle and during a run:
+# saved as by a close.
+for signal in TERM INT HUP; do
   for during in idle run; do
     before=$(starts)
     start_program
@@ -159,7 +160,7 @@ for signal in TERM INT; do
     [[ $(stored Visible) == 0 ]] || fail "SIG$signal ($during) did not run the close"
   done
 done
-echo "SIGTERM and SIGINT: the close query ran and saved, idle and during a run"
+echo "SIGTERM, SIGINT and SIGHUP: the close query ran and saved, idle and during a run"
 
 # 4. A save refused (the settings folder replaced by a file): the first signal
 # leaves the program open with the error box, the second ends it at once.
