@@ -39,11 +39,12 @@ private:
 class BestRows::List {
 public:
   void Add(std::span<const std::int32_t> words) {
+    // At most a header of 1 + 2 × 5 bytes and 5 a number. A piece's first
+    // row shares nothing, so that each piece is read on its own.
+    if (Room(11 + 5 * words.size())) last_.clear();
     std::size_t shared = 0;
     while (shared < words.size() && shared < last_.size() && words[shared] == last_[shared]) ++shared;
     const std::size_t rest = words.size() - shared;
-    // At most a header of 1 + 2 × 5 bytes and 5 a number.
-    Room(11 + 5 * rest);
     std::uint8_t* out = pieces_.back().get() + used_;
     if (shared < 15 && rest < 16) {
       *out++ = static_cast<std::uint8_t>(shared << 4 | rest);
@@ -57,10 +58,11 @@ public:
     last_.assign(words.begin(), words.end());
   }
 
-  /// Each row's words into `batch`, in the order added.
-  void ForEach(Batch& batch) const {
+  std::size_t Pieces() const { return pieces_.size(); }
+  /// Each row of piece `p` into `batch`, in the order added.
+  void ForEachIn(std::size_t p, Batch& batch) const {
     std::vector<std::int32_t> words;
-    for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    {
       const std::uint8_t* in = pieces_[p].get();
       const std::uint8_t* const end = in + (p + 1 == pieces_.size() ? used_ : ends_[p]);
       while (in < end) {
@@ -94,12 +96,14 @@ private:
       if (byte < 0x80) return value;
     }
   }
-  void Room(std::size_t bytes) {
-    if (!pieces_.empty() && used_ + bytes <= size_) return;
+  // Whether a new piece was begun.
+  bool Room(std::size_t bytes) {
+    if (!pieces_.empty() && used_ + bytes <= size_) return false;
     if (!pieces_.empty()) ends_.push_back(used_);
     size_ = std::max(bytes, std::min<std::size_t>(size_ == 0 ? 256 : 2 * size_, std::size_t{1} << 16));
     pieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size_));
     used_ = 0;
+    return true;
   }
 
   std::vector<std::unique_ptr<std::uint8_t[]>> pieces_;
@@ -209,14 +213,28 @@ void BestRows::Finish() {
   }
   for (const auto& [score, list] : listOfRare_) order_.emplace_back(score, list);
   std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  parts_.clear();
+  for (const auto& [score, list] : order_) {
+    for (std::size_t p = 0; p < lists_[list]->Pieces(); ++p) parts_.emplace_back(list, p);
+  }
 }
 
 void BestRows::ForEach(const Rows& rows) const {
+  for (std::size_t part = 0; part < Parts(); ++part) ForEachIn(part, rows);
+}
+
+std::size_t BestRows::Parts() const {
+  return capacity_ > 0 ? (rows_.size() + kPartRows - 1) / kPartRows : parts_.size();
+}
+
+void BestRows::ForEachIn(std::size_t part, const Rows& rows) const {
   Batch batch(rows);
   if (capacity_ > 0) {
-    for (const Record& r : rows_) batch.Add(std::span(words_).subspan(r.Offset, r.Length));
+    const std::size_t end = std::min(rows_.size(), (part + 1) * kPartRows);
+    for (std::size_t i = part * kPartRows; i < end; ++i)
+      batch.Add(std::span(words_).subspan(rows_[i].Offset, rows_[i].Length));
   } else {
-    for (const auto& [score, list] : order_) lists_[list]->ForEach(batch);
+    lists_[parts_[part].first]->ForEachIn(parts_[part].second, batch);
   }
   batch.Flush();
 }

@@ -54,6 +54,10 @@ public:
   using Rows = std::function<void(std::span<const std::int32_t> words, std::span<const std::uint32_t> ends)>;
   /// After Finish: `rows` called with the rows in the final order, some thousands at a time.
   void ForEach(const Rows& rows) const;
+  /// After Finish: the rows in parts, the final order part after part, each
+  /// read on its own (from several threads at once, as the object is not changed).
+  std::size_t Parts() const;
+  void ForEachIn(std::size_t part, const Rows& rows) const;
 
 private:
   struct Record {
@@ -93,6 +97,8 @@ private:
   std::map<std::int32_t, std::size_t> listOfRare_;  // a score outside kLowest to kHighest: its list's index
   std::vector<std::unique_ptr<List>> lists_;
   std::vector<std::pair<std::int32_t, std::size_t>> order_;  // after Finish: (score, list), best first
+  std::vector<std::pair<std::size_t, std::size_t>> parts_;   // after Finish: (list, piece) in the final order
+  static constexpr std::size_t kPartRows = 8192;             // with a bound: rows a part
   std::size_t all_ = 0;
 };
 

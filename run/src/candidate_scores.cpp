@@ -27,25 +27,33 @@ void CandidateScores::SetRowText(const std::vector<std::string>& pinned, bool or
 }
 
 std::string_view CandidateScores::RowText(std::span<const std::int32_t> words, bool ordered) {
+  row_.clear();
+  AppendRowText(words, ordered, row_, order_);
+  return row_;
+}
+
+void CandidateScores::AppendRowText(std::span<const std::int32_t> words, bool ordered, std::string& out,
+                                    std::vector<std::int32_t>& scratch) const {
   if (ordered && orderWordSets_ && words.size() > 1) {
     // A stable insertion sort by the words' places: a handful of words,
     // mostly in order already.
     std::size_t i = 1;
     while (i < words.size() && Of(words[i]).Place >= Of(words[i - 1]).Place) ++i;
     if (i < words.size()) {
-      order_.assign(words.begin(), words.end());
-      for (; i < order_.size(); ++i) {
-        for (std::size_t j = i; j > 0 && Of(order_[j]).Place < Of(order_[j - 1]).Place; --j)
-          std::swap(order_[j], order_[j - 1]);
+      scratch.assign(words.begin(), words.end());
+      for (; i < scratch.size(); ++i) {
+        for (std::size_t j = i; j > 0 && Of(scratch[j]).Place < Of(scratch[j - 1]).Place; --j)
+          std::swap(scratch[j], scratch[j - 1]);
       }
-      words = order_;
+      words = scratch;
     }
   }
   std::size_t size = prefix_.size();
   for (const std::int32_t w : words)
     size += starts_[static_cast<std::size_t>(w) + 1] - starts_[static_cast<std::size_t>(w)] + 1;
-  if (row_.size() < size + kShortWord) row_.resize(2 * size + kShortWord);
-  char* const begin = row_.data();
+  const std::size_t at = out.size();
+  out.resize(at + size + kShortWord);
+  char* const begin = out.data() + at;
   char* p = begin;
   std::memcpy(p, prefix_.data(), prefix_.size());
   p += prefix_.size();
@@ -53,7 +61,7 @@ std::string_view CandidateScores::RowText(std::span<const std::int32_t> words, b
     const std::size_t from = starts_[static_cast<std::size_t>(w)];
     const std::size_t length = starts_[static_cast<std::size_t>(w) + 1] - from;
     // Most words are short: one fixed move, the bytes past the word written
-    // over by what follows or left unused past the row's end.
+    // over by what follows or cut off below.
     if (length <= kShortWord) {
       std::memcpy(p, texts_.data() + from, kShortWord);
     } else {
@@ -63,7 +71,7 @@ std::string_view CandidateScores::RowText(std::span<const std::int32_t> words, b
     *p++ = ' ';
   }
   // The pinned words alone, when they take every letter, end with a space too.
-  return std::string_view(begin, p == begin ? 0 : static_cast<std::size_t>(p - begin) - 1);
+  out.resize(at + (p == begin ? 0 : static_cast<std::size_t>(p - begin) - 1));
 }
 
 }  // namespace kl

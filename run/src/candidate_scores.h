@@ -36,6 +36,10 @@ public:
   /// The text of the row of these words, as the search gave them (`ordered`
   /// false) or as it is shown; valid until the next call.
   std::string_view RowText(std::span<const std::int32_t> words, bool ordered);
+  /// The same appended to `out`, `scratch` holding the words put in order
+  /// (for several threads at once).
+  void AppendRowText(std::span<const std::int32_t> words, bool ordered, std::string& out,
+                     std::vector<std::int32_t>& scratch) const;
 
 private:
   static constexpr std::size_t kShortWord = 16;

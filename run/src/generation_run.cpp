@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "best_rows.h"
+#include "best_texts.h"
 #include "candidate_scores.h"
 #include "count_all.h"
 #include "engine/cp1252.h"
@@ -583,14 +584,8 @@ void GenerationRun::State::ShowBestRows() {
   if (Best->Size() > 0) {
     window.SetResultRowCount(ResultCount);
     std::int64_t row = 0;
-    Best->ForEach([&](std::span<const std::int32_t> words, std::span<const std::uint32_t> ends) {
-      std::uint32_t begin = 0;
-      for (const std::uint32_t end : ends) {
-        window.SetResultCell(Saturate(row++),
-                             BestCandidates->RowText(words.subspan(begin, end - begin), true));
-        begin = end;
-      }
-    });
+    PassBestRows(*Best, *BestCandidates, Threads,
+                 [&](std::string_view text) { window.SetResultCell(Saturate(row++), text); });
   }
   Best.reset();
   BestCandidates.reset();

@@ -355,6 +355,11 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   run.SetResultLimit(c.limit);
   EXPECT_THAT(Rows(), ElementsAreArray(best));
   EXPECT_EQ(run.VisitedCount(), static_cast<std::int64_t>(found.size()));
+  // The rows' texts made on one thread or on several: the same rows.
+  run.SetThreads(1);
+  EXPECT_THAT(Rows(), ElementsAreArray(best));
+  run.SetThreads(3);
+  EXPECT_THAT(Rows(), ElementsAreArray(best));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, BestFirstManyRowsTest,
