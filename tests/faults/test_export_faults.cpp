@@ -92,7 +92,11 @@ private slots:
     QCOMPARE(Messages()[0].title, QStringLiteral("Kirjainlaari"));
     qInfo("%s: %s", qPrintable(g_readOnlyWhy), qPrintable(Messages()[0].text));
     QVERIFY2(Messages()[0].text.endsWith(u'.'), qPrintable(Messages()[0].text));
-    QVERIFY2(Messages()[0].text.contains(QStringLiteral("Read-only file system")) ||
+    // The file named, and why: in Finnish where the disk says it.
+    QVERIFY2(Messages()[0].text.startsWith(QStringLiteral("Tiedoston %1 tallentaminen epäonnistui: ")
+                                               .arg(QDir::toNativeSeparators(save.chosen))),
+             qPrintable(Messages()[0].text));
+    QVERIFY2(Messages()[0].text.contains(QStringLiteral("levy on vain luettavissa")) ||
                  Messages()[0].text.contains(QStringLiteral("Permission denied")) ||
                  Messages()[0].text.contains(QStringLiteral("not writable")),
              qPrintable(Messages()[0].text));
@@ -127,7 +131,8 @@ private slots:
     save.chosen = link;
     save.commands.Tallenna(kSource);
     QCOMPARE(Messages().size(), std::size_t{1});
-    QCOMPARE(Messages()[0].text, QStringLiteral("No space left on device."));
+    QCOMPARE(Messages()[0].text,
+             QStringLiteral("Tiedoston %1 tallentaminen epäonnistui: No space left on device.").arg(link));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full"));
   }
