@@ -20,6 +20,16 @@ Settings DefaultSettings() {
 
 namespace {
 
+// The limits of the window's last use, stored after the rest.
+struct LastUse {
+  const char* Name;
+  std::int32_t Settings::*Field;
+};
+constexpr LastUse kLastUse[] = {{"MinPituus", &Settings::MinPituus},
+                                {"MaxPituus", &Settings::MaxPituus},
+                                {"MinSanoja", &Settings::MinSanoja},
+                                {"MaxSanoja", &Settings::MaxSanoja}};
+
 SettingsSaveError Refused(const char* name, const Registry& r) {
   std::string reason = r.LastError();
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
@@ -72,6 +82,11 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   if (auto v = registry.ReadInteger("Jarjestys")) s.Jarjestys = *v == 1 ? 1 : 0;
   // So did the names switch: missing, or not a number, is off.
   if (auto v = registry.ReadBool("Nimet")) s.Nimet = *v;
+  // And what the window last had; each as far as it is there and a number.
+  for (const LastUse& value : kLastUse)
+    if (auto v = registry.ReadInteger(value.Name)) s.*value.Field = *v;
+  if (!registry.IsMissing("Lahdeteksti"))
+    if (auto v = registry.ReadString("Lahdeteksti")) s.Lahdeteksti = *v;
   SettingsLoad load{{s.Luodut, s.Kaynnistykset}, registry.ReadProblem()};
   registry.CloseKey();
   settings = s;
@@ -112,6 +127,13 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry
   // found order, so that a store that never saw it keeps the nine values only.
   if (s.Jarjestys == 1 || r.ReadInteger("Jarjestys")) integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
   if (s.Nimet || r.ReadBool("Nimet")) flag("Nimet", s.Nimet);
+  // Likewise what the window last had: a store whose window kept its
+  // defaults holds the values it held before.
+  const Settings defaults;
+  for (const LastUse& value : kLastUse)
+    if (s.*value.Field != defaults.*value.Field || r.ReadInteger(value.Name))
+      integer(value.Name, s.*value.Field);
+  if (!s.Lahdeteksti.empty() || !r.IsMissing("Lahdeteksti")) text("Lahdeteksti", s.Lahdeteksti);
   if (!error && options.Alongside) options.Alongside(r);
   r.CloseKey();
   if (error) {

@@ -223,6 +223,8 @@ struct ExtraValueCase {
   const char* name;
   std::function<void(Settings&, bool)> choose;  // true: the value other than a missing one's
   std::function<bool(const Settings&)> chosen;
+  RegistryValue on = Dword(1);  // as stored when chosen, and when changed back
+  RegistryValue off = Dword(0);
 };
 
 void PrintTo(const ExtraValueCase& c, std::ostream* os) {
@@ -240,11 +242,15 @@ TEST_P(ExtraValue, StoredOnceChosenAndBack) {
   c.choose(s, true);
   ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
   ASSERT_TRUE(store.Get(c.name).has_value());
-  EXPECT_EQ(store.Get(c.name)->Data, Dword(1).Data);
+  EXPECT_EQ(store.Get(c.name)->Type, c.on.Type);
+  EXPECT_EQ(store.Get(c.name)->Data, c.on.Data);
+  Settings chosen;
+  LoadSettings(chosen, *store.Open());
+  EXPECT_TRUE(c.chosen(chosen));
   c.choose(s, false);
   ASSERT_FALSE(SaveSettings(s, *store.Open()).has_value());
   ASSERT_TRUE(store.Get(c.name).has_value());
-  EXPECT_EQ(store.Get(c.name)->Data, Dword(0).Data);
+  EXPECT_EQ(store.Get(c.name)->Data, c.off.Data);
   Settings again;
   LoadSettings(again, *store.Open());
   EXPECT_FALSE(c.chosen(again));
@@ -252,10 +258,24 @@ TEST_P(ExtraValue, StoredOnceChosenAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtraValue,
-    ::testing::Values(ExtraValueCase{"Jarjestys", [](Settings& s, bool on) { s.Jarjestys = on ? 1 : 0; },
-                                     [](const Settings& s) { return s.Jarjestys != 0; }},
-                      ExtraValueCase{"Nimet", [](Settings& s, bool on) { s.Nimet = on; },
-                                     [](const Settings& s) { return s.Nimet; }}),
+    ::testing::Values(
+        ExtraValueCase{"Jarjestys", [](Settings& s, bool on) { s.Jarjestys = on ? 1 : 0; },
+                       [](const Settings& s) { return s.Jarjestys != 0; }},
+        ExtraValueCase{"Nimet", [](Settings& s, bool on) { s.Nimet = on; },
+                       [](const Settings& s) { return s.Nimet; }},
+        // The window's last limits and words: each back to its default when missing.
+        ExtraValueCase{"MinPituus", [](Settings& s, bool on) { s.MinPituus = on ? 5 : 2; },
+                       [](const Settings& s) { return s.MinPituus == 5; }, Dword(5), Dword(2)},
+        ExtraValueCase{"MaxPituus", [](Settings& s, bool on) { s.MaxPituus = on ? 20 : 12; },
+                       [](const Settings& s) { return s.MaxPituus == 20; }, Dword(20), Dword(12)},
+        ExtraValueCase{"MinSanoja", [](Settings& s, bool on) { s.MinSanoja = on ? 2 : 1; },
+                       [](const Settings& s) { return s.MinSanoja == 2; }, Dword(2), Dword(1)},
+        ExtraValueCase{"MaxSanoja", [](Settings& s, bool on) { s.MaxSanoja = on ? 4 : 2; },
+                       [](const Settings& s) { return s.MaxSanoja == 4; }, Dword(4), Dword(2)},
+        ExtraValueCase{"Lahdeteksti",
+                       [](Settings& s, bool on) { s.Lahdeteksti = on ? "p\xE4\xE4ll\xE4" : ""; },
+                       [](const Settings& s) { return s.Lahdeteksti == "p\xE4\xE4ll\xE4"; },
+                       Text("p\xE4\xE4ll\xE4"), Text("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A registry that refuses one value and records what reaches it.

@@ -467,7 +467,7 @@ private slots:
     QFETCH(int, cancelAfterMs);
     SetLimits(2, 12, 1, 4);
     TypeSource(u"suomen tasavallan presidentti"_s);
-    form_->SetResultOrder(ResultOrder::Best);  // goes on past the list's limit: a long run
+    form_->MutableSettings().Jarjestys = 1;  // best first goes on past the list's limit: a long run
     QElapsedTimer timer;
     qint64 labelled = -1, rowsShown = -1;
     QString speed;
@@ -485,7 +485,7 @@ private slots:
       return true;
     });
     PressAloita();
-    form_->SetResultOrder(ResultOrder::Found);
+    form_->MutableSettings().Jarjestys = 0;
     qInfo("at %d ms: the label %lld, rows %lld, speed %s", cancelAfterMs, labelled, rowsShown,
           qPrintable(speed));
     if (cancelAfterMs > 0) {

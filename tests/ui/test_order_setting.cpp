@@ -1,9 +1,13 @@
 // The order of the rows chosen in "&Näytä" is kept in the settings as
 // `Jarjestys`: chosen, stored by the close, read at the next start; a store
 // without it, or with a value it never had, starts in the found order, and the
-// nine values beside it come back as they were.
+// nine values beside it come back as they were. So do the four limits and
+// the source text the window was closed with.
 
 #include <QAction>
+#include <QLineEdit>
+
+#include "common/spinedit.h"
 
 #include "window_fixture.h"
 
@@ -14,6 +18,37 @@ class TestOrderSetting : public QObject {
 
 private slots:
   void initTestCase() { SetUpApplication(*qApp); }
+
+  void limitsAndSourceComeBack() {
+    test::SettingsFolder folder;
+    {
+      auto form = test::StartProgram();
+      QCOMPARE(test::Child<QLineEdit>(form.get(), "edSanat")->text(), QString());
+      QVERIFY(form->close());
+    }
+    // Nothing changed: none of them stored.
+    auto registry = CreateUserRegistry();
+    registry->OpenKey(kSettingsKey, true);
+    for (const char* name : {"MinPituus", "MaxPituus", "MinSanoja", "MaxSanoja", "Lahdeteksti"})
+      QVERIFY2(registry->IsMissing(name), name);
+    registry->CloseKey();
+    {
+      auto form = test::StartProgram();
+      test::Child<TRxSpinEdit>(form.get(), "seWordMaxLength")->SetValue(9);
+      test::Child<TRxSpinEdit>(form.get(), "seWordMinLength")->SetValue(3);
+      test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->SetValue(4);
+      test::Child<TRxSpinEdit>(form.get(), "seMinWords")->SetValue(2);
+      test::Child<QLineEdit>(form.get(), "edSanat")->setText(QStringLiteral("Äänekoski"));
+      QVERIFY(form->close());
+    }
+    auto form = test::StartProgram();
+    QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seWordMinLength")->Value(), 3);
+    QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seWordMaxLength")->Value(), 9);
+    QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seMinWords")->Value(), 2);
+    QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->Value(), 4);
+    QCOMPARE(test::Child<QLineEdit>(form.get(), "edSanat")->text(), QStringLiteral("Äänekoski"));
+    QVERIFY(form->close());
+  }
 
   void roundTrip_data() {
     QTest::addColumn<int>("storedBefore");  // -1: no value

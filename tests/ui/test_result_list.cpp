@@ -465,8 +465,38 @@ private slots:
       QVERIFY(score <= previous);
       previous = score;
     }
-    RunAgain();
-    QVERIFY(!List()->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+    // The best rows' order found is a new run's, which the switch started.
+    QTRY_VERIFY(!List()->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QTRY_VERIFY(!form_->IsRunning());
+    all_ = FromAnsiRows(form_->CurrentExportSource().Rows);
+  }
+
+  // Switching the order re-sorts the list already shown, with no new run:
+  // best first by score, ties as found, and back to the order found.
+  void orderSwitchResortsTheShownList() {
+    const QStringList found = all_;
+    const QString total = C<QLabel>("lbLuodut")->text();
+    C<QAction>("ParhaatEnsin1")->trigger();
+    QVERIFY(!form_->IsRunning());
+    const QStringList best = FromAnsiRows(form_->CurrentExportSource().Rows);
+    QVERIFY(best != found);
+    QStringList a = best, b = found;
+    a.sort();
+    b.sort();
+    QCOMPARE(a, b);
+    const QAbstractItemModel* model = List()->model();
+    int previous = std::numeric_limits<int>::max();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const int score = model->index(row, 0).data(Qt::ToolTipRole).toString().section(u' ', 1).toInt();
+      QVERIFY(score <= previous);
+      if (row > 0 && score == previous) QVERIFY(found.indexOf(best[row]) > found.indexOf(best[row - 1]));
+      previous = score;
+    }
+    C<QAction>("Loytojarjestys1")->trigger();
+    QCOMPARE(FromAnsiRows(form_->CurrentExportSource().Rows), found);
+    QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QTest::qWait(20);  // (no run was asked for)
+    QCOMPARE(C<QLabel>("lbLuodut")->text(), total);
   }
 
   // "Laske kaikki" runs the request again at once and puts the count of all

@@ -448,6 +448,13 @@ void TMainForm::FormCreate() {
   if (!load.Problem.empty() && !endAfterStart_) ShowStandardError(MessageParent(), FromAnsi(load.Problem));
   (settings_.Jarjestys == SettingFromResultOrder(ResultOrder::Best) ? ParhaatEnsin1 : Loytojarjestys1)
       ->setChecked(true);
+  // Back to the limits and the words the window had when it was last closed
+  // (the longest first, so that the pairs' coupling finds them in order).
+  seWordMaxLength->SetValue(settings_.MaxPituus);
+  seWordMinLength->SetValue(settings_.MinPituus);
+  seMaxWords->SetValue(settings_.MaxSanoja);
+  seMinWords->SetValue(settings_.MinSanoja);
+  edSanat->setText(FromAnsi(settings_.Lahdeteksti));
   run_->SetCommonness(&commonness_);
   loadedSanasto_ = settings_.Sanasto;
   LoadWords();
@@ -781,6 +788,8 @@ void TMainForm::BeforeRun() {
 // and count.
 void TMainForm::AfterRun() {
   if (run_->IsRunning()) return;
+  listOrder_ = run_->Order();
+  foundRows_.clear();
   if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
     resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
   lbKpl->setToolTip({});
@@ -966,6 +975,41 @@ void TMainForm::ShowSteeringWords() {
 void TMainForm::SetResultOrder(ResultOrder order) {
   settings_.Jarjestys = SettingFromResultOrder(order);
   (order == ResultOrder::Best ? ParhaatEnsin1 : Loytojarjestys1)->setChecked(true);
+  if (!run_->IsRunning() && run_->ResultCount() > 0 && order != listOrder_) ReorderList(order);
+}
+
+// The list already shown in the other order, without a new run: best first
+// by each row's score (ties as they were found), and back to the order found
+// as it was. A best-first run's rows are the best of all its anagrams, not
+// the first ones found, so their order found is a new run's.
+void TMainForm::ReorderList(ResultOrder order) {
+  const bool filtered = resultModel_->IsFiltered();
+  if (filtered) resultModel_->ClearFilter();
+  FlushDisplay(true);
+  std::vector<std::string> rows;
+  if (order == ResultOrder::Best) {
+    foundRows_ = resultModel_->Rows();
+    std::vector<std::pair<std::int32_t, std::size_t>> ranked;
+    ranked.reserve(foundRows_.size());
+    for (std::size_t i = 0; i < foundRows_.size(); ++i) ranked.emplace_back(-run_->Score(foundRows_[i]), i);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [score, i] : ranked) rows.push_back(foundRows_[i]);
+    resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
+  } else if (!foundRows_.empty()) {
+    rows = std::move(foundRows_);
+    foundRows_.clear();
+    resultModel_->SetToolTipText({});
+  } else {
+    if (filtered && formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
+    StartRunLater();
+    return;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) resultModel_->SetCell(static_cast<std::int32_t>(i), rows[i]);
+  resultModel_->Flush();
+  sgAnagrammit->viewport()->update();
+  listOrder_ = order;
+  if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
 }
 
 ResultOrder TMainForm::ChosenResultOrder() const {
@@ -1046,6 +1090,11 @@ bool TMainForm::FormCloseQuery() {
 }
 
 bool TMainForm::CommitData() {
+  settings_.MinPituus = seWordMinLength->Value();
+  settings_.MaxPituus = seWordMaxLength->Value();
+  settings_.MinSanoja = seMinWords->Value();
+  settings_.MaxSanoja = seMaxWords->Value();
+  settings_.Lahdeteksti = ToAnsi(edSanat->text());
   // The position goes into the same change of the store as the settings.
   const SaveOptions options{[this](Registry&) { SaveWindowPlacement(false); }, [this] { pump_.PumpNow(); }};
   if (auto error = SaveSettings(settings_, *registry_, &storedCounters_, options)) {

@@ -199,6 +199,9 @@ private:
   void BuildGroupTilastoja();
   void BuildStatusBar();
   void LayOutClientArea();
+  void ReorderList(ResultOrder order);
+  ResultOrder listOrder_ = ResultOrder::Found;  // the order of the list shown
+  std::vector<std::string> foundRows_;          // the list as found, while shown best first
   void ShowSteeringWords();
   void SetFocusOrder();
   void FormCreate();

@@ -35,6 +35,16 @@ struct Settings {
   /// true: the bundled names list (nimet.dic) follows the dictionary's words.
   /// Stored as the dword `Nimet`; a missing value reads as false.
   bool Nimet = false;
+  /// The four limits and the source text as the window last had them, so
+  /// that the next start comes back to them: the dwords `MinPituus`,
+  /// `MaxPituus`, `MinSanoja`, `MaxSanoja` and the string `Lahdeteksti`,
+  /// each stored once it is other than its default (or already stored); a
+  /// missing value reads as the default (2, 12, 1, 2 and "").
+  std::int32_t MinPituus = 2;
+  std::int32_t MaxPituus = 12;
+  std::int32_t MinSanoja = 1;
+  std::int32_t MaxSanoja = 2;
+  std::string Lahdeteksti;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
