@@ -7,12 +7,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -534,6 +537,32 @@ private slots:
     QCOMPARE(C<QLabel>("StatusPanel1")->text(), u"Keskeytetty"_s);
     QCOMPARE(Rows().size(), kResultLimit);
     QCOMPARE(test::Messages().size(), std::size_t{0});
+  }
+
+  // The help pages name every menu command, with its shortcut, and the
+  // commands of the list's own menu.
+  void helpCoversEveryCommand() {
+    QString help;
+    const QDir pages(ProgramFolder() + u"ohjeet"_s);
+    for (const QString& name : pages.entryList({u"*.html"_s})) {
+      QFile page(pages.filePath(name));
+      QVERIFY(page.open(QIODevice::ReadOnly));
+      help += QString::fromUtf8(page.readAll());
+    }
+    QStringList missing;
+    const auto look = [&](const QString& text) {
+      if (!text.isEmpty() && !help.contains(text)) missing << text;
+    };
+    for (QAction* menu : form_->menuBar()->actions()) {
+      for (QAction* item : menu->menu()->actions()) {
+        if (item->isSeparator()) continue;
+        look(item->text().remove(u'&'));
+        look(item->shortcut().toString(QKeySequence::PortableText));
+      }
+    }
+    for (const QString& item : {u"Pidä sana"_s, u"Jätä sana pois"_s, u"Tyhjennä"_s, u"Käytä myös nimiä"_s})
+      look(item);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
   }
 
   // The coupling as typed into the real spin edits: each key is one change of

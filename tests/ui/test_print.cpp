@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@
 #include "common/messages.h"
 #include "main/export.h"
 #include "message_recorder.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -142,11 +145,11 @@ private slots:
   }
 
   // Where the pages break. With a 3 point font at 300 dpi the line step is
-  // 12.5 pixels, rounded away from zero to 13. The first page holds the header
-  // (four steps, five with the line of pinned and excluded words) and then
-  // rows until y reaches the page height; every later page holds
-  // ceil(height / step) rows. The pages are a whole number of steps high, so
-  // that the last row of a page is not cut off at its bottom edge.
+  // 12.5 pixels, rounded away from zero to 13. The rows end two steps above
+  // the bottom of the printable area (inside margins of 10 mm), where the
+  // page's number goes. The first page holds the header (four steps, five
+  // with the line of pinned and excluded words) and then rows until y
+  // reaches that height; every later page holds ceil(height / step) rows.
   void pageBreaks_data() {
     QTest::addColumn<int>("fontSize");
     QTest::addColumn<int>("pageHeight");
@@ -170,11 +173,11 @@ private slots:
     QFETCH(QString, length);
     QFETCH(bool, steering);
     PrintFixture print(300, pageHeight);
+    print.commands.Printer().setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QCOMPARE(print.commands.Printer().logicalDpiY(), 300);
-    const int height = print.commands.Printer().height();
-    QCOMPARE(height % step, 0);
-    const int perPage = height / step;
-    const int firstPage = perPage - (steering ? 5 : 4);
+    const int height = print.commands.Printer().height() - 2 * step;
+    const int perPage = (height + step - 1) / step;
+    const int firstPage = (height - (steering ? 5 : 4) * step + step - 1) / step;
     const int rows = length == QStringLiteral("short")       ? 3
                      : length == QStringLiteral("one short") ? firstPage + perPage - 1
                                                              : firstPage + perPage;
@@ -192,8 +195,53 @@ private slots:
       expected.push_back(RowTexts(source, firstPage, rows - firstPage));
       if (rows == firstPage + perPage) expected.emplace_back();  // the empty last page
     }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      expected[i] << QStringLiteral("Sivu %1 / %2").arg(i + 1).arg(expected.size());
     QCOMPARE(pages.size(), expected.size());
     for (std::size_t i = 0; i < pages.size(); ++i) QCOMPARE(pages[i], expected[i]);
+  }
+
+  // Every printed word lies at least 10 mm inside the page's edges, also when
+  // the printer offers no margins of its own, and wider margins are kept.
+  void marginsAtLeastTenMillimetres_data() {
+    QTest::addColumn<double>("ownMm");  // the printer's own margins
+    QTest::addColumn<double>("leastMm");
+    QTest::newRow("none of its own") << 0.0 << 10.0;
+    QTest::newRow("wider of its own") << 15.0 << 15.0;
+  }
+  void marginsAtLeastTenMillimetres() {
+    QFETCH(double, ownMm);
+    QFETCH(double, leastMm);
+    PrintFixture print(300, 300);
+    print.commands.Printer().setPageSize(QPageSize(QPageSize::A4));
+    print.commands.Printer().setPageMargins(QMarginsF(ownMm, ownMm, ownMm, ownMm), QPageLayout::Millimeter);
+    kl::ExportSource source = Rows(200);
+    source.Rows[3] = std::string(400, 'x');  // as wide as the page allows and more: cut at the margin
+    print.commands.Tulosta(source, kFont, 12);
+    QVERIFY(Messages().empty());
+    const QString bbox =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), print.JobFile(0), QStringLiteral("-")});
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const auto size = page.match(bbox);
+    QVERIFY(size.hasMatch());
+    const double least = leastMm / 25.4 * 72 - 0.5;  // points, and a little for rounding
+    int words = 0, pages = 0;
+    for (auto it = page.globalMatch(bbox); it.hasNext(); it.next()) ++pages;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+      const auto m = it.next();
+      ++words;
+      if (m.captured(5).startsWith(u'x')) continue;  // the overlong row, cut by the margin's clip
+      QVERIFY2(m.captured(1).toDouble() >= least && m.captured(2).toDouble() >= least,
+               qPrintable(m.captured(0)));
+      QVERIFY2(m.captured(3).toDouble() <= size.captured(1).toDouble() - least &&
+                   m.captured(4).toDouble() <= size.captured(2).toDouble() - least,
+               qPrintable(m.captured(0)));
+    }
+    QVERIFY(words > 600);
+    QVERIFY(pages >= 2);
+    QVERIFY(bbox.contains(QStringLiteral(">Sivu</word>")));
   }
 
   // Three copies are three jobs of one copy each, each titled "Kirjainlaari"
@@ -210,7 +258,7 @@ private slots:
     for (int job = 0; job < 3; ++job) {
       const std::vector<QStringList> pages = PrintedPages(print.JobFile(job));
       QCOMPARE(pages.size(), 1u);
-      QCOMPARE(pages[0], Header(source) + RowTexts(source, 0, 5));
+      QCOMPARE(pages[0], Header(source) + RowTexts(source, 0, 5) << QStringLiteral("Sivu 1 / 1"));
       QVERIFY(Run(QStringLiteral("pdfinfo"), {print.JobFile(job)}).contains(QStringLiteral("Kirjainlaari")));
     }
     QVERIFY(!QFile::exists(print.JobFile(3)));
@@ -363,8 +411,8 @@ private slots:
     const kl::ExportSource source = Rows(2);
     print.commands.Tulosta(source, kFont, 10);
     QVERIFY(Messages().empty());
-    QCOMPARE(PrintedPages(print.JobFile(0)),
-             (std::vector<QStringList>{Header(source) + RowTexts(source, 0, 2)}));
+    QCOMPARE(PrintedPages(print.JobFile(0)), (std::vector<QStringList>{Header(source) + RowTexts(source, 0, 2)
+                                                                       << QStringLiteral("Sivu 1 / 1")}));
     QCOMPARE(PrintedPages(print.JobFile(1)), PrintedPages(print.JobFile(0)));
     QCOMPARE(print.commands.Printer().resolution(), 300);
   }

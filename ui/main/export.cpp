@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cmath>
 
 #ifdef Q_OS_UNIX
@@ -221,12 +222,35 @@ void RemoveCutDocument(const QPrinter& printer) {
     QFile::remove(target);
 }
 
+PageBreaks BreakPages(std::size_t lines, std::size_t headerLines, std::int64_t step,
+                      std::int64_t rowsHeight) {
+  PageBreaks breaks;
+  std::int64_t y = static_cast<std::int64_t>(headerLines + 1) * step;
+  for (std::size_t i = headerLines + 1; i < lines; ++i) {
+    ++breaks.RowsOnPage.back();
+    y += step;
+    if (y >= rowsHeight) {
+      ++breaks.Pages;
+      breaks.RowsOnPage.push_back(0);
+      y = 0;
+    }
+  }
+  return breaks;
+}
+
 // One print job holding every line once. Returns the failure's text, or an
 // empty string on success.
 QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::size_t headerLines,
                  const QFont& font, std::int32_t fontSize) {
   if (printer.outputFormat() == QPrinter::PdfFormat && IsPipeWithoutReader(printer.outputFileName()))
     return PrintFileFailure(printer.outputFileName(), kNoReader);
+  // Margins a printer can print: at least 10 mm on every side, more where
+  // the printer's own are wider.
+  const QMarginsF own = printer.pageLayout().margins(QPageLayout::Millimeter);
+  printer.setPageMargins(
+      QMarginsF(std::max(own.left(), kLeastMarginMm), std::max(own.top(), kLeastMarginMm),
+                std::max(own.right(), kLeastMarginMm), std::max(own.bottom(), kLeastMarginMm)),
+      QPageLayout::Millimeter);
   QPainter painter;
   if (!painter.begin(&printer)) return PrinterFailureText(printer);
   painter.setFont(font);
@@ -234,14 +258,26 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
   // The line step is the font's height in printer pixels, halves rounded away
   // from zero; the text is drawn with its top, not its baseline, at y.
   // 64 bits: any size the settings hold, however absurd, steps without overflow.
-  const std::int64_t step = std::llround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0);
-  const int pageHeight = printer.height();
+  const std::int64_t step =
+      std::max<std::int64_t>(std::llround(static_cast<double>(fontSize) * printer.logicalDpiY() / 72.0), 1);
+  // The rows end two steps above the printable area's bottom: the page's
+  // number goes in the last step.
+  const std::int64_t pageHeight = std::max<std::int64_t>(printer.height() - 2 * step, step);
   const auto draw = [&](std::int64_t y, const std::string& line) {
     painter.drawText(QPointF(0, static_cast<double>(y) + metrics.ascent()), FromAnsi(line));
   };
+  const PageBreaks breaks = BreakPages(lines.size(), headerLines, step, pageHeight);
+  int page = 1;
+  const auto number = [&] {
+    const QString text = QStringLiteral("Sivu %1 / %2").arg(page).arg(breaks.Pages);
+    const double x = (printer.width() - metrics.horizontalAdvance(text)) / 2.0;
+    // Its bottom at the printable area's, the last step's.
+    painter.drawText(QPointF(std::max(x, 0.0), static_cast<double>(printer.height() - metrics.descent())),
+                     text);
+  };
 
-  // The header's lines (3, or 4 with the steering line), then the empty line
-  // after them as a step only.
+  // The header's lines (3, or 4 with the steering line) on the first page
+  // only, then the empty line after them as a step only.
   std::int64_t y = 0;
   for (std::size_t i = 0; i < headerLines; ++i) {
     draw(y, lines[i]);
@@ -254,6 +290,8 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
     draw(y, lines[i]);
     y += step;
     if (y >= pageHeight) {
+      number();
+      ++page;
       if (!printer.newPage()) {
         const QString failure = PrinterFailureText(printer);
         printer.abort();
@@ -264,6 +302,7 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
       y = 0;
     }
   }
+  number();
   if (!painter.end()) {
     const QString failure = PrinterFailureText(printer);
     RemoveCutDocument(printer);

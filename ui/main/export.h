@@ -43,6 +43,18 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& last
 /// with none installed there is nothing to print on.
 QString PrintDialogProblem(const QPrinter& printer);
 
+/// The least margin of a printed page on every side, in millimetres.
+inline constexpr double kLeastMarginMm = 10.0;
+
+/// How the printed lines (the header's `headerLines`, the empty line, the
+/// rows) fall on pages whose rows end once y reaches `rowsHeight`, each line
+/// `step` high: the number of pages and the rows on each.
+struct PageBreaks {
+  int Pages = 1;
+  std::vector<int> RowsOnPage{0};
+};
+PageBreaks BreakPages(std::size_t lines, std::size_t headerLines, std::int64_t step, std::int64_t rowsHeight);
+
 /// The pieces of the desktop the export commands talk to. Each one left empty
 /// means the real thing; tests put their own in place.
 struct ExportDesktop {
