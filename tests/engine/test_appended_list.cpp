@@ -157,7 +157,7 @@ private:
 };
 
 // From files: a missing list appends nothing; the next load drops what was
-// appended; a dictionary mapped from the cache keeps its words and gets the list's.
+// appended; a dictionary read from its prepared form keeps its words and gets the list's.
 TEST(AppendedList, FromFilesAndAfterAMappedDictionary) {
   TempFolder dir;
   std::string big;
@@ -177,7 +177,7 @@ TEST(AppendedList, FromFilesAndAfterAMappedDictionary) {
   EXPECT_EQ(engine.Word(39'999), "sana39999");
   EXPECT_EQ(engine.Word(40'000), "naas");
   EXPECT_EQ(engine.Word(40'001), "sana40000");
-  // Both the masked walk over the mapped words and the appended words.
+  // Both the masked walk over the prepared words and the appended words.
   engine.SelectCandidates("sanaa40000", 1, 12);
   EXPECT_EQ(CandidatesOf(engine), (std::vector<std::string>{"sana0", "sana4", "sana40", "sana400", "sana4000",
                                                             "naas", "sana40000"}));

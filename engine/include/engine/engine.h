@@ -63,8 +63,8 @@ public:
   LoadResult LoadDictionary(const std::string& path);
   /// The same, with a cache folder for the dictionary's prepared form (empty:
   /// none). A prepared form made from this very file (path, size,
-  /// modification time and its first and last bytes) is mapped into memory
-  /// instead of reading the text; otherwise the text is read and, for a file
+  /// modification time and a checksum of all its bytes) is read instead of
+  /// splitting the text, its parts as they are needed; otherwise the text is read and, for a file
   /// of some size, its prepared form written for the next time. The words
   /// are the same either way.
   LoadResult LoadDictionary(const std::string& path, const std::string& cacheFolder);
