@@ -248,6 +248,7 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
     default: {
       LoadResult result;
       result.Status = LoadStatus::NotFound;
+      result.NotAFile = file.Problem() != InputProblem::Missing;
       return result;
     }
   }

@@ -91,6 +91,12 @@ std::string NamesListNotFoundMessage() {
   return std::string("Nimiluetteloa ") + kNamesList + " ei l\xF6ydy, joten nimi\xE4 ei k\xE4ytet\xE4.";
 }
 
+std::string NamesListNotAFileMessage() {
+  // "nimiä", "käytetä" in code page 1252.
+  return std::string("Nimiluettelo ") + kNamesList +
+         " ei ole tavallinen tiedosto, joten nimi\xE4 ei k\xE4ytet\xE4.";
+}
+
 std::string NamesListReadMessage(const std::string& systemText) {
   return std::string("Nimiluettelon ") + kNamesList + " lukeminen ep\xE4onnistui: " + systemText;
 }
@@ -142,7 +148,8 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
     try {
       const LoadResult names = engine.AppendDictionary(DictionaryPath(*extras.NamesFolder, kNamesList));
       namesRead = names.Status != LoadStatus::NotFound;
-      if (names.Status == LoadStatus::NotFound) window.ShowPlainMessage(NamesListNotFoundMessage());
+      if (names.Status == LoadStatus::NotFound)
+        window.ShowPlainMessage(names.NotAFile ? NamesListNotAFileMessage() : NamesListNotFoundMessage());
       if (names.Status == LoadStatus::ReadError)
         window.ShowPlainMessage(NamesListReadMessage(names.ErrorText));
     } catch (const std::bad_alloc&) {

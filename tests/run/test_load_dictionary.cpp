@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -214,6 +217,27 @@ TEST_F(NamesListTest, MissingNamesListIsToldAndTheDictionaryStays) {
   EXPECT_EQ(NamesListNotFoundMessage(),
             "Nimiluetteloa nimet.dic ei l\xF6ydy, joten nimi\xE4 ei k\xE4ytet\xE4.");
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
+}
+
+// A names list that is no file is not read (a pipe would hold the start for
+// ever), and the message says what is there instead of "not found".
+TEST_F(NamesListTest, NamesListThatIsNoFileIsToldAndTheDictionaryStays) {
+  dir.Write("suomi.dic", "talo\r\nkissa\r\n");
+  const std::string at = (names.Path() / "nimet.dic").string();
+  const std::function<bool()> makers[] = {[&] { return ::mkfifo(at.c_str(), 0600) == 0; },
+                                          [&] { return ::symlink("/dev/zero", at.c_str()) == 0; },
+                                          [&] { return std::filesystem::create_directory(at); }};
+  std::size_t told = 0;
+  for (const auto& make : makers) {
+    std::filesystem::remove(at);
+    ASSERT_TRUE(make());
+    EXPECT_FALSE(Load().has_value());
+    ASSERT_EQ(window.Messages().size(), ++told);
+    EXPECT_EQ(window.Messages().back(), (Message{MessageKind::Plain, NamesListNotAFileMessage()}));
+    EXPECT_EQ(window.StatusText(kStatusPanelWords), "2 sanaa muistissa");
+  }
+  EXPECT_EQ(NamesListNotAFileMessage(),
+            "Nimiluettelo nimet.dic ei ole tavallinen tiedosto, joten nimi\xE4 ei k\xE4ytet\xE4.");
 }
 
 TEST_F(NamesListTest, MissingDictionaryLoadsNoNamesEither) {

@@ -47,6 +47,9 @@ struct LoadResult {
   std::int64_t SkippedWords = 0;
   /// The words came from the dictionary's prepared form in the cache folder.
   bool FromCache = false;
+  /// With NotFound: something is at the path, but no regular file (a folder,
+  /// a pipe, a device), so it was not read.
+  bool NotAFile = false;
 };
 
 class Engine {

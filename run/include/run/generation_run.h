@@ -77,6 +77,9 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
 
 /// The message for a names list that is not found (code page 1252).
 std::string NamesListNotFoundMessage();
+/// The message for a names list whose name is taken by no regular file (a
+/// folder, a pipe, a device), which is not read (code page 1252).
+std::string NamesListNotAFileMessage();
 /// The message for a names list that could not be read, with the system's
 /// text for it (code page 1252).
 std::string NamesListReadMessage(const std::string& systemText);
