@@ -46,6 +46,11 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The array forms too: under AddressSanitizer its own new[] would otherwise
+// take them, and the word store's blocks would never run out.
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
 // (The compiler sees the replaced pair as malloc and free behind new and delete.)
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -55,6 +60,12 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
 #if defined(__GNUC__) && !defined(__clang__)
