@@ -375,7 +375,7 @@ std::int64_t PreparedDictionary::GroupOf(std::uint32_t mask) {
   return found - masks_.get();
 }
 
-bool PreparedDictionary::ReadGroups(const std::vector<std::size_t>& groups, std::vector<unsigned char>& bytes,
+bool PreparedDictionary::ReadGroups(const std::vector<std::size_t>& groups, GroupBytes& bytes,
                                     std::vector<ReadGroup>& read) {
   read.clear();
   read.reserve(groups.size());
@@ -395,14 +395,19 @@ bool PreparedDictionary::ReadGroups(const std::vector<std::size_t>& groups, std:
     }
     read.push_back({g, 0, r});
   }
-  // Runs of groups in the order of their places, each run read at once into
-  // the buffer, the gaps between its groups with it.
+  // Runs of groups in the order of their places, each read at once into the
+  // buffer, the gaps between its groups with it; the buffer is taken once, at
+  // its full size, and not zeroed (every byte of it is read).
   std::vector<std::size_t> order(read.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&read](std::size_t a, std::size_t b) { return read[a].Where.Offset < read[b].Where.Offset; });
-  bytes.clear();
-  int error = 0;
+  struct Run {
+    std::uint64_t Begin, End;
+    std::size_t Base;
+  };
+  std::vector<Run> runs;
+  std::size_t size = 0;
   for (std::size_t i = 0; i < order.size();) {
     const std::uint64_t begin = read[order[i]].Where.Offset;
     std::uint64_t end = begin;
@@ -413,26 +418,31 @@ bool PreparedDictionary::ReadGroups(const std::vector<std::size_t>& groups, std:
       end = std::max(end, r.Offset + std::uint64_t{5} * r.Count + r.Bytes);
     }
     // Overlapping groups (a damaged file) could make the runs longer than the data.
-    if (bytes.size() + (end - begin) > dataBytes_) return false;
-    const std::size_t base = bytes.size();
-    bytes.resize(base + static_cast<std::size_t>(end - begin));
-    if (!file_.ReadAt(dataAt_ + begin, bytes.data() + base, static_cast<std::size_t>(end - begin), error))
-      return false;
+    if (size + (end - begin) > dataBytes_) return false;
+    runs.push_back({begin, end, size});
     for (; i < j; ++i)
-      read[order[i]].At = base + static_cast<std::size_t>(read[order[i]].Where.Offset - begin);
+      read[order[i]].At = size + static_cast<std::size_t>(read[order[i]].Where.Offset - begin);
+    size += static_cast<std::size_t>(end - begin);
+  }
+  bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+  int error = 0;
+  for (const Run& run : runs) {
+    if (!file_.ReadAt(dataAt_ + run.Begin, bytes.get() + run.Base,
+                      static_cast<std::size_t>(run.End - run.Begin), error))
+      return false;
   }
   for (const ReadGroup& g : read) {
-    if (GroupChecksum(bytes.data() + g.At, masks_[g.Group], g.Where.Count, g.Where.Bytes) != g.Where.Checksum)
+    if (GroupChecksum(bytes.get() + g.At, masks_[g.Group], g.Where.Count, g.Where.Bytes) != g.Where.Checksum)
       return false;
   }
   return true;
 }
 
-bool PreparedDictionary::AddWords(const ReadGroup& group, const std::vector<unsigned char>& bytes,
-                                  LetterPool* pool, std::int64_t minLength, std::int64_t maxLength,
+bool PreparedDictionary::AddWords(const ReadGroup& group, const GroupBytes& bytes, LetterPool* pool,
+                                  std::int64_t minLength, std::int64_t maxLength,
                                   std::vector<PreparedWord>& out) const {
   const Record& r = group.Where;
-  const unsigned char* data = bytes.data() + group.At;
+  const unsigned char* data = bytes.get() + group.At;
   const unsigned char* lengths = data + std::size_t{4} * r.Count;
   const char* word = reinterpret_cast<const char*>(lengths + r.Count);
   const char* const end = word + r.Bytes;
@@ -453,7 +463,7 @@ bool PreparedDictionary::AddWords(const ReadGroup& group, const std::vector<unsi
 }
 
 bool PreparedDictionary::Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
-                                std::vector<PreparedWord>& out, std::vector<unsigned char>& bytes) {
+                                std::vector<PreparedWord>& out, GroupBytes& bytes) {
   if (groups_ == 0 || minLength > maxLength) return true;
   const std::uint32_t mask = pool.Mask();
   const std::size_t blocks = blockState_.size();
@@ -504,21 +514,23 @@ std::optional<std::vector<char>> PreparedDictionary::ContainsEach(
   }
   std::sort(groups.begin(), groups.end());
   groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-  std::vector<unsigned char> bytes;
+  GroupBytes bytes;
   std::vector<ReadGroup> read;
   if (!ReadGroups(groups, bytes, read)) return std::nullopt;
-  // Each group's words, to look the words up in.
-  std::vector<std::vector<PreparedWord>> wordsOf(read.size());
+  // Each group's words, one after another, to look the words up in.
+  std::vector<PreparedWord> all;
+  std::vector<std::size_t> starts(read.size() + 1, 0);
   for (std::size_t k = 0; k < read.size(); ++k) {
-    if (!AddWords(read[k], bytes, nullptr, 0, 0, wordsOf[k])) return std::nullopt;
+    if (!AddWords(read[k], bytes, nullptr, 0, 0, all)) return std::nullopt;
+    starts[k + 1] = all.size();
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (groupOf[i] < 0) continue;
     const auto k = static_cast<std::size_t>(
         std::lower_bound(groups.begin(), groups.end(), static_cast<std::size_t>(groupOf[i])) -
         groups.begin());
-    for (const PreparedWord& w : wordsOf[k]) {
-      if (std::string_view(w.Bytes, w.Length) == words[i]) {
+    for (std::size_t w = starts[k]; w < starts[k + 1]; ++w) {
+      if (std::string_view(all[w].Bytes, all[w].Length) == words[i]) {
         in[i] = 1;
         break;
       }
@@ -533,7 +545,7 @@ bool PreparedDictionary::Unpack(WordStore& words) {
     if (!CheckBlock(block)) return false;
   }
   for (std::size_t g = 0; g < groups_; ++g) groups[g] = g;
-  std::vector<unsigned char> bytes;
+  GroupBytes bytes;
   std::vector<ReadGroup> read;
   if (!ReadGroups(groups, bytes, read)) return false;
   std::vector<PreparedWord> all;

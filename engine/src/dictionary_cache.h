@@ -65,6 +65,9 @@ std::optional<DictionaryKey> KeyOf(const std::string& path, InputFile& file);
 std::optional<DictionaryKey> KeyAfterReading(const std::string& path, const InputFile& file,
                                              const ContentChecksum& checksum);
 
+/// The bytes of groups of words read from a prepared dictionary.
+using GroupBytes = std::unique_ptr<unsigned char[]>;
+
 /// A word of a prepared dictionary chosen by PreparedDictionary::Select: its
 /// place in the dictionary (0-based) and its bytes, in the buffer Select was
 /// given.
@@ -98,7 +101,7 @@ public:
   /// must outlive the words' use). False when a part it read is damaged or
   /// could not be read (`out` then holds some of the words).
   bool Select(LetterPool& pool, std::int64_t minLength, std::int64_t maxLength,
-              std::vector<PreparedWord>& out, std::vector<unsigned char>& bytes);
+              std::vector<PreparedWord>& out, GroupBytes& bytes);
 
   /// For each of `words`, whether it is one of the words (1) or not (0), the
   /// groups of their letters read together; nullopt when a part is damaged.
@@ -129,10 +132,9 @@ private:
   std::int64_t GroupOf(std::uint32_t mask);
   /// Reads the data of `groups` (each one's block checked) into `bytes`,
   /// nearby groups in one read, and checks each one's checksum.
-  bool ReadGroups(const std::vector<std::size_t>& groups, std::vector<unsigned char>& bytes,
-                  std::vector<ReadGroup>& read);
-  bool AddWords(const ReadGroup& group, const std::vector<unsigned char>& bytes, LetterPool* pool,
-                std::int64_t minLength, std::int64_t maxLength, std::vector<PreparedWord>& out) const;
+  bool ReadGroups(const std::vector<std::size_t>& groups, GroupBytes& bytes, std::vector<ReadGroup>& read);
+  bool AddWords(const ReadGroup& group, const GroupBytes& bytes, LetterPool* pool, std::int64_t minLength,
+                std::int64_t maxLength, std::vector<PreparedWord>& out) const;
 
   InputFile file_;
   std::int32_t count_ = 0;

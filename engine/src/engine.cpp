@@ -335,7 +335,7 @@ std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32
     // Only the groups of words whose letters are all in the pool are read;
     // the chosen words are put back in dictionary order.
     std::vector<PreparedWord> chosen;
-    std::vector<unsigned char> bytes;
+    GroupBytes bytes;
     chosen.reserve(1024);
     if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen, bytes)) {
       SortByPosition(chosen, impl_->prepared->Count());
