@@ -178,6 +178,10 @@ private slots:
     QCOMPARE(test::Messages()[0].kind, MessageRecord::Kind::Standard);
     QCOMPARE(test::Messages()[0].title, u"Kirjainlaari"_s);
     QVERIFY(test::Messages()[0].text.endsWith(u'.'));
+    // The file named.
+    QVERIFY2(test::Messages()[0].text.startsWith(u"Sanastoa "_s) &&
+                 test::Messages()[0].text.contains(QDir::toNativeSeparators(u"proc/self/mem"_s)),
+             qPrintable(test::Messages()[0].text));
     QCOMPARE(LabelText(*form, "lbKaynnistykset"), QString::number(settings.Kaynnistykset + 1));
     QCOMPARE(LabelText(*form, "lbVersio"), u"1.11"_s);
     QVERIFY(form->findChildren<TFormSplash*>().isEmpty() ||

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -713,6 +714,13 @@ void TMainForm::LoadWords() {
     // The words read before the failure stay, and start-up goes on with them.
     QString text = FromAnsi(error->Text);
     if (text.isEmpty()) text = QStringLiteral("I/O error %1").arg(error->Code);
+    // The file named, as the settings' errors name theirs ("File name too
+    // long." alone said nothing of which).
+    if (!error->OutOfMemory) {
+      const QString name = FromAnsi(loadedSanasto_);
+      const QString path = IsFullPath(loadedSanasto_) ? name : programFolder_ + name;
+      text = QStringLiteral("Sanastoa %1 ei voi lukea: %2").arg(QDir::toNativeSeparators(path), text);
+    }
     if (!endAfterStart_) ShowStandardError(MessageParent(), text);
   }
 }
