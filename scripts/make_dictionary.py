@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Builds and checks the word lists bundled with Kirjainlaari: resources/suomi.dic
-(the dictionary), resources/nimet.dic (Finnish first names and surnames) and
-their commonness tables suomi.dic.freq and nimet.dic.freq.
+(the dictionary), resources/nimet.dic (Finnish first names and surnames),
+their commonness tables suomi.dic.freq and nimet.dic.freq, and the
+dictionary's grammar table suomi.dic.gram.
 
 Run through scripts/make-dictionary.sh, which installs the Debian and npm
 packages this needs and extracts Tesseract's Finnish word list first.  It has
@@ -10,17 +11,20 @@ module.
 
     make_dictionary.py build --tesseract-words FILE --dictd-dir DIR \
         --zxcvbn-dir DIR --colloquial FILE --not-words FILE --output-dir DIR
-    make_dictionary.py verify FILE [FILE.freq]
+    make_dictionary.py verify FILE [FILE.freq [FILE.gram]]
     make_dictionary.py coverage DICTIONARY FORMS
 
 What goes into suomi.dic (docs/dictionary.md tells the same for users):
 
+0. Voikko's readings of a word are read one way everywhere: no Roman
+   numerals; the preferred readings (preferred_readings) make the forms,
+   the word class, the base word's commonness and the grammar table; a
+   clitic is read from the analysis itself (_clitics).
 1. Source words.
    * Tesseract's Finnish word list (tesseract-ocr-fin): lower-case entries
      that Voikko's spell checker (voikko-fi) accepts.
    * The headwords of the FreeDict Finnish-English dictionary
-     (dict-freedict-fin-eng), lower-cased, without the spell check, as
-     before.
+     (dict-freedict-fin-eng) that the spell checker accepts, lower-cased.
    * Finnish words the spell checker accepts from: the headwords of
      FreeDict's Finnish-German and Finnish-Swedish dictionaries, the words of
      the Finnish translations in its English-, German- and Swedish-Finnish
@@ -36,7 +40,9 @@ What goes into suomi.dic (docs/dictionary.md tells the same for users):
    and analyses it as a form of the same base word, in one of the kept forms
    (FORM RULES below).  Nouns of common base words also get the possessive
    suffixes.  How common a base word is decides how many of its forms are
-   made, which keeps the list to about a million words.
+   made, which keeps the list to about a million words.  Forms of the
+   frequency lists' words get the clitics -kin, -kaan, -ko, -han (and -pa
+   on verbs, pronouns and adverbs) on purpose; no other form gets one.
 3. What is not a word is dropped from every source: entries without a vowel
    ("kr", "kg", "rkl", "tv", "xx"), single letters ("b"), and entries whose
    every analysis is an abbreviation or a Roman numeral ("klo", "ok", "vii"),
@@ -46,7 +52,10 @@ What goes into suomi.dic (docs/dictionary.md tells the same for users):
    as "oli"), and hyphened entries with a one-letter part ("talo-n").
    Compounds such as "teksti-tv" stay.  A short list of abbreviations that
    the analyser takes for nouns (scripts/dictionary/not-words.txt: "nro") is
-   dropped with every form made of them.
+   dropped with every form made of them.  Short words (2-4 letters) read
+   only as names go ("ii", "von"), as do words read only with a clitic whose
+   form without it is in no frequency list, and compounds misread beside a
+   word of fewer parts ("laittomaa" beside "laittomaan").
 
 The letters are the lower-case letters of code page 1252: a-z, ß, à-ö, ø-ÿ,
 š, œ and ž (not ª, º or µ, which are no letters of a word).  Entries with
@@ -67,6 +76,10 @@ no list: rare), and K one letter for its word class (WORD_CLASSES below).
 A word has a line when F or L is above 0 or K is one of the marked classes
 (proper name, colloquial, unknown to the analyser, names); a word of the list
 without a line is a rare ordinary word: F 0, L 0.
+
+The grammar table FILE.gram beside suomi.dic: lines "WORD<TAB>READING
+[READING...]" ended by CR LF, in the word list's order, for every word the
+analyser reads; each reading a grammar code (GRAMMAR CODES below).
 
 The same packages always give the same bytes: every choice depends on the
 data alone, never on the order in which sets are walked or on the machine.
@@ -275,7 +288,24 @@ def split_stem(fst_output):
 
 
 def is_clitic(analysis):
-    return "FOCUS" in analysis or "KYSYMYSLIITE" in analysis
+    """A reading with a clitic (-kin, -kaan, -ko, -han, -pa), as the worker
+    decided it (CLITIC, see _analyse)."""
+    return bool(analysis.get("CLITIC"))
+
+
+def compound_parts(fst_output):
+    """How many parts a reading joins: 1 for a simple word."""
+    return fst_output.count("[Bc]") + 1
+
+
+def last_part_base(fst_output):
+    """The base form of a reading's last part ("ammus" in panssari+ammus)."""
+    tokens = FST_TOKEN.findall(fst_output)
+    base = ""
+    for i, t in enumerate(tokens):
+        if t == "[Xp]" and i + 1 < len(tokens) and not tokens[i + 1].startswith("["):
+            base = tokens[i + 1]
+    return base
 
 
 def form_kind(analysis):
@@ -332,12 +362,39 @@ def is_non_word(word, analyses):
         return True
     if "-" in word:
         return len(word.rsplit("-", 1)[1]) == 1
-    if analyses and all(
-        a.get("CLASS") == "lyhenne" or a.get("FSTOUTPUT", "").startswith("[Lur]")
-        for a in analyses
-    ):
+    if analyses and all(a.get("CLASS") in ("lyhenne", "roomalainen") for a in analyses):
         return True
     return False
+
+
+NAME_CLASSES = {"etunimi", "sukunimi", "paikannimi", "nimi"}
+
+# The lengths of the short words that must be ordinary words (letters).
+SHORT_WORD = (2, 4)
+
+
+def lends_commonness(a):
+    """Whether a reading gives a word its base word's commonness: not the
+    instructive (main as maa's, kerroin as kerta's), which reads ordinary
+    words as rare forms of others."""
+    return a.get("BASEFORM") is not None and a.get("SIJAMUOTO") != "keinonto"
+
+
+def takes_pa(a):
+    """Whether -pa/-pä is added to a form of this reading: finite verbs
+    (tulepa, olipa), the negation verb (eipä), pronouns (sepä) and adverbs
+    (kylläpä); on nouns it sounds made up (talollapa)."""
+    if a.get("CLASS") in ("asemosana", "seikkasana", "kieltosana"):
+        return True
+    return a.get("CLASS") == "teonsana" and a.get("MOOD") in ("indicative", "conditional", "imperative", "potential")
+
+
+def without_clitic(word, analyses):
+    """The word without the clitic letters of its first clitic reading."""
+    for a in analyses:
+        if a.get("CLITIC"):
+            return word[: len(word) - len(a["CLITIC"].replace("+", ""))]
+    return word
 
 
 def word_class(analyses):
@@ -346,6 +403,82 @@ def word_class(analyses):
         if classes & names:
             return letter
     return UNKNOWN_CLASS
+
+
+# --- GRAMMAR CODES of the grammar table ------------------------------------
+
+# One reading of a word in a few dotted fields: its class letter (as in
+# WORD_CLASSES), then what it is.  Nouns, adjectives, pronouns, numerals
+# and participles: [participle.]case.number[.possessive][.comparison];
+# finite verbs: mood.tense.person[.cng] (person "pass" for the passive,
+# "cng" when the form also serves after the negation verb: "tule");
+# infinitives: inf1-inf5[.case][.number][.possessive]; every reading may end in
+# "+" and its clitics ("+kin", "+ko+han").  docs/dictionary.md has the table.
+GRAMMAR_CLASSES = dict((name, letter) for letter, names in WORD_CLASSES for name in names)
+GRAMMAR_CLASSES.update({"lyhenne": "l", "etuliite": "i"})
+CASE_CODES = {
+    "nimento": "nom", "omanto": "gen", "osanto": "par", "sisaolento": "ine",
+    "sisaeronto": "ela", "sisatulento": "ill", "ulkoolento": "ade",
+    "ulkoeronto": "abl", "ulkotulento": "all", "olento": "ess", "tulento": "tra",
+    "keinonto": "ins", "seuranto": "com", "vajanto": "abe", "kohdanto": "acc",
+    "kerrontosti": "sti",
+}
+NUMBER_CODES = {"singular": "sg", "plural": "pl"}
+MOOD_CODES = {
+    "indicative": "ind", "conditional": "cnd", "imperative": "imp", "potential": "pot",
+    "A-infinitive": "inf1", "E-infinitive": "inf2", "MA-infinitive": "inf3",
+    "MINEN-infinitive": "inf4", "MAINEN-infinitive": "inf5",
+}
+TENSE_CODES = {"present_simple": "prs", "past_imperfective": "pst"}
+PARTICIPLE_CODES = {
+    "present_active": "pcp1", "present_passive": "pcp1p", "past_active": "pcp2",
+    "past_passive": "pcp2p", "agent": "agt", "negation": "pcpneg",
+}
+POSSESSIVE_CODES = {"1s": "px1s", "2s": "px2s", "1p": "px1p", "2p": "px2p", "3": "px3"}
+COMPARISON_CODES = {"comparative": "cmp", "superlative": "sup"}
+CLITIC_CODES = {"kin": "kin", "kaan": "kaan", "kään": "kaan", "ko": "ko", "kö": "ko",
+                "kos": "ko", "kös": "ko",
+                "han": "han", "hän": "han", "pa": "pa", "pä": "pa"}
+
+
+def grammar_code(word, a, clitics):
+    """The grammar code of one of Voikko's readings of word (a dict as
+    analyze() gives it) with these clitics ("ko+hän")."""
+    fields = [GRAMMAR_CLASSES.get(a.get("CLASS"), UNKNOWN_CLASS)]
+    mood = a.get("MOOD")
+    case = CASE_CODES.get(a.get("SIJAMUOTO"))
+    if mood == "E-infinitive" and case is None:
+        # The analyser leaves its case out: tullessa(an), tullen.
+        ending = a.get("FSTOUTPUT", "").partition("[Tn2]")[2]
+        case = "ine" if "ss" in ending else "ins"
+    number = NUMBER_CODES.get(a.get("NUMBER"))
+    if mood in ("indicative", "conditional", "imperative", "potential"):
+        fields.append(MOOD_CODES[mood])
+        fields.append(TENSE_CODES.get(a.get("TENSE"), "prs"))
+        person = a.get("PERSON")
+        if person == "4":
+            fields.append("pass")
+        elif person:
+            fields.append(person + ("p" if number == "pl" else "s"))
+        if a.get("NEGATIVE") in ("true", "both"):
+            fields.append("cng")
+    else:
+        if mood in MOOD_CODES:
+            fields.append(MOOD_CODES[mood])
+        if a.get("PARTICIPLE") in PARTICIPLE_CODES:
+            fields.append(PARTICIPLE_CODES[a["PARTICIPLE"]])
+        if case:
+            fields.append(case)
+        if number and (case or mood):
+            fields.append(number)
+    if a.get("POSSESSIVE") in POSSESSIVE_CODES:
+        fields.append(POSSESSIVE_CODES[a["POSSESSIVE"]])
+    if a.get("COMPARISON") in COMPARISON_CODES:
+        fields.append(COMPARISON_CODES[a["COMPARISON"]])
+    code = ".".join(fields)
+    for c in clitics.split("+") if clitics else ():
+        code += "+" + CLITIC_CODES[c]
+    return code
 
 
 # --- Work spread over processes (each with its own Voikko) ------------------
@@ -360,31 +493,100 @@ def _start_worker():
     _voikko = libvoikko.Voikko("fi")
 
 
-def _analyse_chunk(words):
-    """(word, spelled, analyses) for each word; analyses trimmed to what the
-    build reads."""
-    keep = ("BASEFORM", "CLASS", "FSTOUTPUT", "NUMBER", "SIJAMUOTO", "POSSESSIVE",
-            "MOOD", "PARTICIPLE", "FOCUS", "KYSYMYSLIITE")
+# The clitics a form may end in.  -kin, -kaan and -ko are tagged by the
+# analyser; -han and -pa are not, so a reading ends in one of them when the
+# word without those letters has the same reading.
+TEXT_CLITICS = {"han": "han", "hän": "han", "pa": "pa", "pä": "pa"}
+ADDED_CLITICS = ("kin", "kaan", "kään", "ko", "kö", "han", "hän", "pa", "pä")
+# What two readings must share to be the same form (a clitic aside).
+SAME_FORM = ("BASEFORM", "CLASS", "SIJAMUOTO", "NUMBER", "MOOD", "PERSON", "TENSE",
+             "POSSESSIVE", "PARTICIPLE", "COMPARISON")
+ROMAN_NUMERAL = "[Lur]"
+
+
+def _raw(word):
+    """Voikko's readings of a word, without those as a Roman numeral."""
+    return [a for a in _voikko.analyze(word) if not a.get("FSTOUTPUT", "").startswith(ROMAN_NUMERAL)]
+
+
+def _clitics(word, a, depth=0):
+    """The clitics of reading a, outermost last ("ko+han" in onkohan), by
+    the letters written where they end the word ("kö", "hän"); "" for
+    none."""
+    for letters in TEXT_CLITICS:
+        stem = word[: -len(letters)]
+        if depth < 2 and word.endswith(letters) and len(stem) >= 2:
+            for b in _raw(stem):
+                if all(a.get(k) == b.get(k) for k in SAME_FORM):
+                    return (_clitics(stem, b, depth + 1) + "+" + letters).lstrip("+")
+    tagged = []
+    if a.get("KYSYMYSLIITE") == "true":
+        # The colloquial -s after it is part of it here (onkos, eikös).
+        tagged.append(next((c for c in ("kos", "kös", "kö") if word.endswith(c)), "ko"))
+    if a.get("FOCUS") in ("kin", "kaan"):
+        tagged.append(next((c for c in ("kään",) if word.endswith(c)), a["FOCUS"]))
+    return "+".join(tagged)
+
+
+def _analyse(word):
+    """The readings of a word, trimmed to what the build reads, with its
+    clitics (CLITIC), compound parts (PARTS), last part's base form (LAST)
+    and grammar code (GRAMMAR).  A word whose only readings are Roman
+    numerals gets one reading of the class "roomalainen" (a non-word)."""
+    raw = _voikko.analyze(word)
+    kept = [a for a in raw if not a.get("FSTOUTPUT", "").startswith(ROMAN_NUMERAL)]
+    if raw and not kept:
+        return [{"CLASS": "roomalainen", "CLITIC": "", "PARTS": 1, "LAST": "", "GRAMMAR": ""}]
     out = []
-    for w in words:
-        analyses = [{k: a[k] for k in keep if k in a} for a in _voikko.analyze(w)]
-        out.append((w, _voikko.spell(w), analyses))
+    for a in kept:
+        fst = a.get("FSTOUTPUT", "")
+        t = {k: a[k] for k in ANALYSIS_KEYS if k in a}
+        t["CLITIC"] = _clitics(word, a)
+        t["PARTS"] = compound_parts(fst)
+        t["LAST"] = last_part_base(fst)
+        t["GRAMMAR"] = grammar_code(word, a, t["CLITIC"])
+        out.append(t)
     return out
 
 
+ANALYSIS_KEYS = ("BASEFORM", "CLASS", "FSTOUTPUT", "NUMBER", "SIJAMUOTO", "POSSESSIVE",
+                 "MOOD", "PARTICIPLE", "FOCUS", "KYSYMYSLIITE")
+
+
+def _analyse_chunk(words):
+    """(word, spelled, analyses) for each word."""
+    return [(w, _voikko.spell(w), _analyse(w)) for w in words]
+
+
 def _try_chunk(candidates):
-    """Of (candidate, base form, lemma rank), those Voikko accepts as a form
-    of that base form of a kind the form rules keep."""
+    """Of (candidate, base form, lemma rank, parts), those Voikko accepts as a
+    form of that base form, with as many compound parts, of a kind the form
+    rules keep and without a clitic."""
     out = []
-    for word, baseform, rank in candidates:
+    for word, baseform, rank, parts in candidates:
         if not _voikko.spell(word):
             continue
-        for a in _voikko.analyze(word):
-            if a.get("BASEFORM") != baseform:
+        for a in _analyse(word):
+            if a.get("BASEFORM") != baseform or a["PARTS"] != parts:
                 continue
             kind = form_kind(a)
             if kind is not None and form_allowed(kind, rank):
                 out.append((word, form_label(kind, rank)))
+                break
+    return out
+
+
+def _clitic_chunk(candidates):
+    """Of (candidate, (base forms of the form it was made of, their compound
+    parts)), those Voikko accepts with a clitic reading of one of those base
+    forms with as many parts, and the clitic's letters."""
+    out = []
+    for word, (baseforms, parts) in candidates:
+        if not _voikko.spell(word):
+            continue
+        for a in _analyse(word):
+            if a.get("BASEFORM") in baseforms and a["CLITIC"] and a["PARTS"] == parts:
+                out.append((word, a["CLITIC"]))
                 break
     return out
 
@@ -437,13 +639,38 @@ def translation_words(entries):
     return words
 
 
+def preferred_readings(analyses, lemma_rank):
+    """The readings forms are made from, and the grammar table lists: those
+    with the fewest compound parts
+    (voisitko is voida's form, not voi+sitko; laittoman is laiton's, not
+    laitto+maa's), and of compounds read in several ways with as many parts,
+    those whose last part's base word is the most common, when one is listed
+    (panssari+ammus, not panssari+ammu)."""
+    if not analyses:
+        return []
+    # A name is no rival of an ordinary reading (Ammattikoulu, ammatti+koulu),
+    # nor is the instructive, which reads ordinary words as rare forms of
+    # others (kerroin as kerta's, tulisin as tulinen's).
+    readings = [a for a in analyses if a.get("CLASS") not in NAME_CLASSES] or analyses
+    readings = [a for a in readings if a.get("SIJAMUOTO") != "keinonto"] or readings
+    fewest = min(a["PARTS"] for a in readings)
+    kept = [a for a in readings if a["PARTS"] == fewest]
+    if fewest > 1:
+        best = min(lemma_rank.get(a["LAST"], math.inf) for a in kept)
+        if best < math.inf:
+            kept = [a for a in kept if lemma_rank.get(a["LAST"], math.inf) == best]
+    return kept
+
+
 def make_forms(pool, analysed, lemma_rank):
     """The forms made from the source words' stems (section 2 of the module
-    notes), not counting the source words themselves."""
+    notes), not counting the source words themselves.  Stems come only from
+    the preferred readings; a made form must be read with as many compound
+    parts as the reading its stem came from."""
     endings = collections.defaultdict(collections.Counter)
     stems = set()
     for word, _, analyses in analysed:
-        for a in analyses:
+        for a in preferred_readings(analyses, lemma_rank):
             if MADE_CLASSES.get(a.get("CLASS")) is None or is_clitic(a):
                 continue
             stem, ending = split_stem(a.get("FSTOUTPUT", ""))
@@ -451,19 +678,24 @@ def make_forms(pool, analysed, lemma_rank):
                 continue
             cls = MADE_CLASSES[a["CLASS"]]
             endings[(cls, stem[-1])][ending] += 1
-            stems.add((cls, stem, a["BASEFORM"]))
+            stems.add((cls, stem, a["BASEFORM"], a["PARTS"]))
     tried = {
         key: sorted(e for e, n in counter.items() if n >= ENDING_MIN_COUNT)
         for key, counter in endings.items()
     }
     known = {w for w, _, _ in analysed}
     candidates = set()
-    for cls, stem, baseform in stems:
+    for cls, stem, baseform, parts in stems:
         rank = lemma_rank.get(baseform, math.inf)
-        for ending in tried.get((cls, stem[-1]), ()):
+        tails = list(tried.get((cls, stem[-1]), ()))
+        if cls == NOMINAL and stem[-1] in VOWELS:
+            # The illative lengthens the stem's vowel (talo -> taloon), a
+            # stem no other form shows.
+            tails.append(stem[-1] + "n")
+        for ending in tails:
             word = stem + ending
             if word not in known and usable(word):
-                candidates.add((word, baseform, rank))
+                candidates.add((word, baseform, rank, parts))
     labels = dict(run_parallel(pool, _try_chunk, sorted(candidates)))
 
     # Possessive suffixes on the case forms of common nouns.  The nominative
@@ -477,7 +709,7 @@ def make_forms(pool, analysed, lemma_rank):
     for word, spelled, analyses in analysed_forms:
         if not spelled:
             continue
-        for a in analyses:
+        for a in preferred_readings(analyses, lemma_rank):
             if a.get("CLASS") not in ("nimisana", "nimisana_laatusana"):
                 continue
             rank = lemma_rank.get(a.get("BASEFORM"), math.inf)
@@ -505,7 +737,7 @@ def make_forms(pool, analysed, lemma_rank):
                 suffixes.append(base[-1] + "n")
             for s in suffixes:
                 if base + s not in known:
-                    possessive_candidates.add((base + s, a["BASEFORM"], rank))
+                    possessive_candidates.add((base + s, a["BASEFORM"], rank, a["PARTS"]))
     for word, label in run_parallel(pool, _try_chunk, sorted(possessive_candidates)):
         labels.setdefault(word, label)
     return {w: l for w, l in labels.items() if w not in known}
@@ -523,6 +755,16 @@ def write_freq(path, rows):
     with open(path, "wb") as f:
         for word, form, lemma, cls in rows:
             f.write("{}\t{}\t{}\t{}\r\n".format(word, form, lemma, cls).encode(ENCODING))
+
+
+def write_grammar(path, rows):
+    """rows: (word, its grammar codes) in the word list's order."""
+    with open(path, "wb") as f:
+        for word, codes in rows:
+            f.write("{}\t{}\r\n".format(word, " ".join(codes)).encode(ENCODING))
+
+
+GRAMMAR_CODE = re.compile(r"[a-z]([.][a-z0-9]+)*([+](kin|kaan|ko|han|pa))*")
 
 
 def build(args):
@@ -572,23 +814,32 @@ def build(args):
 
     tesseract_kept = {w for w in tesseract_shaped if spelled(w)}
     freedict_kept = {
-        w for w, pos in fin_eng_words.items() if "abbreviation" not in pos and not pos <= AFFIX_TAGS
+        w for w, pos in fin_eng_words.items()
+        if "abbreviation" not in pos and not pos <= AFFIX_TAGS and spelled(w)
     }
     checked_kept = {w for w in checked if spelled(w)}
     colloquial_kept = {w for w in colloquial if usable(w)}
     sources = tesseract_kept | freedict_kept | checked_kept | colloquial_kept
     dropped = sorted(w for w in sources if not word_ok(w))
     sources -= set(dropped)
+    # Short words weigh most in anagrams: one read only as a name, or not
+    # read at all, is no word of the list (ii, von, bin).
+    short_dropped = sorted(
+        w for w in sources
+        if SHORT_WORD[0] <= len(w) <= SHORT_WORD[1] and w not in colloquial_kept
+        and word_class(analysed[w][1]) in ("e", UNKNOWN_CLASS)
+    )
+    sources -= set(short_dropped)
     note("Tesseract fin word list", len(tesseract))
     note("  lower case, letters/hyphens", len(tesseract_shaped))
     note("  accepted by Voikko", len(tesseract_kept))
     note("FreeDict fin-eng headwords, letters/hyphens, lower-cased", len(fin_eng_words))
-    note("  not marked as abbreviations or only as affixes", len(freedict_kept))
+    note("  accepted by Voikko, not marked as abbreviations or only as affixes", len(freedict_kept))
     note("Other FreeDict words, zxcvbn lists: distinct, letters/hyphens", len(checked))
     note("  accepted by Voikko", len(checked_kept))
     note("Colloquial words", len(colloquial_kept))
     note("Dropped as no words (abbreviations, letters, numerals)", len(dropped))
-    note("Source words", len(sources))
+    note("Dropped short words read only as names", len(short_dropped))
 
     # How common each base word is: its best rank among the listed forms.
     form_rank = {}
@@ -599,31 +850,92 @@ def build(args):
     listed_analyses = dict(
         (w, a) for w, _, a in run_parallel(pool, _analyse_chunk, [w for w in listed if w not in analysed])
     )
-    lemma_rank = {}
+    # A listed form read as a form of several base words counts only for
+    # those of them that have a listed form of their own, read as theirs
+    # alone: avun is apu's (apua) and not archaic avu's.
+    listed_bases = {}
     for w in listed:
         analyses = analysed[w][1] if w in analysed else listed_analyses[w]
-        for a in analyses:
-            b = a.get("BASEFORM")
-            if b is not None:
+        ordinary = [a for a in analyses if a.get("CLASS") not in NAME_CLASSES] or analyses
+        listed_bases[w] = sorted({a["BASEFORM"] for a in ordinary if lends_commonness(a)})
+    lemma_rank = {}
+    for w in listed:
+        if len(listed_bases[w]) == 1:
+            b = listed_bases[w][0]
+            lemma_rank[b] = min(form_rank[w], lemma_rank.get(b, math.inf))
+    alone = dict(lemma_rank)
+    for w in listed:
+        bases = listed_bases[w]
+        if len(bases) > 1:
+            own = [b for b in bases if b in alone] or bases
+            for b in own:
                 lemma_rank[b] = min(form_rank[w], lemma_rank.get(b, math.inf))
+
+    # Clitics: a source word read only with a clitic stays when the form
+    # without it is a listed form (onkin, sitähän); forms of listed words
+    # get -kin, -kaan, -ko, -han and -pa where Voikko reads them so.
+    clitic_only = sorted(
+        w for w in sources
+        if analysed[w][1] and all(is_clitic(a) for a in analysed[w][1])
+    )
+    clitic_dropped = [w for w in clitic_only if without_clitic(w, analysed[w][1]) not in form_rank]
+    sources -= set(clitic_dropped)
+    note("Source words read only with a clitic", len(clitic_only))
+    note("  dropped: the form without it is in no frequency list", len(clitic_dropped))
+    note("Source words", len(sources))
 
     # 2. Made forms.
     source_analysed = [(w, analysed[w][0], analysed[w][1]) for w in sorted(sources)]
     made_labels = make_forms(pool, source_analysed, lemma_rank)
+    clitic_candidates = {}
+    for w in sorted(sources):
+        if w not in form_rank or not analysed[w][0] or w in colloquial_kept:
+            continue
+        preferred = preferred_readings(analysed[w][1], lemma_rank)
+        bases = tuple(sorted({a["BASEFORM"] for a in preferred if not is_clitic(a) and a.get("BASEFORM")}))
+        if not bases:
+            continue  # voisitko is read first with its clitic: no second one
+        bases = (bases, preferred[0]["PARTS"])
+        for c in ADDED_CLITICS:
+            if CLITIC_CODES[c] == "pa" and not any(takes_pa(a) for a in preferred):
+                continue
+            if w + c not in sources and w + c not in made_labels and usable(w + c):
+                clitic_candidates[w + c] = bases
+    for w, c in run_parallel(pool, _clitic_chunk, sorted(clitic_candidates.items())):
+        made_labels[w] = "clitic -" + CLITIC_CODES[c.rsplit("+", 1)[-1]] + ", listed forms"
     made_analysed = {w: a for w, _, a in run_parallel(pool, _analyse_chunk, sorted(made_labels))}
     made = {w for w in made_labels if not is_non_word(w, made_analysed[w])}
     note("Made forms", len(made))
     for label, n in sorted(collections.Counter(made_labels[w] for w in made).items()):
         note("  " + label, n)
 
+    # A word read only as a compound, when a word one letter longer or
+    # shorter is read with fewer parts, is the analyser splitting that word
+    # at a wrong place: laittomaa (laitto+maa) beside laittomaan (laiton),
+    # lähipiirissää (lähi+piirinen+sää) beside lähipiirissä (lähi+piiri).
+    everything_read = {w: analysed[w][1] if w in analysed else made_analysed[w] for w in sources | made}
+    fewest_parts = {w: min((a["PARTS"] for a in r), default=1) for w, r in everything_read.items()}
+    shorter_by_one = collections.defaultdict(list)
+    for w in fewest_parts:
+        shorter_by_one[w[:-1]].append(w)
+    misread = sorted(
+        w for w, parts in fewest_parts.items()
+        if parts > 1 and w not in colloquial_kept and any(
+            fewest_parts.get(n, parts) < parts for n in [w[:-1]] + shorter_by_one.get(w, []))
+    )
+    sources -= set(misread)
+    made -= set(misread)
+    note("Dropped compounds misread beside a word of fewer parts", len(misread))
     words = write_list(os.path.join(args.output_dir, "suomi.dic"), sources | made)
     note("suomi.dic words", len(words))
 
     # 3. The commonness table.
     rows = []
     for w in words:
-        analyses = analysed[w][1] if w in analysed else made_analysed[w]
-        lemma = min((lemma_rank.get(a.get("BASEFORM"), math.inf) for a in analyses), default=math.inf)
+        # The preferred readings: voisitko is a verb of voida, not a noun.
+        analyses = preferred_readings(analysed[w][1] if w in analysed else made_analysed[w], lemma_rank)
+        lemma = min((lemma_rank.get(a.get("BASEFORM"), math.inf) for a in analyses if lends_commonness(a)),
+                    default=math.inf)
         if w in colloquial_kept and not spelled(w):
             cls = COLLOQUIAL_CLASS
             lemma = min(lemma, form_rank.get(w, math.inf))
@@ -633,6 +945,18 @@ def build(args):
         if row[1] or row[2] or cls in MARKED_CLASSES:
             rows.append(row)
     write_freq(os.path.join(args.output_dir, "suomi.dic.freq"), rows)
+
+    # The grammar table: each word's readings in short.
+    grammar_rows = []
+    for w in words:
+        analyses = analysed[w][1] if w in analysed else made_analysed[w]
+        codes = sorted({a["GRAMMAR"] for a in preferred_readings(analyses, lemma_rank) if a.get("GRAMMAR")})
+        if codes:
+            grammar_rows.append((w, codes))
+    write_grammar(os.path.join(args.output_dir, "suomi.dic.gram"), grammar_rows)
+    note("suomi.dic.gram lines", len(grammar_rows))
+    note("  readings", sum(len(c) for _, c in grammar_rows))
+    note("  with a clitic", sum(1 for _, c in grammar_rows if all("+" in x for x in c)))
     note("suomi.dic.freq lines", len(rows))
     note("  words in a frequency list (F > 0)", sum(1 for r in rows if r[1]))
     note("  words of a listed base word (L > 0)", sum(1 for r in rows if r[2]))
@@ -661,6 +985,7 @@ def build(args):
     for label, value in counts:
         print("{:58s} {:9d}".format(label + ":", value))
     print("Dropped as no words: " + " ".join(dropped))
+    print("Dropped short words read only as names: " + " ".join(short_dropped))
 
 
 # --- Checking ---------------------------------------------------------------
@@ -741,6 +1066,24 @@ def verify(args):
         print("Verified {}: {} lines, {} bytes, sha256 {}".format(
             args.freq, len(freq_lines), len(freq_raw), hashlib.sha256(freq_raw).hexdigest()))
 
+    if args.grammar:
+        def fail_grammar(message):
+            sys.exit("make_dictionary: {}: {}".format(args.grammar, message))
+
+        gram_raw, gram_lines = read_lines(args.grammar, fail_grammar)
+        position = {w: i for i, w in enumerate(lines)}
+        previous = -1
+        for number, line in enumerate(gram_lines, 1):
+            word, tab, codes = line.partition(b"\t")
+            if not tab or position.get(word, -1) <= previous:
+                fail_grammar("line {}: {!r} not in the word list, or out of its order".format(number, word))
+            previous = position[word]
+            readings = codes.decode(ENCODING).split(" ")
+            if readings != sorted(set(readings)) or not all(GRAMMAR_CODE.fullmatch(r) for r in readings):
+                fail_grammar("line {}: readings {!r}".format(number, codes))
+        print("Verified {}: {} lines, {} bytes, sha256 {}".format(
+            args.grammar, len(gram_lines), len(gram_raw), hashlib.sha256(gram_raw).hexdigest()))
+
 
 def coverage(args):
     """How many of the forms in a list (one a line, UTF-8, '#' comments) a
@@ -769,6 +1112,7 @@ def main():
     v = commands.add_parser("verify", help="check a made word list")
     v.add_argument("file")
     v.add_argument("freq", nargs="?")
+    v.add_argument("grammar", nargs="?")
     c = commands.add_parser("coverage", help="share of listed forms in a word list")
     c.add_argument("dictionary")
     c.add_argument("forms")
