@@ -1,0 +1,303 @@
+// The grammar table read beside a dictionary: the file's bytes kept as they
+// are, an index of its lines in the order of their words, and each word's
+// readings parsed when the word is asked for (most words of a dictionary
+// never are).
+
+#include "run/word_grammar.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace kl {
+
+namespace {
+
+// One field of a reading's code and what it sets.
+struct Field {
+  std::string_view Code;
+  void (*Set)(GrammarReading&);
+};
+
+template <GrammarCase C>
+void SetCase(GrammarReading& r) {
+  r.Case = C;
+}
+template <GrammarNumber N>
+void SetNumber(GrammarReading& r) {
+  r.Number = N;
+}
+template <GrammarMood M>
+void SetMood(GrammarReading& r) {
+  r.Mood = M;
+}
+template <GrammarTense T>
+void SetTense(GrammarReading& r) {
+  r.Tense = T;
+}
+template <int P, GrammarNumber N>
+void SetPerson(GrammarReading& r) {
+  r.Person = P;
+  r.Number = N;
+}
+template <int I>
+void SetInfinitive(GrammarReading& r) {
+  r.Infinitive = I;
+}
+template <GrammarParticiple P>
+void SetParticiple(GrammarReading& r) {
+  r.Participle = P;
+}
+template <GrammarPossessive P>
+void SetPossessive(GrammarReading& r) {
+  r.Possessive = P;
+}
+template <GrammarComparison C>
+void SetComparison(GrammarReading& r) {
+  r.Comparison = C;
+}
+
+using C = GrammarCase;
+using N = GrammarNumber;
+constexpr std::array kFields = {
+    Field{"nom", SetCase<C::Nominative>},
+    Field{"gen", SetCase<C::Genitive>},
+    Field{"par", SetCase<C::Partitive>},
+    Field{"ine", SetCase<C::Inessive>},
+    Field{"ela", SetCase<C::Elative>},
+    Field{"ill", SetCase<C::Illative>},
+    Field{"ade", SetCase<C::Adessive>},
+    Field{"abl", SetCase<C::Ablative>},
+    Field{"all", SetCase<C::Allative>},
+    Field{"ess", SetCase<C::Essive>},
+    Field{"tra", SetCase<C::Translative>},
+    Field{"ins", SetCase<C::Instructive>},
+    Field{"com", SetCase<C::Comitative>},
+    Field{"abe", SetCase<C::Abessive>},
+    Field{"acc", SetCase<C::Accusative>},
+    Field{"sti", SetCase<C::Adverbial>},
+    Field{"sg", SetNumber<N::Singular>},
+    Field{"pl", SetNumber<N::Plural>},
+    Field{"ind", SetMood<GrammarMood::Indicative>},
+    Field{"cnd", SetMood<GrammarMood::Conditional>},
+    Field{"imp", SetMood<GrammarMood::Imperative>},
+    Field{"pot", SetMood<GrammarMood::Potential>},
+    Field{"prs", SetTense<GrammarTense::Present>},
+    Field{"pst", SetTense<GrammarTense::Past>},
+    Field{"1s", SetPerson<1, N::Singular>},
+    Field{"2s", SetPerson<2, N::Singular>},
+    Field{"3s", SetPerson<3, N::Singular>},
+    Field{"1p", SetPerson<1, N::Plural>},
+    Field{"2p", SetPerson<2, N::Plural>},
+    Field{"3p", SetPerson<3, N::Plural>},
+    Field{"pass", [](GrammarReading& r) { r.Passive = true; }},
+    Field{"cng", [](GrammarReading& r) { r.Connegative = true; }},
+    Field{"inf1", SetInfinitive<1>},
+    Field{"inf2", SetInfinitive<2>},
+    Field{"inf3", SetInfinitive<3>},
+    Field{"inf4", SetInfinitive<4>},
+    Field{"inf5", SetInfinitive<5>},
+    Field{"pcp1", SetParticiple<GrammarParticiple::PresentActive>},
+    Field{"pcp1p", SetParticiple<GrammarParticiple::PresentPassive>},
+    Field{"pcp2", SetParticiple<GrammarParticiple::PastActive>},
+    Field{"pcp2p", SetParticiple<GrammarParticiple::PastPassive>},
+    Field{"agt", SetParticiple<GrammarParticiple::Agent>},
+    Field{"pcpneg", SetParticiple<GrammarParticiple::Negation>},
+    Field{"px1s", SetPossessive<GrammarPossessive::Singular1>},
+    Field{"px2s", SetPossessive<GrammarPossessive::Singular2>},
+    Field{"px1p", SetPossessive<GrammarPossessive::Plural1>},
+    Field{"px2p", SetPossessive<GrammarPossessive::Plural2>},
+    Field{"px3", SetPossessive<GrammarPossessive::Third>},
+    Field{"cmp", SetComparison<GrammarComparison::Comparative>},
+    Field{"sup", SetComparison<GrammarComparison::Superlative>},
+};
+
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> kClitics = {{
+    {"kin", kCliticKin},
+    {"kaan", kCliticKaan},
+    {"ko", kCliticKo},
+    {"han", kCliticHan},
+    {"pa", kCliticPa},
+}};
+
+constexpr std::string_view kClasses = "nasvpucknrhelix";
+
+// The part of `text` up to the first `stop` (all of it if none), taken off.
+std::string_view TakeUntil(std::string_view& text, char stop) {
+  const std::size_t at = text.find(stop);
+  const std::string_view part = text.substr(0, at);
+  text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+  return part;
+}
+
+}  // namespace
+
+bool ParseGrammarReading(std::string_view code, GrammarReading& out) {
+  const std::size_t plus = code.find('+');
+  std::string_view fields = code.substr(0, plus);
+  GrammarReading r;
+  const std::string_view cls = TakeUntil(fields, '.');
+  if (cls.size() != 1 || kClasses.find(cls[0]) == std::string_view::npos) return false;
+  r.Class = cls[0];
+  while (!fields.empty()) {
+    const std::string_view field = TakeUntil(fields, '.');
+    const auto it =
+        std::find_if(kFields.begin(), kFields.end(), [field](const Field& f) { return f.Code == field; });
+    if (it == kFields.end()) return false;
+    it->Set(r);
+  }
+  // A code ending in "." has an empty last field.
+  if (!code.substr(0, plus).empty() && code.substr(0, plus).back() == '.') return false;
+  if (plus != std::string_view::npos) {
+    std::string_view rest = code.substr(plus + 1);
+    for (;;) {
+      const std::size_t at = rest.find('+');
+      const std::string_view clitic = rest.substr(0, at);
+      const auto it = std::find_if(kClitics.begin(), kClitics.end(),
+                                   [clitic](const auto& c) { return c.first == clitic; });
+      if (it == kClitics.end()) return false;
+      r.Clitics |= it->second;
+      if (at == std::string_view::npos) break;
+      rest.remove_prefix(at + 1);
+    }
+  }
+  out = r;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Line {
+  std::uint32_t Offset = 0;  // where its word starts
+  std::uint16_t Word = 0;    // the word's length
+  std::uint16_t Codes = 0;   // the length of the codes after the tab
+};
+
+}  // namespace
+
+struct GrammarTable::Data {
+  std::string Bytes;
+  std::vector<Line> Lines;
+  bool Loaded = false;
+  std::string Pending;  // a table named by LoadLater and not read yet
+
+  std::string_view WordOf(const Line& l) const { return std::string_view(Bytes).substr(l.Offset, l.Word); }
+};
+
+GrammarTable::GrammarTable() : data_(std::make_unique<Data>()) {}
+GrammarTable::~GrammarTable() = default;
+GrammarTable::GrammarTable(GrammarTable&&) noexcept = default;
+GrammarTable& GrammarTable::operator=(GrammarTable&&) noexcept = default;
+
+void GrammarTable::LoadFromBytes(std::string_view bytes) {
+  Adopt(std::string(bytes));
+}
+
+void GrammarTable::Adopt(std::string bytes) {
+  Data data;
+  data.Bytes = std::move(bytes);
+  data.Loaded = true;
+  // Offsets are 32-bit: a table of 4 GiB is not a grammar table.
+  if (data.Bytes.size() >= std::numeric_limits<std::uint32_t>::max()) data.Bytes.clear();
+  const std::string_view all(data.Bytes);
+  bool sorted = true;
+  std::size_t p = 0;
+  while (p < all.size()) {
+    std::size_t end = all.find('\n', p);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(p, end - p);
+    const std::size_t start = p;
+    p = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // WORD TAB CODES: a word of 1 to 128 bytes, something after the tab.
+    const std::size_t tab = line.find('\t');
+    if (tab == 0 || tab > 128 || tab == std::string_view::npos || line.size() - tab - 1 == 0 ||
+        line.size() - tab - 1 > std::numeric_limits<std::uint16_t>::max())
+      continue;
+    const Line l{static_cast<std::uint32_t>(start), static_cast<std::uint16_t>(tab),
+                 static_cast<std::uint16_t>(line.size() - tab - 1)};
+    if (!data.Lines.empty() && !(data.WordOf(data.Lines.back()) < data.WordOf(l))) sorted = false;
+    data.Lines.push_back(l);
+  }
+  if (!sorted) {
+    // A table written by hand: sorted here, the first line of a word kept.
+    std::stable_sort(data.Lines.begin(), data.Lines.end(),
+                     [&data](const Line& a, const Line& b) { return data.WordOf(a) < data.WordOf(b); });
+    data.Lines.erase(
+        std::unique(data.Lines.begin(), data.Lines.end(),
+                    [&data](const Line& a, const Line& b) { return data.WordOf(a) == data.WordOf(b); }),
+        data.Lines.end());
+  }
+  data.Lines.shrink_to_fit();
+  *data_ = std::move(data);
+}
+
+bool GrammarTable::Load(const std::string& path) {
+  Clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  Adopt(std::move(bytes));
+  return true;
+}
+
+void GrammarTable::LoadLater(const std::string& path) {
+  Clear();
+  data_->Pending = path;
+}
+
+const GrammarTable::Data& GrammarTable::Ready() const {
+  if (!data_->Pending.empty()) {
+    const std::string path = std::move(data_->Pending);
+    data_->Pending.clear();
+    // The table is the ranking's help, not its need: without memory for it,
+    // words have no known readings. (The table is owned as a non-const
+    // object; a run only sees it through a const view.)
+    try {
+      const_cast<GrammarTable*>(this)->Load(path);
+    } catch (const std::bad_alloc&) {
+      *data_ = Data{};
+    }
+  }
+  return *data_;
+}
+
+void GrammarTable::Clear() {
+  *data_ = Data{};
+}
+
+bool GrammarTable::Loaded() const {
+  return Ready().Loaded;
+}
+
+std::size_t GrammarTable::Size() const {
+  return Ready().Lines.size();
+}
+
+std::vector<GrammarReading> GrammarTable::Find(std::string_view word) const {
+  const Data& d = Ready();
+  const auto it = std::lower_bound(d.Lines.begin(), d.Lines.end(), word,
+                                   [&d](const Line& l, std::string_view w) { return d.WordOf(l) < w; });
+  std::vector<GrammarReading> readings;
+  if (it == d.Lines.end() || d.WordOf(*it) != word) return readings;
+  std::string_view codes = std::string_view(d.Bytes).substr(it->Offset + it->Word + 1u, it->Codes);
+  while (!codes.empty()) {
+    const std::string_view code = TakeUntil(codes, ' ');
+    GrammarReading r;
+    if (ParseGrammarReading(code, r)) readings.push_back(r);
+  }
+  return readings;
+}
+
+std::string GrammarPath(const std::string& dictionaryPath) {
+  return dictionaryPath + ".gram";
+}
+
+}  // namespace kl
