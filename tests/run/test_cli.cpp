@@ -611,7 +611,9 @@ TEST_P(CliInterruptTest, CtrlCEndsWithTheSummary) {
   };
   const std::string progress = "ensimmäisiä sanoja ";
   if (terminal) {
-    readTerminal([&] { return err.find(progress) != std::string::npos; }, 60);
+    // The first line comes once the run is under way, which on the bundled
+    // dictionary and a loaded machine can take most of a minute.
+    readTerminal([&] { return err.find(progress) != std::string::npos; }, 180);
   } else {
     // Into a file nothing shows while it runs: the tool is in its run once
     // it catches Ctrl-C (it starts to just before; a slow start, as under
