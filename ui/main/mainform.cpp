@@ -515,8 +515,8 @@ void TMainForm::SetStatusText(int panel, const std::string& text) {
     lastSpeed_ = searchStart_;
     liveCount_ = 0;
   }
-  if (!searching && ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
   searching_ = searching;
+  ShowProgress();
 }
 
 std::string TMainForm::GetSourceText() {
@@ -585,10 +585,10 @@ void TMainForm::FlushDisplay(bool allRows) {
     }
   }
   if (pendingProgress_) {
-    if (*pendingProgress_ > 0 && ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
-    ProgressBar->setValue(*pendingProgress_);
+    progressValue_ = *pendingProgress_;
     pendingProgress_.reset();
   }
+  ShowProgress();
   if (run_->IsRunning() && searching_) {
     ShowRunFeedback();
   } else if (pendingCount_) {
@@ -620,9 +620,21 @@ void TMainForm::ShowRunFeedback() {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - searchStart_).count();
     SetRightAligned(lbNopeus, FromAnsi(SpeedText(liveCount_, us)), 209);
   }
-  if (ProgressBar->value() == 0 && ProgressBar->maximum() != 0 &&
-      now - searchStart_ >= std::chrono::milliseconds(500))
-    ProgressBar->setRange(0, 0);  // busy
+}
+
+// The bar as far as the first words have come; busy while a search of more
+// than half a second has not come far enough to fill a pixel or two.
+void TMainForm::ShowProgress() {
+  const bool busy =
+      run_->IsRunning() && searching_ &&
+      EventPump::Clock::now() - searchStart_ >= std::chrono::milliseconds(500) &&
+      std::int64_t{progressValue_} * std::max(ProgressBar->width(), 1) < std::int64_t{2} * progressMax_;
+  if (busy) {
+    if (ProgressBar->maximum() != 0) ProgressBar->setRange(0, 0);
+    return;
+  }
+  if (ProgressBar->maximum() != progressMax_) ProgressBar->setRange(0, progressMax_);
+  ProgressBar->setValue(progressValue_);
 }
 
 void TMainForm::SetProgressPosition(std::int32_t position) {
@@ -631,18 +643,18 @@ void TMainForm::SetProgressPosition(std::int32_t position) {
 
 void TMainForm::SetProgressMax(std::int32_t maximum) {
   if (pendingProgress_) {
-    ProgressBar->setValue(*pendingProgress_);
+    progressValue_ = *pendingProgress_;
     pendingProgress_.reset();
   }
   // Qt draws a range of 0 to 0 as a busy indicator: a run without candidates
   // would leave the idle window looking as if it were still working. Such a
   // bar shows empty instead.
   progressMax_ = std::max(maximum, 1);
-  ProgressBar->setRange(0, progressMax_);
+  ShowProgress();
 }
 
 void TMainForm::StepProgress() {
-  pendingProgress_ = pendingProgress_.value_or(ProgressBar->value()) + 1;
+  pendingProgress_ = pendingProgress_.value_or(progressValue_) + 1;
 }
 
 void TMainForm::SetCountLabel(const std::string& text) {
@@ -766,7 +778,6 @@ void TMainForm::btOKClick() {
   BeforeRun();
   const RunOutcome outcome = run_->btOKClick();
   searching_ = false;
-  if (ProgressBar->maximum() == 0) ProgressBar->setRange(0, progressMax_);
   FlushDisplay(true);
   if (outcome.End != RunEnd::Ignored)
     StatusPanel1->setText(outcome.End == RunEnd::Cancelled ? kCancelledStatusText : kIdleStatusText);

@@ -244,8 +244,10 @@ private:
   // A run's feedback as it goes: the count and the speed follow the rows
   // found, and the progress bar turns busy while the first word takes long.
   void ShowRunFeedback();
+  void ShowProgress();
   std::int32_t progressMax_ = 100;
-  bool searching_ = false;  // the run's search phase
+  std::int32_t progressValue_ = 0;  // the bar's position, also while it is busy
+  bool searching_ = false;          // the run's search phase
   EventPump::Clock::time_point searchStart_{};
   EventPump::Clock::time_point lastSpeed_{};
   std::int64_t liveCount_ = 0;  // the most the count label has shown in this run
