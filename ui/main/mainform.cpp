@@ -516,6 +516,10 @@ void TMainForm::SetStatusText(int panel, const std::string& text) {
     liveCount_ = 0;
   }
   searching_ = searching;
+  // The count of all goes by first words too, and its first ones can take long.
+  const bool counting = text == texts::kCounting;
+  if (counting && !counting_) countStart_ = EventPump::Clock::now();
+  counting_ = counting;
   ShowProgress();
 }
 
@@ -622,13 +626,21 @@ void TMainForm::ShowRunFeedback() {
   }
 }
 
-// The bar as far as the first words have come; busy while a search of more
-// than half a second has not come far enough to fill a pixel or two.
+// The bar as far as the first words have come; busy while a search (or a
+// count of all) of more than half a second has not come far enough to fill
+// a few pixels, or has not moved for half a second (a long first word).
 void TMainForm::ShowProgress() {
-  const bool busy =
-      run_->IsRunning() && searching_ &&
-      EventPump::Clock::now() - searchStart_ >= std::chrono::milliseconds(500) &&
-      std::int64_t{progressValue_} * std::max(ProgressBar->width(), 1) < std::int64_t{2} * progressMax_;
+  const auto now = EventPump::Clock::now();
+  if (progressValue_ != shownValue_) {
+    shownValue_ = progressValue_;
+    lastProgressStep_ = now;
+  }
+  constexpr auto kStall = std::chrono::milliseconds(500);
+  const auto since = counting_ ? countStart_ : searchStart_;
+  const bool tooSmall =
+      std::int64_t{progressValue_} * std::max(ProgressBar->width(), 1) < std::int64_t{4} * progressMax_;
+  const bool busy = run_->IsRunning() && (searching_ || counting_) && now - since >= kStall &&
+                    (tooSmall || now - lastProgressStep_ >= kStall);
   if (busy) {
     if (ProgressBar->maximum() != 0) ProgressBar->setRange(0, 0);
     return;
@@ -683,6 +695,7 @@ void TMainForm::SetTotalLabel(const std::string& text) {
 void TMainForm::ShowPlainMessage(const std::string& text) {
   if (terminating_ || endAfterStart_) return;
   searching_ = false;  // (the run's own end texts from here on)
+  counting_ = false;
   FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
@@ -690,6 +703,7 @@ void TMainForm::ShowPlainMessage(const std::string& text) {
 void TMainForm::ShowErrorMessage(const std::string& text) {
   if (terminating_ || endAfterStart_) return;
   searching_ = false;
+  counting_ = false;
   FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
 }
@@ -778,6 +792,7 @@ void TMainForm::btOKClick() {
   BeforeRun();
   const RunOutcome outcome = run_->btOKClick();
   searching_ = false;
+  counting_ = false;
   FlushDisplay(true);
   if (outcome.End != RunEnd::Ignored)
     StatusPanel1->setText(outcome.End == RunEnd::Cancelled ? kCancelledStatusText : kIdleStatusText);

@@ -246,8 +246,12 @@ private:
   void ShowRunFeedback();
   void ShowProgress();
   std::int32_t progressMax_ = 100;
-  std::int32_t progressValue_ = 0;  // the bar's position, also while it is busy
-  bool searching_ = false;          // the run's search phase
+  std::int32_t progressValue_ = 0;
+  std::int32_t shownValue_ = 0;
+  EventPump::Clock::time_point lastProgressStep_{};  // the bar's position, also while it is busy
+  bool searching_ = false;                           // the run's search phase
+  bool counting_ = false;                            // its count of all
+  EventPump::Clock::time_point countStart_{};
   EventPump::Clock::time_point searchStart_{};
   EventPump::Clock::time_point lastSpeed_{};
   std::int64_t liveCount_ = 0;  // the most the count label has shown in this run
