@@ -240,10 +240,21 @@ void GrammarTable::Adopt(std::string bytes) {
 
 bool GrammarTable::Load(const std::string& path) {
   Clear();
-  std::ifstream in(path, std::ios::binary);
+  // One read of the whole file (a character at a time was most of the load).
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return false;
+  if (in.good()) {
+    // A file that grew since its size was taken: the rest too.
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
   Adopt(std::move(bytes));
   return true;
 }
