@@ -81,6 +81,8 @@ start_fruitless_run() {
   local top=$((y + height - 420))
   xdotool mousemove $((x + 100)) $((top + 92)) click 1
   sleep 0.2
+  # The window remembers the last start's source: typed over, not after it.
+  xdotool key ctrl+a
   xdotool type --delay 5 "aaaabbbbccccddddeeeeffffgggghhhiijj"
   xdotool mousemove $((x + 170)) $((top + 186)) click 1
   sleep 0.2
