@@ -5,6 +5,7 @@
 // the source text the window was closed with.
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "common/spinedit.h"
@@ -47,6 +48,32 @@ private slots:
     QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seMinWords")->Value(), 2);
     QCOMPARE(test::Child<TRxSpinEdit>(form.get(), "seMaxWords")->Value(), 4);
     QCOMPARE(test::Child<QLineEdit>(form.get(), "edSanat")->text(), QStringLiteral("Äänekoski"));
+    QVERIFY(form->close());
+  }
+
+  // A pasted book is not remembered: the next start has an empty source and
+  // the settings file stays small. Up to 64 KiB is remembered whole.
+  void aPastedBookIsNotRemembered_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("64 KiB") << 65536 << true;
+    QTest::newRow("1 MB") << 1'000'000 << false;
+  }
+  void aPastedBookIsNotRemembered() {
+    QFETCH(int, length);
+    QFETCH(bool, remembered);
+    test::SettingsFolder folder;
+    QString book;
+    while (book.size() < length) book += QStringLiteral("kissa ");
+    book.truncate(length);
+    {
+      auto form = test::StartProgram();
+      test::Child<QLineEdit>(form.get(), "edSanat")->setText(book);
+      QVERIFY(form->close());
+    }
+    auto form = test::StartProgram();
+    QCOMPARE(test::Child<QLineEdit>(form.get(), "edSanat")->text(), remembered ? book : QString());
+    QVERIFY(QFileInfo(folder.KeyFolder() + QStringLiteral("/registry.reg")).size() < 200'000);
     QVERIFY(form->close());
   }
 

@@ -1128,7 +1128,11 @@ bool TMainForm::CommitData() {
   settings_.MaxPituus = seWordMaxLength->Value();
   settings_.MinSanoja = seMinWords->Value();
   settings_.MaxSanoja = seMaxWords->Value();
-  settings_.Lahdeteksti = ToAnsi(edSanat->text());
+  // A pasted book is not remembered: every save would carry it, and a
+  // settings file past 64 MB could no longer be read.
+  constexpr std::size_t kLongestRemembered = std::size_t{64} << 10;
+  std::string source = ToAnsi(edSanat->text());
+  settings_.Lahdeteksti = source.size() <= kLongestRemembered ? std::move(source) : std::string();
   // The position goes into the same change of the store as the settings.
   const SaveOptions options{[this](Registry&) { SaveWindowPlacement(false); }, [this] { pump_.PumpNow(); }};
   if (auto error = SaveSettings(settings_, *registry_, &storedCounters_, options)) {
