@@ -122,27 +122,38 @@ void RunReference(const Trial& t, Outcome& out) {
   out.count = reference::Search(candidates, t.source, t.limits, out.sink).Count;
 }
 
-// The engine's count of all anagrams of `t`, without listing them.
-AnagramTotal CountEngine(const Trial& t, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
+// The engine's count of all anagrams of `t`, without listing them, on
+// `threads` threads (shared out at once).
+AnagramTotal CountEngine(const Trial& t, std::size_t searchMemory = Engine::kDefaultSearchMemory,
+                         std::int32_t threads = 1) {
   Engine engine;
   engine.SetSearchMemory(searchMemory);
   engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
   engine.SelectCandidates(t.source, t.minLength, t.maxLength);
-  return engine.CountAll(t.limits);
+  SearchLimits limits = t.limits;
+  limits.Threads = threads;
+  limits.OneThreadMs = 0;
+  return engine.CountAll(limits);
 }
 
 // The count agrees with the plain search's full listing, with the search
-// memory as given and with almost none (counted by walking, part of the way).
-void ExpectCountOfAll(const Trial& t, std::size_t littleMemory, const std::string& what) {
+// memory as given and with almost none (counted by walking, part of the way),
+// on one thread and on `threads`.
+void ExpectCountOfAll(const Trial& t, std::size_t littleMemory, const std::string& what,
+                      std::int32_t threads = 3) {
   Trial all = t;
   all.resultLimit = 0;
   Outcome plain(all);
   RunReference(all, plain);
+  const auto expected = static_cast<std::uint64_t>(plain.count);
   const AnagramTotal total = CountEngine(t);
   EXPECT_FALSE(total.Saturated) << what;
-  EXPECT_EQ(total.Count, static_cast<std::uint64_t>(plain.count)) << what;
-  EXPECT_EQ(CountEngine(t, littleMemory).Count, static_cast<std::uint64_t>(plain.count))
-      << what << " (little memory)";
+  EXPECT_EQ(total.Count, expected) << what;
+  EXPECT_EQ(CountEngine(t, littleMemory).Count, expected) << what << " (little memory)";
+  const AnagramTotal threaded = CountEngine(t, Engine::kDefaultSearchMemory, threads);
+  EXPECT_FALSE(threaded.Saturated) << what << " (threads)";
+  EXPECT_EQ(threaded.Count, expected) << what << " (threads)";
+  EXPECT_EQ(CountEngine(t, littleMemory, threads).Count, expected) << what << " (threads, little memory)";
 }
 
 // A stopped run must agree with the full run up to where it stopped: its
@@ -209,7 +220,7 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
     ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
     ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
 
-    ExpectCountOfAll(t, rng() % 12, what);
+    ExpectCountOfAll(t, rng() % 12, what, 2 + static_cast<std::int32_t>(seed % 3));
 
     // On several threads: the same lines, announcements and count; stopped
     // after a few level ends (which come at other points), a prefix.

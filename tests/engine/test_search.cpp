@@ -164,7 +164,12 @@ TEST(Search, ASinkThatSaysNoFromTheStartStopsAtTheFirstAnnouncement) {
 // Sixteen dictionary lines "a" and a source of n a's: 16^n anagrams with every
 // ordering kept, C(n + 15, 15) with orderings dropped. Counted, not listed:
 // exactly up to 2^64 - 1, saturated past it, the same with the plain walk.
-TEST(Search, CountAllIsExactOrSaturated) {
+// On several threads the first words' counts add up to the same, saturated
+// where one thread's are.
+class CountThreads : public ::testing::TestWithParam<std::int32_t> {};
+INSTANTIATE_TEST_SUITE_P(Threads, CountThreads, ::testing::Values(1, 3));
+
+TEST_P(CountThreads, CountAllIsExactOrSaturated) {
   Engine engine;
   engine.LoadDictionaryFromBytes(Dictionary(std::vector<std::string>(16, "a")));
   const auto count = [&](int n, bool toista, std::size_t memory) {
@@ -175,6 +180,8 @@ TEST(Search, CountAllIsExactOrSaturated) {
     limits.MaxWords = 36;
     limits.MinWordLength = 1;
     limits.Toista = toista;
+    limits.Threads = GetParam();
+    limits.OneThreadMs = 0;
     return engine.CountAll(limits);
   };
   const auto binomial = [](std::uint64_t n, std::uint64_t k) {
@@ -205,7 +212,7 @@ TEST(Search, CountAllIsExactOrSaturated) {
 // orderings of twelve one-letter words and gives nothing, both when it is
 // walked without remembering (seconds of work) and when it is counted over
 // the parts of the letters.
-TEST(Search, CountAllAsksWhetherToGoOn) {
+TEST_P(CountThreads, CountAllAsksWhetherToGoOn) {
   Engine engine;
   engine.LoadDictionaryFromBytes(Dictionary(std::vector<std::string>(16, "a")));
   SearchLimits limits;
@@ -213,6 +220,8 @@ TEST(Search, CountAllAsksWhetherToGoOn) {
   limits.MaxWords = 36;
   limits.MinWordLength = 1;
   limits.Toista = true;
+  limits.Threads = GetParam();
+  limits.OneThreadMs = 0;
   engine.SelectCandidates("aaaaa", 1, 36);
   const std::optional<AnagramTotal> all = engine.CountAll(limits, [] { return true; });
   ASSERT_TRUE(all.has_value());
@@ -232,10 +241,10 @@ TEST(Search, CountAllAsksWhetherToGoOn) {
 }
 
 // A stopped count still tells how far it came: the anagrams that begin with
-// the first words counted to their end, a lower bound that only grows. Twelve
-// one-letter words in every order, walked without remembering: each first
-// word begins 11! of the 12! anagrams.
-TEST(Search, CountAllTellsHowFarItCame) {
+// the first words counted to their end (on threads, those finished), a lower
+// bound that only grows. Twelve one-letter words in every order, walked
+// without remembering: each first word begins 11! of the 12! anagrams.
+TEST_P(CountThreads, CountAllTellsHowFarItCame) {
   Engine engine;
   engine.LoadDictionaryFromBytes(Dictionary({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
   engine.SetSearchMemory(0);
@@ -245,6 +254,8 @@ TEST(Search, CountAllTellsHowFarItCame) {
   limits.MaxWords = 36;
   limits.MinWordLength = 1;
   limits.Toista = true;
+  limits.Threads = GetParam();
+  limits.OneThreadMs = 0;
   CountProgress progress;
   std::vector<CountProgress> seen;
   const auto stopped = engine.CountAll(
@@ -263,9 +274,78 @@ TEST(Search, CountAllTellsHowFarItCame) {
       EXPECT_GE(seen[i].FirstWordsDone, seen[i - 1].FirstWordsDone);
     }
   }
-  EXPECT_EQ(progress.FirstWordsDone, 2);
-  EXPECT_EQ(progress.Counted.Count, 2u * 39916800u);
+  // One thread stops at the first word it is asked in; on threads the
+  // workers' first words under way are given up.
+  if (GetParam() == 1) {
+    EXPECT_EQ(progress.FirstWordsDone, 2);
+  } else {
+    EXPECT_GE(progress.FirstWordsDone, 2);
+    EXPECT_LT(progress.FirstWordsDone, 12);
+  }
+  EXPECT_EQ(progress.Counted.Count, std::uint64_t(progress.FirstWordsDone) * 39916800u);
 }
+
+// Counts on threads against the count on one thread and the listing: first
+// words shared out at once and after a millisecond alone (the first word
+// then under way counted again by the workers), the pair table made once and
+// shared, and nodes past a small share of the memory (counted by walking).
+struct ThreadedCount {
+  const char* name;
+  const char* letters;
+  std::string source;
+  std::int32_t minWords;
+  std::int32_t maxWords;
+  std::int32_t minWordLength;  // above the candidates' shortest: no count over the parts
+  bool toista;
+};
+
+void PrintTo(const ThreadedCount& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CountsOnThreads : public ::testing::TestWithParam<ThreadedCount> {};
+
+TEST_P(CountsOnThreads, AreTheCountOfOneThreadAndTheLinesListed) {
+  const ThreadedCount& c = GetParam();
+  Engine engine;
+  engine.LoadDictionaryFromBytes(test::AllWords(c.letters, 3));
+  engine.SelectCandidates(c.source, 1, 36);
+  SearchLimits limits;
+  limits.MinWords = c.minWords;
+  limits.MaxWords = c.maxWords;
+  limits.MinWordLength = c.minWordLength;
+  limits.Toista = c.toista;
+  test::RecordingSink sink;
+  const std::int64_t listed = engine.Search(limits, sink);
+  ASSERT_GT(listed, 1000);
+  for (const std::size_t memory : {Engine::kDefaultSearchMemory, std::size_t{300}, std::size_t{0}}) {
+    engine.SetSearchMemory(memory);
+    limits.Threads = 1;
+    const AnagramTotal one = engine.CountAll(limits);
+    EXPECT_EQ(one.Count, static_cast<std::uint64_t>(listed)) << memory;
+    for (const std::int32_t threads : {2, 5}) {
+      for (const std::int32_t alone : {0, 1}) {
+        limits.Threads = threads;
+        limits.OneThreadMs = alone;
+        CountProgress progress;
+        const std::optional<AnagramTotal> total = engine.CountAll(
+            limits, [] { return true; }, progress);
+        ASSERT_TRUE(total.has_value());
+        EXPECT_EQ(total->Count, one.Count) << memory << " " << threads << " " << alone;
+        EXPECT_FALSE(total->Saturated);
+        EXPECT_LE(progress.Counted.Count, one.Count);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountsOnThreads,
+    ::testing::Values(ThreadedCount{"ThreeWords", "abcde", "aabbccdde", 1, 3, 1, false},
+                      ThreadedCount{"ThreeWordsInEveryOrder", "abcde", "aabbccdde", 2, 3, 1, true},
+                      ThreadedCount{"FiveWordsWithPairs", "abcde", "aabbccddeea", 1, 5, 2, false},
+                      ThreadedCount{"FourWordsInEveryOrder", "abcd", "aabbccddab", 2, 4, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Many anagrams of four to seven words, counted over the parts of the
 // letters (the search memory as given) and by the nodes (too little memory

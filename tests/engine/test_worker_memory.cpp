@@ -108,6 +108,36 @@ TEST_P(WorkerMemory, TheSearchGoesOnOnOneThread) {
   }
 }
 
+// A count on several threads whose workers run out of memory: what they
+// hand back or leave is counted on this thread, to the same total.
+TEST_P(WorkerMemory, TheCountGoesOnOnOneThread) {
+  onTestThread = true;
+  Engine engine;
+  engine.LoadDictionaryFromBytes(AllWords("abcde", 3));
+  engine.SelectCandidates("aabbccddee", 1, 36);
+  // By the nodes (a word's length limit the candidates do not keep: no count
+  // over the parts), four words in every order, five with the pair table.
+  for (const std::int32_t maxWords : {4, 5}) {
+    SearchLimits limits;
+    limits.MinWords = 1;
+    limits.MaxWords = maxWords;
+    limits.MinWordLength = 2;
+    limits.Toista = maxWords == 4;
+    const AnagramTotal one = engine.CountAll(limits);
+    ASSERT_GT(one.Count, 1000u);
+
+    limits.Threads = 4;
+    limits.OneThreadMs = 0;
+    allowed = GetParam().after;
+    once = GetParam().once;
+    armed = true;
+    const AnagramTotal several = engine.CountAll(limits);
+    armed = false;
+    EXPECT_EQ(several.Count, one.Count) << maxWords << " words";
+    EXPECT_FALSE(several.Saturated);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FailingAfter, WorkerMemory,
                          ::testing::Values(Failure{0, false}, Failure{3, false}, Failure{40, false},
                                            Failure{400, false}, Failure{4000, false}, Failure{0, true},

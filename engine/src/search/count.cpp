@@ -6,9 +6,10 @@
 // to its child's anagrams from its own candidate on, so its count does not
 // depend on where the walk that reaches the node began, and the count of a
 // walk from `from` is one lookup. So a node here holds every candidate that
-// fits its letters, serves every walk that reaches them and is made once per
-// (letters left, depth), and billions of anagrams are counted in the time the
-// nodes take.
+// fits its letters from the first word being counted on (the first words are
+// counted in order), serves every later walk that reaches them and is made
+// once per (letters left, depth), and billions of anagrams are counted in
+// the time the nodes take.
 // Counts add with saturation at 2^64 - 1, any overflow remembered. Past the
 // search memory, or when memory runs out while nodes are made, a first word's
 // anagrams are counted by the plain walk (slow, but never wrong). Letters
@@ -17,13 +18,25 @@
 // walked, can stop the count. Requests of four words and more whose letters
 // have few enough parts are counted over those parts instead
 // (count_by_parts.h), whatever the number of anagrams.
+// With more than one thread, a count still going after the search's time
+// alone goes on on workers, each counting the first words it takes with
+// nodes of its own (a share of the search memory) and the pair table made
+// once; this thread adds up the first words finished and asks `goOn`.
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "search/count.h"
@@ -32,6 +45,7 @@
 #include "search/go_on.h"
 #include "search/node_graph.h"
 #include "search/pool_layout.h"
+#include "search/shared_graph.h"
 #include "search/walk_core.h"
 
 namespace kl {
@@ -45,6 +59,7 @@ using search::kGroupBase;
 using search::kOverBudget;
 using search::LocalCoverMemo;
 using search::NodeGraph;
+using search::PairsOnce;
 using search::PoolLayout;
 using search::Pools;
 using search::WalkCore;
@@ -52,63 +67,121 @@ using search::WalkCore;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // About a second's steps: past them the count over the parts declines.
 constexpr std::uint64_t kPartsWork = std::uint64_t{1} << 31;
+// A worker of the count on threads starts only with room for its stack, its
+// counter's tables and its nodes to grow.
+constexpr std::size_t kWorkerRoom = std::size_t{64} << 20;
+
+// Adds a first word's count `n` to `total`, saturating; `saturated`: the
+// counter that gave it saturated on the way.
+void AddTo(AnagramTotal& total, std::uint64_t n, bool saturated) {
+  const std::uint64_t s = total.Count + n;
+  total.Saturated = total.Saturated || saturated || s < total.Count;
+  total.Count = total.Saturated ? kMax : s;
+}
 
 template <std::size_t N>
 class Counter {
   using Core = WalkCore<N>;
 
 public:
+  /// `pairs`: the pair table made by another counter on equal tables, only
+  /// read (none: this one makes its own, asking `goOn` meanwhile); `stop`,
+  /// when given, stops the count as `goOn` saying no does.
   Counter(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
           const SearchLimits& limits, std::size_t memoLimit, const std::function<bool()>* goOn,
-          CountProgress* progress)
+          PairsOnce<N>* pairs = nullptr, const std::atomic<bool>* stop = nullptr)
       : asker_(goOn, kAskEvery),
-        progress_(progress),
+        stop_(stop),
         core_(
             candidates, source, layout, limits, memoLimit,
             [&](const Pools<N>& pools) { return LocalCoverMemo<N>(pools, CoverMemoEntries(memoLimit)); },
-            nullptr),
+            pairs),
         graph_(core_.pools) {
     weights_.resize(core_.lists.size());
     // The last two words' counts from the pair table, where the search takes
     // them from it.
-    if (core_.PairsApply()) usePairs_ = MakePairs();
+    if (core_.PairsApply()) {
+      usePairs_ = pairs == nullptr ? MakePairs()
+                                   : pairs->state.load(std::memory_order_acquire) == PairsOnce<N>::kMade;
+    }
   }
 
-  std::optional<AnagramTotal> Run() {
+  std::int32_t FirstWords() const { return core_.pools.Count(); }
+  PairsOnce<N>& Pairs() { return core_.Pairs(); }
+  bool Saturated() const { return saturated_; }
+  /// Whether the count was told to stop (or paused): what it gave since is
+  /// less than the truth.
+  bool Stopped() const { return asker_.Stopped() || flagged_ || paused_; }
+  /// Whether it has said no only for the pause.
+  bool Paused() const { return paused_ && !asker_.Stopped() && !flagged_; }
+
+  /// The anagrams that begin with candidate `c` (saturated at 2^64 - 1, and
+  /// Saturated() then set); less than that once Stopped().
+  std::uint64_t CountFirst(std::int32_t c) {
     const std::int64_t left = core_.sourceLength;
-    const bool extends = core_.ExtendsAt(1, left);
-    std::uint64_t total = 0;
-    for (const std::int32_t c : core_.all) {
+    const std::int64_t length = core_.pools.Length(c);
+    if (length == left) return core_.ProducesAt(1) ? 1 : 0;
+    if (!core_.ExtendsAt(1, left)) return 0;
+    if (graph_.Size() > core_.memoLimit / 2 || c < lastFirst_) Clear();
+    lastFirst_ = c;
+    core_.pools.Subtract(core_.Pool(2), core_.Pool(1), core_.pools.Of(c));
+    const std::int32_t child = BuildBelowFirst(left - length, core_.Below(c));
+    if (child == kOverBudget) {
+      Clear();
+      const auto at = core_.Index(core_.Below(c));
+      return Walk(2, left - length, core_.all.data() + at, core_.all.size() - at);
+    }
+    return CountOf(child, core_.Below(c));
+  }
+
+  /// Stops the count, as if told to, once `until` has passed; after that the
+  /// nodes made since are given up (their counts may be short), and the
+  /// count goes on unpaused.
+  void PauseAt(std::chrono::steady_clock::time_point until) { until_ = until; }
+  void Unpause() {
+    until_.reset();
+    if (!paused_) return;
+    paused_ = false;
+    graph_.Release();
+    std::vector<std::uint64_t>().swap(suffix_);
+  }
+
+  /// The count of every first word from `from` on, adding to `done` (first
+  /// words counted before) and `counted`; stops (false) once `goOn` says no,
+  /// or paused (PauseAt) once the time has passed, at the first word `*at`.
+  bool CountFrom(std::int32_t from, std::int32_t done, AnagramTotal& counted, CountProgress* progress,
+                 std::int32_t* at = nullptr) {
+    for (std::int32_t c = from; c < FirstWords(); ++c, ++done) {
       // What the first words before this one began: a lower bound that holds
       // while this one's nodes are made (and the caller is asked), and is
       // left as it was once the caller has said no (the stopped walk gave less).
-      if (progress_ && !asker_.Stopped()) *progress_ = {c, core_.pools.Count(), {total, saturated_}};
-      if (!GoesOn()) return std::nullopt;
-      const std::int64_t length = core_.pools.Length(c);
-      if (length == left) {
-        if (core_.ProducesAt(1)) total = Sum(total, 1);
-      } else if (extends) {
-        if (graph_.Size() > core_.memoLimit / 2) Clear();
-        core_.pools.Subtract(core_.Pool(2), core_.Pool(1), core_.pools.Of(c));
-        const std::int32_t child = BuildBelowFirst(left - length);
-        if (child == kOverBudget) {
-          Clear();
-          const auto at = core_.Index(core_.Below(c));
-          total = Sum(total, Walk(2, left - length, core_.all.data() + at, core_.all.size() - at));
-        } else {
-          total = Sum(total, CountOf(child, core_.Below(c)));
-        }
-      }
+      if (progress && !Stopped()) *progress = {done, FirstWords(), counted};
+      if (at) *at = c;
+      if (!GoesOn()) return false;
+      const std::uint64_t n = CountFirst(c);
+      if (Stopped()) return false;
+      AddTo(counted, n, saturated_);
     }
-    if (asker_.Stopped()) return std::nullopt;
-    AnagramTotal result;
-    result.Saturated = saturated_;
-    result.Count = saturated_ ? kMax : total;
-    return result;
+    if (at) *at = FirstWords();
+    return true;
   }
 
+  std::optional<AnagramTotal> Run() {
+    AnagramTotal counted;
+    if (!CountFrom(0, 0, counted, progress_)) return std::nullopt;
+    return counted;
+  }
+  void Follow(CountProgress* progress) { progress_ = progress; }
+
 private:
-  bool GoesOn() { return asker_.GoesOn(); }
+  bool GoesOn() {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) flagged_ = true;
+    if (until_ && ++sinceClock_ >= kAskEvery) {
+      sinceClock_ = 0;
+      if (std::chrono::steady_clock::now() >= *until_) paused_ = true;
+    }
+    return !flagged_ && !paused_ && asker_.GoesOn();
+  }
 
   std::uint64_t Sum(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t s = a + b;
@@ -237,9 +310,14 @@ private:
     return 0;
   }
 
-  std::int32_t BuildBelowFirst(std::int64_t left) {
+  // The nodes below a first word hold the candidates from where its walk
+  // begins on: every walk after it, from a later first word on, begins
+  // there or later (first words are counted in order, and the nodes are
+  // forgotten when one comes out of order), so no node needs those before.
+  std::int32_t BuildBelowFirst(std::int64_t left, std::int32_t from) {
     try {
-      return Build(core_.Pool(2), left, 2, core_.all.data(), core_.all.size());
+      const auto at = core_.Index(from);
+      return Build(core_.Pool(2), left, 2, core_.all.data() + at, core_.all.size() - at);
     } catch (const std::bad_alloc&) {
       core_.memoLimit = std::min(core_.memoLimit, graph_.Size() / 2);
       graph_.Release();
@@ -281,8 +359,13 @@ private:
   // Work between looks at the clock (a task of the pair table's making
   // counts as that much).
   static constexpr std::uint64_t kAskEvery = 256;
-  GoOnAsker asker_;          // (once it has said no, every level ends at once and the count gives nothing)
-  CountProgress* progress_;  // (may be null)
+  GoOnAsker asker_;  // (once it has said no, every level ends at once and the count gives nothing)
+  const std::atomic<bool>* stop_;
+  bool flagged_ = false;  // stop_ was set
+  std::optional<std::chrono::steady_clock::time_point> until_;
+  std::uint64_t sinceClock_ = 0;
+  bool paused_ = false;                // until_ has passed
+  CountProgress* progress_ = nullptr;  // (may be null)
   Core core_;
   NodeGraph<N> graph_;
   bool usePairs_ = false;
@@ -290,6 +373,7 @@ private:
   std::vector<std::uint64_t> suffix_;       // per choice of graph_: the anagrams from it to its node's end
   std::vector<std::vector<std::uint64_t>> weights_;  // per depth: a new node's choices' counts
   bool saturated_ = false;
+  std::int32_t lastFirst_ = 0;  // the first word last counted
 };
 
 // The letters of the count over parts, the letters of the highest counts
@@ -322,6 +406,138 @@ std::optional<search::PartsOfLetters> PartsOf(const WordStore& candidates, const
   return letters;
 }
 
+// The count on `threads` threads after `lead` (whose pair table they share)
+// has counted the first words before `from` (`counted` of them) alone: each
+// worker, a counter of its own within its share of the search memory, takes
+// the next first word not yet taken; this thread asks `goOn` and follows the
+// first words finished. A worker without the memory for its counter takes
+// none; one that runs out of memory in a first word hands it back and
+// leaves, and `lead` counts what is handed back or left on this thread.
+template <std::size_t N>
+std::optional<AnagramTotal> CountOnThreads(Counter<N>& lead, const WordStore& candidates,
+                                           std::string_view source, const PoolLayout& layout,
+                                           const SearchLimits& limits, std::size_t memoLimit,
+                                           const std::function<bool()>* goOn, CountProgress* progress,
+                                           unsigned threads, std::int32_t from, AnagramTotal counted) {
+  const std::int32_t count = lead.FirstWords();
+  std::atomic<std::int32_t> next{from};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  // Under the mutex:
+  std::int32_t done = from;  // first words counted to their end
+  unsigned running = threads;
+  std::vector<std::int32_t> handedBack;
+  handedBack.reserve(threads);  // (a worker hands back one at most, and then leaves)
+  std::exception_ptr error;
+
+  const std::size_t share = memoLimit / threads;
+  const auto leave = [&] {
+    const std::lock_guard lock(mutex);
+    if (--running == 0) ended.notify_all();
+  };
+  const auto work = [&] {
+    std::unique_ptr<Counter<N>> counter;
+    try {
+      counter = std::make_unique<Counter<N>>(candidates, source, layout, limits, share, nullptr,
+                                             &lead.Pairs(), &stop);
+    } catch (const std::bad_alloc&) {
+      leave();  // (the others count its first words)
+      return;
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      error = std::current_exception();
+      stop.store(true, std::memory_order_relaxed);
+      if (--running == 0) ended.notify_all();
+      return;
+    }
+    for (std::int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      std::uint64_t n = 0;
+      try {
+        n = counter->CountFirst(c);
+      } catch (const std::bad_alloc&) {
+        counter.reset();
+        const std::lock_guard lock(mutex);
+        handedBack.push_back(c);
+        if (--running == 0) ended.notify_all();
+        return;
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        error = std::current_exception();
+        stop.store(true, std::memory_order_relaxed);
+        if (--running == 0) ended.notify_all();
+        return;
+      }
+      if (counter->Stopped()) break;
+      const std::lock_guard lock(mutex);
+      ++done;
+      AddTo(counted, n, counter->Saturated());
+    }
+    leave();
+  };
+
+  std::vector<std::thread> workers;
+  // However this thread leaves (goOn's exception), the workers stop and are
+  // joined first.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& workers;
+    void Join() {
+      for (std::thread& t : workers) t.join();
+      workers.clear();
+    }
+    ~Joiner() {
+      stop.store(true, std::memory_order_relaxed);
+      Join();
+    }
+  } joiner{stop, workers};
+  for (unsigned t = 0; t < threads; ++t) {
+    // Where memory is short, fewer workers.
+    try {
+      if (!search::RoomFor(kWorkerRoom))
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      const std::lock_guard lock(mutex);
+      running -= threads - t;
+      break;
+    }
+  }
+  bool goesOn = true;
+  {
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+      if (goOn == nullptr) {
+        ended.wait(lock, [&] { return running == 0; });
+        break;
+      }
+      if (ended.wait_for(lock, kPumpInterval, [&] { return running == 0; })) break;
+      if (progress) *progress = {done, count, counted};
+      lock.unlock();
+      goesOn = (*goOn)();
+      lock.lock();
+      if (!goesOn) {
+        stop.store(true, std::memory_order_relaxed);
+        break;
+      }
+    }
+  }
+  joiner.Join();
+  if (error) std::rethrow_exception(error);
+  if (!goesOn) return std::nullopt;
+  // What the workers handed back or left, on this thread.
+  std::sort(handedBack.begin(), handedBack.end());
+  for (std::int32_t c = next.load(); c < count; ++c) handedBack.push_back(c);
+  for (const std::int32_t c : handedBack) {
+    if (progress && !lead.Stopped()) *progress = {done, count, counted};
+    const std::uint64_t n = lead.CountFirst(c);
+    if (lead.Stopped()) return std::nullopt;
+    ++done;
+    AddTo(counted, n, lead.Saturated());
+  }
+  return counted;
+}
+
 template <std::size_t N>
 std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_view source,
                                       const PoolLayout& layout, const SearchLimits& limits,
@@ -338,8 +554,28 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
       // (no memory for its table: by the nodes, which get by with less)
     }
   }
-  Counter<N> counter(candidates, source, layout, limits, memoLimit, goOn, progress);
-  return counter.Run();
+  const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+  Counter<N> lead(candidates, source, layout, limits, memoLimit, goOn);
+  if (threads <= 1 || lead.FirstWords() <= 1) {
+    lead.Follow(progress);
+    return lead.Run();
+  }
+  // On this thread alone first, as the search does: most counts end before
+  // threads would pay. The first word it is in when the time is up is given
+  // up, and the threads count it again.
+  AnagramTotal counted;
+  std::int32_t at = 0;
+  if (limits.OneThreadMs > 0) {
+    lead.PauseAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.OneThreadMs));
+    if (lead.CountFrom(0, 0, counted, progress, &at)) return counted;
+    if (!lead.Paused()) return std::nullopt;
+  }
+  if (lead.Stopped() && !lead.Paused()) return std::nullopt;
+  lead.Unpause();  // (its nodes' memory, for the threads)
+  return CountOnThreads(lead, candidates, source, layout, limits, memoLimit, goOn, progress,
+                        std::min<unsigned>(threads, static_cast<unsigned>(lead.FirstWords() - at)), at,
+                        counted);
 }
 
 }  // namespace
