@@ -463,27 +463,33 @@ TEST_P(PairTables, OnThreadsGiveTheLinesOfOneThread) {
 
 // A cancel in a pump, early and late: where the table is being made, the
 // pumps come while it is, and the making is given up. Either way no line
-// comes after the no, and the lines are the first of the whole run's.
-TEST_P(PairTables, ToldNoOnOneThreadGiveNoLineMore) {
-  for (const std::int64_t stopAt : {1, 2, 3, 5, 40}) {
-    test::RecordingSink stopped(stopAt);
-    struct Watch final : SearchSink {
-      explicit Watch(test::RecordingSink& inner) : inner(inner) {}
-      bool OnFirstLevelCandidate(std::int64_t n) override { return inner.OnFirstLevelCandidate(n); }
-      bool OnAnagram(std::int64_t n, std::string_view text) override {
-        afterNo += inner.stop ? 1 : 0;
-        return inner.OnAnagram(n, text);
-      }
-      bool OnLevelEnd() override { return inner.OnLevelEnd(); }
-      test::RecordingSink& inner;
-      int afterNo = 0;
-    } watch(stopped);
-    engine.Search(limits, watch);
-    EXPECT_TRUE(stopped.stop) << stopAt;
-    EXPECT_EQ(watch.afterNo, 0) << stopAt;
-    ASSERT_LE(stopped.lines.size(), one.lines.size()) << stopAt;
-    EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin())) << stopAt;
-  }
+// comes after the no, and the lines are the first of the whole run's. On
+// one thread, and in the walk alone before the threads, which makes the
+// table they share.
+TEST_P(PairTables, ToldNoGiveNoLineMore) {
+  for (const std::int32_t threads : {1, 3})
+    for (const std::int64_t stopAt : {1, 2, 3, 5, 40}) {
+      limits.Threads = threads;
+      test::RecordingSink stopped(stopAt);
+      struct Watch final : SearchSink {
+        explicit Watch(test::RecordingSink& inner) : inner(inner) {}
+        bool OnFirstLevelCandidate(std::int64_t n) override { return inner.OnFirstLevelCandidate(n); }
+        bool OnAnagram(std::int64_t n, std::string_view text) override {
+          afterNo += inner.stop ? 1 : 0;
+          return inner.OnAnagram(n, text);
+        }
+        bool OnLevelEnd() override { return inner.OnLevelEnd(); }
+        test::RecordingSink& inner;
+        int afterNo = 0;
+      } watch(stopped);
+      engine.Search(limits, watch);
+      const std::string what = std::to_string(threads) + " threads, stopped at " + std::to_string(stopAt);
+      EXPECT_TRUE(stopped.stop) << what;
+      EXPECT_EQ(watch.afterNo, 0) << what;
+      ASSERT_LE(stopped.lines.size(), one.lines.size()) << what;
+      EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin())) << what;
+    }
+  limits.Threads = 1;
   // And the engine's next search is whole.
   test::RecordingSink again;
   EXPECT_EQ(engine.Search(limits, again), count);
@@ -493,20 +499,23 @@ TEST_P(PairTables, ToldNoOnOneThreadGiveNoLineMore) {
 // The sink's failure in a pump, the table's making's too, is the caller's:
 // not taken for the search's own memory running out.
 TEST_P(PairTables, ASinkFailureInAPumpLeavesThroughSearch) {
-  for (const std::int64_t failAt : {1, 2, 3, 5, 40}) {
-    struct Failing final : SearchSink {
-      explicit Failing(std::int64_t at) : at(at) {}
-      bool OnFirstLevelCandidate(std::int64_t) override { return true; }
-      bool OnAnagram(std::int64_t, std::string_view) override { return true; }
-      bool OnLevelEnd() override {
-        if (++levelEnds == at) throw std::bad_alloc();
-        return true;
-      }
-      std::int64_t at;
-      std::int64_t levelEnds = 0;
-    } failing(failAt);
-    EXPECT_THROW(engine.Search(limits, failing), std::bad_alloc) << failAt;
-  }
+  for (const std::int32_t threads : {1, 3})
+    for (const std::int64_t failAt : {1, 2, 3, 5, 40}) {
+      limits.Threads = threads;
+      struct Failing final : SearchSink {
+        explicit Failing(std::int64_t at) : at(at) {}
+        bool OnFirstLevelCandidate(std::int64_t) override { return true; }
+        bool OnAnagram(std::int64_t, std::string_view) override { return true; }
+        bool OnLevelEnd() override {
+          if (++levelEnds == at) throw std::bad_alloc();
+          return true;
+        }
+        std::int64_t at;
+        std::int64_t levelEnds = 0;
+      } failing(failAt);
+      EXPECT_THROW(engine.Search(limits, failing), std::bad_alloc) << threads << " threads, at " << failAt;
+    }
+  limits.Threads = 1;
   test::RecordingSink again;
   EXPECT_EQ(engine.Search(limits, again), count);
   EXPECT_EQ(again.lines, one.lines);

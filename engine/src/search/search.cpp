@@ -45,12 +45,28 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
         pairs);
   };
   if (threads <= 1 || candidates.Count() <= 1) return oneThread()->Run();
+  const auto makeTables = [&] {
+    std::unique_ptr<SharedTables<N>> made;
+    try {
+      made = std::make_unique<SharedTables<N>>(candidates, layout, std::size_t{threads});
+    } catch (const std::bad_alloc&) {
+    }
+    return made;
+  };
+  // Where the pair table serves, the threads share it with the walk alone
+  // before them, which makes it at its time as one thread does (without it
+  // the walk alone would be far slower than one thread).
+  std::unique_ptr<SharedTables<N>> tables;
+  if (limits.OneThreadMs > 0 && !limits.Toista &&
+      std::min(static_cast<std::int64_t>(limits.MaxWords), static_cast<std::int64_t>(source.size())) >= 4 &&
+      limits.MinWords <= limits.MaxWords)
+    tables = makeTables();
   // On this thread alone first: most searches end before threads would pay.
   Handover start{0, std::nullopt};
   std::int64_t results = 0;
   if (limits.OneThreadMs > 0) {
-    const auto alone = oneThread();
-    alone->LeavePairsToThreads();
+    const auto alone = oneThread(tables ? &tables->pairs : nullptr);
+    if (tables) alone->MakesSharedPairs(threads - 1);
     start = alone->RunFor(std::chrono::milliseconds(limits.OneThreadMs));
     results = alone->Results();
     if (start.from < 0) return results;
@@ -61,12 +77,8 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
                        : oneThread(pairs)->ContinueAt(start.from, results);
   };
   // (The single searcher's memory is given back by now, and then the threads'.)
-  std::unique_ptr<SharedTables<N>> tables;
-  try {
-    tables = std::make_unique<SharedTables<N>>(candidates, layout, std::size_t{threads});
-  } catch (const std::bad_alloc&) {
-    return aloneFromStart();
-  }
+  if (!tables) tables = makeTables();
+  if (!tables) return aloneFromStart();
   SharedTables<N>* t = tables.get();
   const ThreadsEnd end = search::SearchOnThreads<N>(candidates, source, layout, limits, sink, memoLimit,
                                                     threads, *t, start, results);

@@ -57,6 +57,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,7 @@
 #include "search/node_graph.h"
 #include "search/pair_table.h"
 #include "search/pool_layout.h"
+#include "search/task_pool.h"
 #include "search/walk_core.h"
 #include "word_store.h"
 
@@ -149,10 +152,19 @@ public:
     skip_ = 0;
   }
   std::int32_t CandidateCount() const { return core_.pools.Count(); }
-  /// No pair table: for the search on one thread that threads may follow,
-  /// whose workers make the table together (made here, it would hold up
-  /// the lines, and the window, for as long as it takes).
-  void LeavePairsToThreads() { pairsWanted_ = false; }
+  /// For the search on one thread that threads may follow, on the pair
+  /// table they share: made here when its time comes, as on one thread
+  /// alone (the sink pumped meanwhile, RunFor's stop put off until it is
+  /// made and its early look by as long as it took), so that the lines
+  /// before the threads come at one thread's speed and the threads find
+  /// the table made.
+  /// Once the making has lasted kHelpersAfter, `helpers` threads more
+  /// help with it (a large table is made on every core, a small one sooner
+  /// than threads would start).
+  void MakesSharedPairs(unsigned helpers) {
+    makesShared_ = true;
+    helpers_ = helpers;
+  }
   /// Long tests give up once `*stop` is set (the search then stops at its next level end).
   void StopWhen(const std::atomic<bool>* stop) { core_.coverings.StopWhen(stop); }
   /// Whether the searcher, when its time for the pair table comes while
@@ -169,6 +181,10 @@ public:
 
 private:
   static constexpr std::int64_t kFirstWordsBeforePairs = 16;
+  // The shared table's making on the thread alone, after which helpers come
+  // (starting them costs a millisecond or more on a busy machine, and a table
+  // of a few milliseconds is made no faster by them; one of tens is).
+  static constexpr auto kHelpersAfter = std::chrono::milliseconds(5);
   static constexpr std::int32_t kEarlyShare = 20;  // of the first words walked by the early look
 
   // The first words from `from` on, each announced; with a deadline, where
@@ -219,7 +235,8 @@ private:
     if (!goOn) stopped_ = true;
     // (The clock is looked at every few level ends: there may be one a line.)
     constexpr std::uint32_t kLookEvery = 64;
-    if (deadline_ && ++levelEnds_ % kLookEvery == 0 && Overdue()) paused_ = stopped_ = true;
+    // (Not while the pair table is made: given up, it would be lost to the threads.)
+    if (deadline_ && !makingPairs_ && ++levelEnds_ % kLookEvery == 0 && Overdue()) paused_ = stopped_ = true;
   }
   // Before each first word, as in the plain walk: the announcement, which may
   // say no. False when the search ends there.
@@ -404,7 +421,29 @@ private:
   }
   void BuildPairTable() {
     lastPump_ = std::chrono::steady_clock::now();
-    core_.MakePairs(core_.OwnsPairs() ? &makingStopped_ : helpStop_);
+    const bool pumps = core_.OwnsPairs() || makesShared_;
+    // (The shared table's pump is this searcher's only while it makes it.)
+    struct Making {
+      Searcher& searcher;
+      ~Making() {
+        searcher.makingPairs_ = false;
+        if (!searcher.makesShared_) return;
+        TaskPool& pool = searcher.core_.Pairs().pool;
+        pool.PauseOwner(nullptr);
+        pool.Close();  // (the helpers return)
+        for (std::thread& t : searcher.helping_) t.join();
+        searcher.helping_.clear();
+      }
+    } making{*this};
+    if (makesShared_) core_.Pairs().pool.PauseOwner([this] { PumpWhileMaking(); });
+    makingPairs_ = true;
+    makingBegan_ = lastPump_;
+    core_.MakePairs(pumps ? &makingStopped_ : helpStop_);
+    // The early look judges the walk alone by the first words walked in
+    // its time, not the table's (which the threads share): it is put off
+    // by as long as the table took. (The deadline is not: past it, the
+    // threads take over at once.)
+    if (makesShared_ && earlyLook_) *earlyLook_ += std::chrono::steady_clock::now() - makingBegan_;
     if (pumpError_) std::rethrow_exception(std::exchange(pumpError_, nullptr));
   }
   // A table of its own is made on the thread that passes the lines on: the
@@ -414,6 +453,7 @@ private:
   // gives it up too, and is its caller's once the making is over.
   void PumpWhileMaking() {
     const auto now = std::chrono::steady_clock::now();
+    if (helping_.size() < helpers_ && now - makingBegan_ >= kHelpersAfter) StartHelpers();
     if (stopped_ || now - lastPump_ < kPumpInterval) return;
     lastPump_ = now;
     try {
@@ -424,6 +464,19 @@ private:
       stopped_ = true;
     }
     if (stopped_) makingStopped_.store(true, std::memory_order_relaxed);
+  }
+
+  // Threads that help with the shared table's making, as many as the
+  // system gives.
+  void StartHelpers() {
+    TaskPool& pool = core_.Pairs().pool;
+    const std::atomic<bool>* stop = &makingStopped_;
+    try {
+      while (helping_.size() < helpers_) helping_.emplace_back([&pool, stop] { pool.Help(stop); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    helpers_ = static_cast<unsigned>(helping_.size());
   }
 
   // --- Producing --------------------------------------------------------------
@@ -617,6 +670,11 @@ private:
   std::int64_t firstWords_ = 0;  // walked, here
   bool usePairs_ = false;
   bool helpsMaking_ = false;
+  bool makesShared_ = false;  // the shared pair table, on the thread that passes the lines on
+  unsigned helpers_ = 0;      // threads that may help making it
+  std::vector<std::thread> helping_;
+  std::chrono::steady_clock::time_point makingBegan_;
+  bool makingPairs_ = false;
   bool pairsAtOnce_ = false;
   const std::atomic<bool>* helpStop_ = nullptr;
   std::atomic<bool> makingStopped_{false};  // the own table's making, told no in a pump
