@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace kl {
@@ -23,97 +24,70 @@ struct Field {
   void (*Set)(GrammarReading&);
 };
 
-template <GrammarCase C>
-void SetCase(GrammarReading& r) {
-  r.Case = C;
-}
-template <GrammarNumber N>
-void SetNumber(GrammarReading& r) {
-  r.Number = N;
-}
-template <GrammarMood M>
-void SetMood(GrammarReading& r) {
-  r.Mood = M;
-}
-template <GrammarTense T>
-void SetTense(GrammarReading& r) {
-  r.Tense = T;
+// Sets one member of a reading to a fixed value.
+template <auto Member, auto Value>
+void Set(GrammarReading& r) {
+  r.*Member = static_cast<std::remove_reference_t<decltype(r.*Member)>>(Value);
 }
 template <int P, GrammarNumber N>
 void SetPerson(GrammarReading& r) {
-  r.Person = P;
+  r.Person = static_cast<decltype(r.Person)>(P);
   r.Number = N;
-}
-template <int I>
-void SetInfinitive(GrammarReading& r) {
-  r.Infinitive = I;
-}
-template <GrammarParticiple P>
-void SetParticiple(GrammarReading& r) {
-  r.Participle = P;
-}
-template <GrammarPossessive P>
-void SetPossessive(GrammarReading& r) {
-  r.Possessive = P;
-}
-template <GrammarComparison C>
-void SetComparison(GrammarReading& r) {
-  r.Comparison = C;
 }
 
 using C = GrammarCase;
 using N = GrammarNumber;
 constexpr std::array kFields = {
-    Field{"nom", SetCase<C::Nominative>},
-    Field{"gen", SetCase<C::Genitive>},
-    Field{"par", SetCase<C::Partitive>},
-    Field{"ine", SetCase<C::Inessive>},
-    Field{"ela", SetCase<C::Elative>},
-    Field{"ill", SetCase<C::Illative>},
-    Field{"ade", SetCase<C::Adessive>},
-    Field{"abl", SetCase<C::Ablative>},
-    Field{"all", SetCase<C::Allative>},
-    Field{"ess", SetCase<C::Essive>},
-    Field{"tra", SetCase<C::Translative>},
-    Field{"ins", SetCase<C::Instructive>},
-    Field{"com", SetCase<C::Comitative>},
-    Field{"abe", SetCase<C::Abessive>},
-    Field{"acc", SetCase<C::Accusative>},
-    Field{"sti", SetCase<C::Adverbial>},
-    Field{"sg", SetNumber<N::Singular>},
-    Field{"pl", SetNumber<N::Plural>},
-    Field{"ind", SetMood<GrammarMood::Indicative>},
-    Field{"cnd", SetMood<GrammarMood::Conditional>},
-    Field{"imp", SetMood<GrammarMood::Imperative>},
-    Field{"pot", SetMood<GrammarMood::Potential>},
-    Field{"prs", SetTense<GrammarTense::Present>},
-    Field{"pst", SetTense<GrammarTense::Past>},
+    Field{"nom", Set<&GrammarReading::Case, C::Nominative>},
+    Field{"gen", Set<&GrammarReading::Case, C::Genitive>},
+    Field{"par", Set<&GrammarReading::Case, C::Partitive>},
+    Field{"ine", Set<&GrammarReading::Case, C::Inessive>},
+    Field{"ela", Set<&GrammarReading::Case, C::Elative>},
+    Field{"ill", Set<&GrammarReading::Case, C::Illative>},
+    Field{"ade", Set<&GrammarReading::Case, C::Adessive>},
+    Field{"abl", Set<&GrammarReading::Case, C::Ablative>},
+    Field{"all", Set<&GrammarReading::Case, C::Allative>},
+    Field{"ess", Set<&GrammarReading::Case, C::Essive>},
+    Field{"tra", Set<&GrammarReading::Case, C::Translative>},
+    Field{"ins", Set<&GrammarReading::Case, C::Instructive>},
+    Field{"com", Set<&GrammarReading::Case, C::Comitative>},
+    Field{"abe", Set<&GrammarReading::Case, C::Abessive>},
+    Field{"acc", Set<&GrammarReading::Case, C::Accusative>},
+    Field{"sti", Set<&GrammarReading::Case, C::Adverbial>},
+    Field{"sg", Set<&GrammarReading::Number, N::Singular>},
+    Field{"pl", Set<&GrammarReading::Number, N::Plural>},
+    Field{"ind", Set<&GrammarReading::Mood, GrammarMood::Indicative>},
+    Field{"cnd", Set<&GrammarReading::Mood, GrammarMood::Conditional>},
+    Field{"imp", Set<&GrammarReading::Mood, GrammarMood::Imperative>},
+    Field{"pot", Set<&GrammarReading::Mood, GrammarMood::Potential>},
+    Field{"prs", Set<&GrammarReading::Tense, GrammarTense::Present>},
+    Field{"pst", Set<&GrammarReading::Tense, GrammarTense::Past>},
     Field{"1s", SetPerson<1, N::Singular>},
     Field{"2s", SetPerson<2, N::Singular>},
     Field{"3s", SetPerson<3, N::Singular>},
     Field{"1p", SetPerson<1, N::Plural>},
     Field{"2p", SetPerson<2, N::Plural>},
     Field{"3p", SetPerson<3, N::Plural>},
-    Field{"pass", [](GrammarReading& r) { r.Passive = true; }},
-    Field{"cng", [](GrammarReading& r) { r.Connegative = true; }},
-    Field{"inf1", SetInfinitive<1>},
-    Field{"inf2", SetInfinitive<2>},
-    Field{"inf3", SetInfinitive<3>},
-    Field{"inf4", SetInfinitive<4>},
-    Field{"inf5", SetInfinitive<5>},
-    Field{"pcp1", SetParticiple<GrammarParticiple::PresentActive>},
-    Field{"pcp1p", SetParticiple<GrammarParticiple::PresentPassive>},
-    Field{"pcp2", SetParticiple<GrammarParticiple::PastActive>},
-    Field{"pcp2p", SetParticiple<GrammarParticiple::PastPassive>},
-    Field{"agt", SetParticiple<GrammarParticiple::Agent>},
-    Field{"pcpneg", SetParticiple<GrammarParticiple::Negation>},
-    Field{"px1s", SetPossessive<GrammarPossessive::Singular1>},
-    Field{"px2s", SetPossessive<GrammarPossessive::Singular2>},
-    Field{"px1p", SetPossessive<GrammarPossessive::Plural1>},
-    Field{"px2p", SetPossessive<GrammarPossessive::Plural2>},
-    Field{"px3", SetPossessive<GrammarPossessive::Third>},
-    Field{"cmp", SetComparison<GrammarComparison::Comparative>},
-    Field{"sup", SetComparison<GrammarComparison::Superlative>},
+    Field{"pass", Set<&GrammarReading::Passive, true>},
+    Field{"cng", Set<&GrammarReading::Connegative, true>},
+    Field{"inf1", Set<&GrammarReading::Infinitive, 1>},
+    Field{"inf2", Set<&GrammarReading::Infinitive, 2>},
+    Field{"inf3", Set<&GrammarReading::Infinitive, 3>},
+    Field{"inf4", Set<&GrammarReading::Infinitive, 4>},
+    Field{"inf5", Set<&GrammarReading::Infinitive, 5>},
+    Field{"pcp1", Set<&GrammarReading::Participle, GrammarParticiple::PresentActive>},
+    Field{"pcp1p", Set<&GrammarReading::Participle, GrammarParticiple::PresentPassive>},
+    Field{"pcp2", Set<&GrammarReading::Participle, GrammarParticiple::PastActive>},
+    Field{"pcp2p", Set<&GrammarReading::Participle, GrammarParticiple::PastPassive>},
+    Field{"agt", Set<&GrammarReading::Participle, GrammarParticiple::Agent>},
+    Field{"pcpneg", Set<&GrammarReading::Participle, GrammarParticiple::Negation>},
+    Field{"px1s", Set<&GrammarReading::Possessive, GrammarPossessive::Singular1>},
+    Field{"px2s", Set<&GrammarReading::Possessive, GrammarPossessive::Singular2>},
+    Field{"px1p", Set<&GrammarReading::Possessive, GrammarPossessive::Plural1>},
+    Field{"px2p", Set<&GrammarReading::Possessive, GrammarPossessive::Plural2>},
+    Field{"px3", Set<&GrammarReading::Possessive, GrammarPossessive::Third>},
+    Field{"cmp", Set<&GrammarReading::Comparison, GrammarComparison::Comparative>},
+    Field{"sup", Set<&GrammarReading::Comparison, GrammarComparison::Superlative>},
 };
 
 constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> kClitics = {{
