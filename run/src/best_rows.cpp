@@ -219,10 +219,6 @@ void BestRows::Finish() {
   }
 }
 
-void BestRows::ForEach(const Rows& rows) const {
-  for (std::size_t part = 0; part < Parts(); ++part) ForEachIn(part, rows);
-}
-
 std::size_t BestRows::Parts() const {
   return capacity_ > 0 ? (rows_.size() + kPartRows - 1) / kPartRows : parts_.size();
 }

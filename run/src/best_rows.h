@@ -52,8 +52,6 @@ public:
   std::size_t Size() const { return capacity_ > 0 ? rows_.size() : all_; }
   /// Rows passed at once: their words one row after another, row i's ending at `ends[i]`.
   using Rows = std::function<void(std::span<const std::int32_t> words, std::span<const std::uint32_t> ends)>;
-  /// After Finish: `rows` called with the rows in the final order, some thousands at a time.
-  void ForEach(const Rows& rows) const;
   /// After Finish: the rows in parts, the final order part after part, each
   /// read on its own (from several threads at once, as the object is not changed).
   std::size_t Parts() const;

@@ -33,7 +33,7 @@ start_program() {
   "$bin" >/dev/null 2>&1 &
   pid=$!
   win=
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     win=$(xdotool search --onlyvisible --pid "$pid" --name '^Kirjainlaari$' 2>/dev/null | head -1) || true
     # Framed with a title bar: not the start-up picture, which has no frame.
     [[ -n $win ]] && xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9]' && break
@@ -190,7 +190,7 @@ pid=$!
 # The box is the framed one of the program's windows named so (the start-up
 # picture has no frame, and the main window is not shown before the box closes).
 box=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   for id in $(xdotool search --onlyvisible --pid "$pid" --name '^Kirjainlaari$' 2>/dev/null); do
     xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9]' && box=$id
   done

@@ -85,8 +85,7 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   // And what the window last had; each as far as it is there and a number.
   for (const LastUse& value : kLastUse)
     if (auto v = registry.ReadInteger(value.Name)) s.*value.Field = *v;
-  if (!registry.IsMissing("Lahdeteksti"))
-    if (auto v = registry.ReadString("Lahdeteksti")) s.Lahdeteksti = *v;
+  if (auto v = registry.ReadString("Lahdeteksti")) s.Lahdeteksti = *v;
   SettingsLoad load{{s.Luodut, s.Kaynnistykset}, registry.ReadProblem()};
   registry.CloseKey();
   settings = s;

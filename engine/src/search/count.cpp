@@ -554,8 +554,7 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
       // (no memory for its table: by the nodes, which get by with less)
     }
   }
-  const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
-                                              : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = search::ThreadsOf(limits);
   Counter<N> lead(candidates, source, layout, limits, memoLimit, goOn);
   if (threads <= 1 || lead.FirstWords() <= 1) {
     lead.Follow(progress);

@@ -33,8 +33,7 @@ using search::ThreadsEnd;
 template <std::size_t N>
 std::int64_t SearchWith(const WordStore& candidates, std::string_view source, const PoolLayout& layout,
                         const SearchLimits& limits, SearchSink& sink, std::size_t memoLimit) {
-  const unsigned threads = limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
-                                              : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = search::ThreadsOf(limits);
   const auto oneThread = [&](PairsOnce<N>* pairs = nullptr) {
     return std::make_unique<Searcher<N>>(
         candidates, source, layout, limits, sink, memoLimit,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/search_sink.h"
@@ -27,6 +28,13 @@
 #include "word_store.h"
 
 namespace kl::search {
+
+// The threads a search or a count runs on: as many as asked for, or one per
+// core when none was named.
+inline unsigned ThreadsOf(const SearchLimits& limits) {
+  return limits.Threads > 0 ? static_cast<unsigned>(limits.Threads)
+                            : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // A choice leads to one of: a node (its index), the last word (kComplete), a
 // group of candidates that use up every letter left (kGroupBase - group), an
