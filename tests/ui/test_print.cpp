@@ -346,14 +346,20 @@ private slots:
   // test's own; root only): the file named, the reason in Finnish, and no
   // document cut short left behind. A pipe that nobody reads is refused at
   // once: opening it would wait for a reader for good.
+  // An old document in the file's place stays whole: the new one went into a
+  // file beside it, which is gone again.
   void printOntoAFullDiskOrAPipe_data() {
     QTest::addColumn<bool>("pipe");
+    QTest::addColumn<bool>("old");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << false << QStringLiteral("levyllä ei ole tarpeeksi tilaa.");
-    QTest::newRow("pipe nobody reads") << true << QStringLiteral("kukaan ei lue putkea.");
+    QTest::newRow("full disk") << false << false << QStringLiteral("levyllä ei ole tarpeeksi tilaa.");
+    QTest::newRow("full disk, an old document kept")
+        << false << true << QStringLiteral("levyllä ei ole tarpeeksi tilaa.");
+    QTest::newRow("pipe nobody reads") << true << false << QStringLiteral("kukaan ei lue putkea.");
   }
   void printOntoAFullDiskOrAPipe() {
     QFETCH(bool, pipe);
+    QFETCH(bool, old);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     if (!pipe) {
@@ -363,14 +369,56 @@ private slots:
     PrintFixture print;
     print.target = dir.filePath(QStringLiteral("tuloste.pdf"));
     if (pipe) QCOMPARE(::mkfifo(QFile::encodeName(print.target).constData(), 0600), 0);
+    const QByteArray oldDocument = "%PDF-1.4 the document printed before\n";
+    if (old) {
+      QFile file(print.target);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(oldDocument), oldDocument.size());
+    }
     print.commands.Tulosta(Rows(20000), kFont, 10);
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].text, QStringLiteral("Tulostaminen tiedostoon %1 epäonnistui: %2")
                                      .arg(QDir::toNativeSeparators(print.target), reason));
-    QCOMPARE(QFileInfo::exists(print.target), pipe);
+    QCOMPARE(QFileInfo::exists(print.target), pipe || old);
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QCOMPARE(left, (pipe || old) ? QStringList{QStringLiteral("tuloste.pdf")} : QStringList{});
+    if (old) {
+      QFile file(print.target);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QCOMPARE(file.readAll(), oldDocument);
+    }
+    // The printer names the file chosen again, not the one beside it.
+    QCOMPARE(print.commands.Printer().outputFileName(), print.target);
     if (!pipe) QVERIFY(::umount(dir.path().toLocal8Bit().constData()) == 0);
   }
 #endif
+
+  // A print over an old document replaces it whole, with the old file's
+  // permissions, and leaves no other file behind.
+  void printOverAnOldDocument() {
+    PrintFixture print;
+    print.target = print.dir.filePath(QStringLiteral("tuloste.pdf"));
+    {
+      QFile file(print.target);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("vanha");
+    }
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(print.target, permissions));
+    const kl::ExportSource source = Rows(3);
+    print.commands.Tulosta(source, kFont, 10);
+    QVERIFY(Messages().empty());
+    QCOMPARE(PrintedPages(print.target), (std::vector<QStringList>{Header(source) + RowTexts(source, 0, 3)
+                                                                   << QStringLiteral("Sivu 1 / 1")}));
+#ifdef Q_OS_UNIX
+    QCOMPARE(QFileInfo(print.target).permissions() & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+             permissions);
+#endif
+    QCOMPARE(QDir(print.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("tuloste.pdf")});
+    QCOMPARE(print.commands.Printer().outputFileName(), print.target);
+  }
 
   void printerFails_data() {
     QTest::addColumn<QString>("target");

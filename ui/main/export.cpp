@@ -15,9 +15,16 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,23 +200,25 @@ QString PrintFileFailure(const QString& target, const QString& reason) {
       .arg(QDir::toNativeSeparators(target), reason);
 }
 
-QString PrinterFailureText(const QPrinter& printer) {
+// `target` is the file chosen, which the message names; the job writes the
+// printer's own file (a new one beside the target, see PrintJob).
+QString PrinterFailureText(const QPrinter& printer, const QString& target) {
   if (printer.outputFormat() == QPrinter::PdfFormat) {
-    const QString target = printer.outputFileName();
-    if (target.isEmpty()) {
+    const QString written = printer.outputFileName();
+    if (written.isEmpty()) {
       if (QPrinterInfo::availablePrinterNames().isEmpty())
         return QStringLiteral("There is no default printer currently selected");
       return QStringLiteral("Printer selected is not valid");
     }
     // Printing to a file: the file system knows why the file cannot be written.
-    const bool existed = QFileInfo::exists(target);
-    QFile probe(target);
+    const bool existed = QFileInfo::exists(written);
+    QFile probe(written);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-      return PrintFileFailure(target, FailureReason(target, probe.errorString(), 1));
+      return PrintFileFailure(target, FailureReason(written, probe.errorString(), 1));
     probe.close();
     if (!existed) probe.remove();
     // Opened, but the document did not fit on the disk.
-    if (const QString reason = FailureReason(target, QString(), 1); !reason.isEmpty())
+    if (const QString reason = FailureReason(written, QString(), 1); !reason.isEmpty())
       return PrintFileFailure(target, reason);
   }
   return QStringLiteral("Printer selected is not valid");
@@ -238,12 +247,11 @@ PageBreaks BreakPages(std::size_t lines, std::size_t headerLines, std::int64_t s
   return breaks;
 }
 
-// One print job holding every line once. Returns the failure's text, or an
-// empty string on success.
-QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::size_t headerLines,
-                 const QFont& font, std::int32_t fontSize) {
-  if (printer.outputFormat() == QPrinter::PdfFormat && IsPipeWithoutReader(printer.outputFileName()))
-    return PrintFileFailure(printer.outputFileName(), kNoReader);
+// One print job holding every line once, into the printer's own file or
+// device; `target` is the file chosen, which a failure names. Returns the
+// failure's text, or an empty string on success.
+QString DrawJob(QPrinter& printer, const QString& target, const std::vector<std::string>& lines,
+                std::size_t headerLines, const QFont& font, std::int32_t fontSize) {
   // Margins a printer can print: at least 10 mm on every side, more where
   // the printer's own are wider.
   const QMarginsF own = printer.pageLayout().margins(QPageLayout::Millimeter);
@@ -252,7 +260,7 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
                 std::max(own.right(), kLeastMarginMm), std::max(own.bottom(), kLeastMarginMm)),
       QPageLayout::Millimeter);
   QPainter painter;
-  if (!painter.begin(&printer)) return PrinterFailureText(printer);
+  if (!painter.begin(&printer)) return PrinterFailureText(printer, target);
   painter.setFont(font);
   const QFontMetrics metrics = painter.fontMetrics();
   // The line step is the font's height in printer pixels, halves rounded away
@@ -293,7 +301,7 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
       number();
       ++page;
       if (!printer.newPage()) {
-        const QString failure = PrinterFailureText(printer);
+        const QString failure = PrinterFailureText(printer, target);
         printer.abort();
         RemoveCutDocument(printer);
         painter.end();
@@ -304,21 +312,85 @@ QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::
   }
   number();
   if (!painter.end()) {
-    const QString failure = PrinterFailureText(printer);
+    const QString failure = PrinterFailureText(printer, target);
     RemoveCutDocument(printer);
     return failure;
   }
   return {};
 }
 
+// Puts the complete document `written` in the place of `place`, in one step
+// that replaces an old file there. Returns the system's text of a failure.
+QString PutInPlace(const QString& written, const QString& place) {
+#ifdef Q_OS_WIN
+  const QString from = QDir::toNativeSeparators(written);
+  const QString to = QDir::toNativeSeparators(place);
+  if (!::MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                     reinterpret_cast<const wchar_t*>(to.utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return qt_error_string();
+#else
+  const QByteArray to = QFile::encodeName(place);
+  // The new document gets the old one's permissions, or a new file's.
+  struct stat info {};
+  mode_t mode = 0;
+  if (::stat(to.constData(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const QByteArray from = QFile::encodeName(written);
+  if (::chmod(from.constData(), mode) != 0 || ::rename(from.constData(), to.constData()) != 0)
+    return qt_error_string(errno);
+#endif
+  return {};
+}
+
+// One print job, as DrawJob prints it. Qt's PDF writer empties its file as
+// the job begins, so a job that failed midway (a disk that filled up) would
+// leave neither the old document nor the new one: a document printed to a
+// file goes into a new file beside it, which takes the file's place only once
+// complete, as a save keeps the old file whole. A device or a pipe is written
+// as it is. The printer names the chosen file again afterwards.
+QString PrintJob(QPrinter& printer, const std::vector<std::string>& lines, std::size_t headerLines,
+                 const QFont& font, std::int32_t fontSize) {
+  const QString target = printer.outputFileName();
+  if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty())
+    return DrawJob(printer, target, lines, headerLines, font, fontSize);
+  if (IsPipeWithoutReader(target)) return PrintFileFailure(target, kNoReader);
+  const QFileInfo existing(target);
+  if (existing.exists() && !existing.isFile())
+    return DrawJob(printer, target, lines, headerLines, font, fontSize);
+  // A link is followed: the file it names is replaced, the link stays.
+  const QString place = existing.isSymLink() ? existing.canonicalFilePath() : target;
+  QTemporaryFile beside(place + QStringLiteral(".XXXXXX"));
+  // No direct-write fallback, as for a save: in a folder that takes no new
+  // file the print is refused rather than risking the old document.
+  if (!beside.open()) return PrintFileFailure(target, FailureReason(place, beside.errorString(), 1));
+  beside.close();  // the printer opens it by name
+  printer.setOutputFileName(beside.fileName());
+  QString failure = DrawJob(printer, target, lines, headerLines, font, fontSize);
+  if (failure.isEmpty()) {
+    if (const QString error = PutInPlace(beside.fileName(), place); !error.isEmpty())
+      failure = PrintFileFailure(target, error);
+    else
+      beside.setAutoRemove(false);  // it is the document now
+  }
+  // A printer stuck in its job refuses the change; Tulosta replaces it.
+  if (printer.printerState() != QPrinter::Active) printer.setOutputFileName(target);
+  return failure;
+}
+
 // A job that could not begin can leave Qt's printer marked as printing for
 // good, and such a printer refuses every later change and every later job.
-// The fresh one keeps what was chosen for it.
-std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
+// The fresh one keeps what was chosen for it, `target` its file.
+std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck, const QString& target) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(stuck.outputFormat());
   if (stuck.outputFormat() == QPrinter::NativeFormat) printer->setPrinterName(stuck.printerName());
-  printer->setOutputFileName(stuck.outputFileName());
+  printer->setOutputFileName(target);
   printer->setResolution(stuck.resolution());
   printer->setFullPage(stuck.fullPage());
   printer->setPageLayout(stuck.pageLayout());
@@ -329,7 +401,8 @@ std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& stuck) {
 
 QString PrintDialogProblem(const QPrinter& printer) {
 #ifdef _WIN32
-  if (printer.outputFormat() != QPrinter::NativeFormat) return PrinterFailureText(printer);
+  if (printer.outputFormat() != QPrinter::NativeFormat)
+    return PrinterFailureText(printer, printer.outputFileName());
 #else
   Q_UNUSED(printer);  // Qt's own dialog prints to a PDF file when there is no printer
 #endif
@@ -439,13 +512,15 @@ void ExportCommands::Tulosta(const ExportSource& source, const std::string& prin
   if (printFontSize > 0) font.setPointSize(printFontSize);
   const std::vector<std::string> lines = ExportLines(source);
   QString failure;
+  QString target = printer.outputFileName();
   for (int job = 0; job < copies && failure.isEmpty(); ++job) {
     printer.setCopyCount(1);
     printer.setDocName(kAppTitle);
     if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
+    target = printer.outputFileName();
     failure = PrintJob(printer, lines, source.SteeringLine.empty() ? 3 : 4, font, printFontSize);
   }
-  if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer);
+  if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer, target);
   if (copies >= 1) Printer().setCopyCount(copies);
   if (!failure.isEmpty()) ShowStandardError(parent_, failure);
 }
