@@ -98,14 +98,10 @@ bool SteeringSink::Rank(std::span<const std::int32_t> words) {
     weakest = std::min(weakest, value);
     sum += value;
   }
-  const auto n = static_cast<std::int64_t>(options_.Pinned.size() + words.size());
-  // Once the keeper is full most rows cannot enter: known without the
-  // division of the mean. The score 2 × weakest + ⌊sum / n⌋ − 30 (n − 1) is
-  // above the threshold T exactly when sum ≥ n (T − 2 × weakest + 30 (n − 1) + 1).
-  if (!best_->KeepsAny() &&
-      sum < n * (std::int64_t{best_->Threshold()} - 2 * std::int64_t{weakest} + 30 * (n - 1) + 1))
-    return GoOn();
-  const std::int32_t score = LineScorer::Combine(weakest, sum, static_cast<std::size_t>(n));
+  const std::size_t n = options_.Pinned.size() + words.size();
+  // Once the keeper is full most rows cannot enter, and that is known from the sum alone.
+  if (!best_->KeepsAny() && sum < LineScorer::LeastSumAbove(best_->Threshold(), weakest, n)) return GoOn();
+  const std::int32_t score = LineScorer::Combine(weakest, sum, n);
   if (best_->WouldKeep(score)) best_->Add(score, visited_, words);
   return GoOn();
 }

@@ -109,6 +109,26 @@ TEST(ScoreWithoutTable, RanksByTheLinesShapeAlone) {
   EXPECT_EQ(ScoreLine("talo", "", nullptr), ScoreLine("olat", "", nullptr));
 }
 
+// The least sum that beats a threshold is where Combine's score first rises
+// above it, for negative sums and thresholds too.
+struct SumBound {
+  std::int32_t Threshold;
+  std::int32_t Weakest;
+  std::size_t Count;
+};
+class LeastSumAboveTest : public ::testing::TestWithParam<SumBound> {};
+
+TEST_P(LeastSumAboveTest, IsWhereTheScoreFirstRisesAboveTheThreshold) {
+  const SumBound b = GetParam();
+  const std::int64_t least = LineScorer::LeastSumAbove(b.Threshold, b.Weakest, b.Count);
+  EXPECT_GT(LineScorer::Combine(b.Weakest, least, b.Count), b.Threshold);
+  EXPECT_LE(LineScorer::Combine(b.Weakest, least - 1, b.Count), b.Threshold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LeastSumAboveTest,
+                         ::testing::Values(SumBound{0, 0, 1}, SumBound{100, 40, 1}, SumBound{812, 300, 2},
+                                           SumBound{-50, -20, 3}, SumBound{250, 90, 4}, SumBound{-1, 5, 7}));
+
 // --- the run ------------------------------------------------------------------
 
 class SteeringTest : public ::testing::Test {

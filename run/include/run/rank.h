@@ -110,11 +110,25 @@ public:
     const auto n = static_cast<std::int64_t>(count);
     // The mean rounded down, also below zero.
     const std::int64_t mean = sum >= 0 ? sum / n : -((-sum + n - 1) / n);
-    const std::int64_t score = 2 * std::int64_t{weakest} + mean - 30 * (n - 1);
+    const std::int64_t score = kWeakestWeight * std::int64_t{weakest} + mean - kPerWord * (n - 1);
     return static_cast<std::int32_t>(score < kLow ? kLow : score > kHigh ? kHigh : score);
+  }
+  /// Combine's inverse for a keeper of the best lines: the least sum with
+  /// which a line of `count` words, the weakest worth `weakest`, scores above
+  /// `threshold` (any threshold Combine can give). A line below it cannot
+  /// enter, which is known without the division of the mean.
+  static std::int64_t LeastSumAbove(std::int32_t threshold, std::int32_t weakest, std::size_t count) {
+    // 2 w + floor(sum / n) - 30 (n - 1) > T exactly when floor(sum / n) >= T - 2 w + 30 (n - 1) + 1.
+    const auto n = static_cast<std::int64_t>(count);
+    return n * (std::int64_t{threshold} - kWeakestWeight * std::int64_t{weakest} + kPerWord * (n - 1) + 1);
   }
 
 private:
+  // A line is as good as its weakest word, twice over, and its mean; each
+  // word after the first costs it.
+  static constexpr std::int64_t kWeakestWeight = 2;
+  static constexpr std::int64_t kPerWord = 30;
+
   const CommonnessTable* table_;
   std::vector<std::string> sourceWords_;  // the source's words, lower case
   std::string sourceLetters_;             // the source without its spaces, lower case
