@@ -54,7 +54,7 @@ std::size_t CliWindow::AddResultRows(std::int32_t, std::string_view bytes,
 void CliWindow::PumpEvents() {
   // Pressed at every pump once Ctrl-C came: a press before the run's start
   // (which clears the button's state) is pressed again once it runs.
-  if (Interrupted() && cancelOnInterrupt_ != nullptr) cancelOnInterrupt_->btCancelClick();
+  if (Interrupted() && cancelOnInterrupt_ != nullptr) cancelOnInterrupt_->Cancel();
   // On a terminal the rows show as the search goes on; into a file or a pipe
   // they go in large blocks.
   if (rowsToTerminal_ && !out_.Empty()) {

@@ -1,11 +1,11 @@
 #pragma once
-// The tool's window: the request comes from the command line, each anagram
-// goes to stdout (or is only counted), messages go to stderr in UTF-8, the
-// progress bar and the count become the terminal's progress line, and a pump
-// is where Ctrl-C becomes a press of the cancel button. A failed write ends
-// the search as the program's quitting would.
+// The tool's window: the request comes from the command line (a Request the
+// tool fills from its options), each anagram goes to stdout (or is only
+// counted), messages go to stderr in UTF-8, the progress bar and the count
+// become the terminal's progress line, and a pump is where Ctrl-C becomes a
+// press of the cancel button. A failed write ends the search as the program's
+// quitting would.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,8 +25,9 @@ public:
   /// rows are written out at every pump, so that they show as they are found.
   CliWindow(Output& out, ProgressLine& progress, bool printRows, bool rowsToTerminal);
 
+  /// The source text the run reads again after its first pump: the
+  /// request's own, as nothing edits it here.
   void SetSourceText(std::string text) { sourceText_ = std::move(text); }
-  void SetSpinValue(SpinEdit edit, double value) { spin_[static_cast<std::size_t>(edit)] = value; }
   /// The run whose cancel button Ctrl-C presses, at every pump after it.
   void CancelOnInterrupt(GenerationRun* run) { cancelOnInterrupt_ = run; }
 
@@ -39,7 +40,6 @@ public:
   /// What the window's first status panel would show ("N sanaa muistissa …").
   const std::string& WordsText() const { return wordsText_; }
   std::string GetSourceText() override { return sourceText_; }
-  double GetSpinValue(SpinEdit edit) override { return spin_[static_cast<std::size_t>(edit)]; }
   void SetStartEnabled(bool) override {}
   void SetCancelEnabled(bool) override {}
   void SetCommandsEnabled(bool) override {}
@@ -68,7 +68,6 @@ private:
   bool rowsToTerminal_;
   std::string sourceText_;
   std::string wordsText_;
-  std::array<double, 4> spin_{2, 12, 1, 2};
   GenerationRun* cancelOnInterrupt_ = nullptr;
   std::int64_t rows_ = 0;
 };

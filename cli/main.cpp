@@ -25,7 +25,6 @@
 #include "progress.h"
 #include "run/generation_run.h"
 #include "run/rank.h"
-#include "settings/settings.h"
 
 namespace kl::cli {
 namespace {
@@ -77,18 +76,22 @@ std::string Summary(const GenerationRun& run) {
          fraction.data() + "\n";
 }
 
-// The words of --include or --exclude in code page 1252; the message for the
-// first that has a character outside it.
-std::optional<std::string> ToCp1252Words(const std::vector<std::string>& given, const char* option,
-                                         std::vector<std::string>& words) {
-  for (const std::string& w : given) {
-    const Cp1252Conversion c = Utf8ToCp1252(w);
+// The words of --include and --exclude in code page 1252, each choice in its
+// turn (a word given to both: the later wins); the message for the first that
+// has a character outside it.
+std::optional<std::string> SteerBy(const std::vector<Options::SteeringChoice>& given, SteeringWords& words) {
+  for (const Options::SteeringChoice& choice : given) {
+    const Cp1252Conversion c = Utf8ToCp1252(choice.word);
     if (!c.Ok) {
-      return std::string(option) + (c.InvalidUtf8
-                                        ? ": sana ei ole kelvollista UTF-8:aa"
-                                        : ": sanassa on merkki, jota ei ole merkistössä Windows-1252: " + w);
+      return std::string(choice.pin ? "--include" : "--exclude") +
+             (c.InvalidUtf8 ? ": sana ei ole kelvollista UTF-8:aa"
+                            : ": sanassa on merkki, jota ei ole merkistössä Windows-1252: " + choice.word);
     }
-    words.push_back(c.Text);
+    if (choice.pin) {
+      words.Pin(c.Text);
+    } else {
+      words.Exclude(c.Text);
+    }
   }
   return std::nullopt;
 }
@@ -150,9 +153,25 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     return kExitRefused;
   }
 
+  // The request as the options give it; the run checks it as the window's.
+  Request request;
+  request.SourceText = source.Text;
+  request.MinWordLength = options.minLen;
+  request.MaxWordLength = options.maxLen;
+  request.MinWords = options.minWords;
+  request.MaxWords = options.maxWords;
+  request.KeepOrderings = options.keepOrderings;
+  request.Order = options.bestFirst ? ResultOrder::Best : ResultOrder::Found;
+  request.Names = options.names;
+  request.CountAll = options.countAll;
+  request.Threads = options.threads;
+  if (options.limit) request.ResultLimit = *options.limit;
+  // The tool writes each row once: best first, only the best rows, at the end.
+  request.LiveRows = false;
+
   // --names: the bundled names list beside the tool, after the dictionary's words.
   DictionaryExtras extras;
-  if (options.names) {
+  if (request.Names) {
     extras.NamesFolder = ProgramFolder(argv0);
     if (const auto problem = DictionaryPathProblem(DictionaryPath(*extras.NamesFolder, kNamesList))) {
       PrintErr("kirjainlaari-cli: " + *problem + "\n");
@@ -160,29 +179,21 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     }
   }
 
-  std::vector<std::string> include, exclude;
-  for (const auto& problem : {ToCp1252Words(options.include, "--include", include),
-                              ToCp1252Words(options.exclude, "--exclude", exclude)}) {
-    if (problem) {
-      PrintErr("kirjainlaari-cli: " + *problem + "\n");
-      return kExitUsage;
-    }
+  if (const auto problem = SteerBy(options.steering, request.Steering)) {
+    PrintErr("kirjainlaari-cli: " + *problem + "\n");
+    return kExitUsage;
   }
 
   Output out;
   ProgressLine progress(IsTerminal(Stream::Err));
   CliWindow window(out, progress, !options.count && !options.countAll, IsTerminal(Stream::Out));
-  window.SetSourceText(source.Text);
-  window.SetSpinValue(SpinEdit::seWordMinLength, options.minLen);
-  window.SetSpinValue(SpinEdit::seWordMaxLength, options.maxLen);
-  window.SetSpinValue(SpinEdit::seMinWords, options.minWords);
-  window.SetSpinValue(SpinEdit::seMaxWords, options.maxWords);
+  window.SetSourceText(request.SourceText);
 
   Engine engine;
   // The commonness table is read only for the best-first order, which alone
   // uses it: the found order's start stays as quick as before.
   CommonnessTable commonness;
-  if (options.bestFirst) extras.Commonness = &commonness;
+  if (request.Order == ResultOrder::Best) extras.Commonness = &commonness;
   const auto readError = LoadDictionary(engine, folder, sanasto, window, extras);
   if (readError) {
     if (readError->OutOfMemory) {
@@ -200,22 +211,12 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
     window.PrintMessage(window.WordsText());
   }
 
-  Settings settings;
-  settings.Toista = options.keepOrderings;
-  GenerationRun run(engine, settings, window);
-  if (options.limit) run.SetResultLimit(*options.limit);
+  GenerationRun run(engine, window);
   run.SetCommonness(&commonness);
-  run.SetResultOrder(options.bestFirst ? ResultOrder::Best : ResultOrder::Found);
-  // The tool writes each row once: best first, only the best rows, at the end.
-  run.SetLiveRows(false);
-  run.SetPinnedWords(include);
-  run.SetExcludedWords(exclude);
-  run.SetCountAll(options.countAll);
-  run.SetThreads(options.threads);
-  // Ctrl-C presses the cancel button: the search stops at its next pump, and
-  // the rows found so far and the summary are written as after any run.
+  // Ctrl-C cancels: the search stops at its next pump, and the rows found so
+  // far and the summary are written as after any run.
   window.CancelOnInterrupt(&run);
-  const RunOutcome outcome = run.btOKClick();
+  const RunOutcome outcome = run.Start(request);
   progress.Erase();
 
   switch (outcome.End) {

@@ -149,7 +149,7 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
       if (!v || v->find_first_not_of(' ') == std::string_view::npos) {
         error = UsageError{std::string(name) + " tarvitsee sanan"};
       } else {
-        (name == "--include" ? options.include : options.exclude).emplace_back(*v);
+        options.steering.push_back({name == "--include", std::string(*v)});
       }
     } else if (name == "--count-all") {
       error = flag(options.countAll);

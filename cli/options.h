@@ -21,9 +21,14 @@ struct Options {
   std::optional<std::int32_t> limit;  // unset: the run's own default
   bool count = false;
   // The order, the words that steer the search and the count of all.
-  bool bestFirst = false;            // --order best
-  std::vector<std::string> include;  // UTF-8, as given
-  std::vector<std::string> exclude;
+  bool bestFirst = false;  // --order best
+  // --include and --exclude in the order given (UTF-8, as given): a word
+  // given to both is settled by the later one.
+  struct SteeringChoice {
+    bool pin = false;  // --include
+    std::string word;
+  };
+  std::vector<SteeringChoice> steering;
   bool countAll = false;
   std::int32_t threads = 0;  // 0: one per core
   bool help = false;

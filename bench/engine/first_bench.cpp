@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     limits.MinWords = 1;
     limits.MaxWords = std::atoi(argv[i + 1]);
     limits.MinWordLength = 1;
-    limits.Toista = toista;
+    limits.KeepOrderings = toista;
     const std::int32_t candidates = engine.SelectCandidates(letters, 1, 36);
 
     Sink one(1);

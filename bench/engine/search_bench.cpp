@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       limits.MinWords = 1;
       limits.MaxWords = maxWords;
       limits.MinWordLength = 1;
-      limits.Toista = toista;
+      limits.KeepOrderings = toista;
 
       CountingSink fast;
       auto start = std::chrono::steady_clock::now();

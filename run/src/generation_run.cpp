@@ -5,13 +5,15 @@
 
 #include "run/generation_run.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <unordered_set>
 
 #include "best_texts.h"
-#include "count_all.h"
 #include "engine/cp1252.h"
+#include "engine/engine.h"
 #include "engine/letters.h"
-#include "settings/settings.h"
 #include "steering_sink.h"
 #include "window_sink.h"
 
@@ -81,16 +83,13 @@ std::string StripSpaces(std::string_view text) {
 using Clock = std::chrono::steady_clock;
 
 struct GenerationRun::State {
-  State(Engine& e, Settings& s, WindowOperations& w) : engine(e), settings(s), window(w) {}
+  State(Engine& e, WindowOperations& w, std::int32_t* total) : engine(e), window(w), createdTotal(total) {}
 
   Engine& engine;
-  Settings& settings;
   WindowOperations& window;
+  std::int32_t* createdTotal;
 
-  std::int32_t MinWords = 1;
-  std::int32_t MaxWords = 2;
-  std::int32_t MinWordLength = 2;
-  std::int32_t MaxWordLength = 12;
+  Request Asked;  // the request of the run under way or last started
   std::string SourceText;
   std::string SourceLetters;
   std::int32_t ResultCount = 0;   // the window's count, at most the largest 32-bit one
@@ -102,37 +101,22 @@ struct GenerationRun::State {
   // A monotonic clock: a change of the system time cannot distort the speed.
   Clock::time_point Start = Clock::now();
   std::int64_t ElapsedMicroseconds = 0;
-  std::int32_t ResultLimit = kResultLimit;
-  std::int32_t Threads = 0;
 
-  ResultOrder Order = ResultOrder::Found;
-  std::int64_t VisitBound = GenerationRun::kDefaultVisitBound;
   std::int64_t VisitedCount = 0;
-  bool LiveRows = true;
   const CommonnessTable* Commonness = nullptr;
-  std::vector<std::string> Pinned, Excluded;        // as set
   std::vector<std::string> RunPinned, RunExcluded;  // of the last accepted run, as RunWords makes them
-  bool CountAll = false;
-  std::optional<AnagramTotalCount> Total;
-  std::optional<AnagramTotalCount> StoppedTotal;
+  std::optional<AnagramTotal> Total;
+  std::optional<AnagramTotal> StoppedTotal;
   // The best rows of a best-first run, kept here so that a run that runs out
   // of memory can still show them.
   std::unique_ptr<BestRows> Best;
   std::unique_ptr<CandidateScores> BestCandidates;  // their words' scores and texts
 
-  void ReadLimits();
   void ShowBestRows();
   RunEnd GenerateAnagrams();
   void FinishRun();
   void FinishAfterMemoryRanOut();
 };
-
-void GenerationRun::State::ReadLimits() {
-  MinWords = RoundLimit(window.GetSpinValue(SpinEdit::seMinWords));
-  MaxWords = RoundLimit(window.GetSpinValue(SpinEdit::seMaxWords));
-  MinWordLength = RoundLimit(window.GetSpinValue(SpinEdit::seWordMinLength));
-  MaxWordLength = RoundLimit(window.GetSpinValue(SpinEdit::seWordMaxLength));
-}
 
 RunEnd GenerationRun::State::GenerateAnagrams() {
   window.SetProgressPosition(0);
@@ -152,7 +136,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   // A source edited during the pump so that they no longer fit gives no anagrams.
   const Remainder remainder = TakeOutPinned(SourceLetters, RunPinned);
   const auto pinnedCount = static_cast<std::int32_t>(std::min<std::size_t>(RunPinned.size(), 1000));
-  CandidateCount = engine.SelectCandidates(remainder.Letters, MinWordLength, MaxWordLength);
+  CandidateCount = engine.SelectCandidates(remainder.Letters, Asked.MinWordLength, Asked.MaxWordLength);
   // Excluded words are never used: they leave the candidates, and the search
   // and the count never meet them.
   if (!RunExcluded.empty()) {
@@ -164,19 +148,19 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   window.PumpEvents();
 
   SearchLimits limits;
-  limits.MinWords = std::max(MinWords - pinnedCount, 1);
-  limits.MaxWords = MaxWords - pinnedCount;
-  limits.MinWordLength = MinWordLength;
-  limits.Toista = settings.Toista;
-  limits.Threads = Threads;
+  limits.MinWords = std::max(Asked.MinWords - pinnedCount, 1);
+  limits.MaxWords = Asked.MaxWords - pinnedCount;
+  limits.MinWordLength = Asked.MinWordLength;
+  limits.KeepOrderings = Asked.KeepOrderings;
+  limits.Threads = Asked.Threads;
   // What the search is asked: nothing, the pinned words alone, or the rest.
   const bool pinnedAlone = !remainder.Missing && !RunPinned.empty() && remainder.Letters.empty();
   const bool nothing = remainder.Missing ||
-                       (pinnedAlone && (pinnedCount < MinWords || pinnedCount > MaxWords)) ||
+                       (pinnedAlone && (pinnedCount < Asked.MinWords || pinnedCount > Asked.MaxWords)) ||
                        (!pinnedAlone && limits.MaxWords < 1);
 
-  WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, ResultLimit);
-  const bool best = Order == ResultOrder::Best;
+  WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, Asked.ResultLimit);
+  const bool best = Asked.Order == ResultOrder::Best;
   if (!best && RunPinned.empty()) {
     // The plain run: the window's sink alone, at the search's own speed.
     AnagramCount = engine.Search(limits, windowSink);
@@ -185,9 +169,9 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     SteeringOptions options;
     options.Pinned = RunPinned;
     options.Best = best;
-    options.LiveRows = LiveRows;
-    options.ResultLimit = ResultLimit;
-    options.VisitBound = VisitBound;
+    options.LiveRows = Asked.LiveRows;
+    options.ResultLimit = Asked.ResultLimit;
+    options.VisitBound = Asked.VisitBound;
     std::vector<WordScore> pinnedScores;
     if (best) {
       const LineScorer scorer(SourceText, Commonness);
@@ -197,7 +181,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
         const std::string_view w = engine.CandidateWord(i);
         BestCandidates->Add(w, scorer.Word(w));
       }
-      BestCandidates->SetRowText(RunPinned, !settings.Toista);
+      BestCandidates->SetRowText(RunPinned, !Asked.KeepOrderings);
       // A table that is there but cannot be read is said once; the lines
       // rank without it.
       if (Commonness) {
@@ -205,7 +189,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       }
       // A window that reads no row (a count) is shown none: none is kept.
       if (window.ReadsRowTexts())
-        Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(ResultLimit, 0)));
+        Best = std::make_unique<BestRows>(static_cast<std::size_t>(std::max(Asked.ResultLimit, 0)));
     }
     SteeringSink sink(windowSink, window, options, pinnedScores, BestCandidates.get(), Best.get());
     if (pinnedAlone) {
@@ -219,8 +203,8 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       if (Best) {
         ShowBestRows();
       } else {
-        // As many as would be shown: the best ResultLimit.
-        if (ResultLimit > 0) AnagramCount = std::min<std::int64_t>(AnagramCount, ResultLimit);
+        // As many as would be shown: the best Asked.ResultLimit.
+        if (Asked.ResultLimit > 0) AnagramCount = std::min<std::int64_t>(AnagramCount, Asked.ResultLimit);
         BestCandidates.reset();
       }
     }
@@ -232,35 +216,35 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   };
   RunEnd end = endNow();
 
-  if (CountAll && end == RunEnd::Done) {
+  if (Asked.CountAll && end == RunEnd::Done) {
     if (nothing) {
-      Total = AnagramTotalCount{};
+      Total = AnagramTotal{};
     } else if (pinnedAlone) {
-      Total = AnagramTotalCount{1, false};
+      Total = AnagramTotal{1, false};
     } else {
       // The count of big requests takes minutes: the first words counted move
-      // the progress bar, and what they began shows as "at least" beside the rows.
+      // the progress bar, and what they began shows as "at least" beside the
+      // rows. The count sums the search's memoised graph over the same
+      // candidates (the excluded words already left out) without listing.
       window.SetStatusText(kStatusPanelPhase, texts::kCounting);
       CountProgress progress;
       std::int32_t firstWords = 0;
-      Total = CountAllAnagrams(
-          engine, limits,
+      Total = engine.CountAll(
+          limits,
           [this, &progress, &firstWords] {
             if (progress.FirstWords != firstWords) {
               firstWords = progress.FirstWords;
               window.SetProgressMax(firstWords);
             }
             window.SetProgressPosition(progress.FirstWordsDone);
-            window.SetCountLabel(CountLabelWithTotal(
-                AnagramCount, {progress.Counted.Count, progress.Counted.Saturated}, true));
+            window.SetCountLabel(CountLabelWithTotal(AnagramCount, progress.Counted, true));
             window.PumpEvents();
             return !window.IsTerminating() && !CancelRequested;
           },
           progress);
       if (!Total) {
         end = endNow();  // (the count was stopped: as a stopped search)
-        if (end == RunEnd::Cancelled)
-          StoppedTotal = AnagramTotalCount{progress.Counted.Count, progress.Counted.Saturated};
+        if (end == RunEnd::Cancelled) StoppedTotal = progress.Counted;
       }
     }
   }
@@ -280,7 +264,7 @@ void GenerationRun::State::ShowBestRows() {
   if (Best->Size() > 0) {
     window.SetResultRowCount(ResultCount);
     std::int64_t row = 0;
-    PassBestRows(*Best, *BestCandidates, Threads,
+    PassBestRows(*Best, *BestCandidates, Asked.Threads,
                  [&](std::string_view text) { window.SetResultCell(Saturate(row++), text); });
   }
   Best.reset();
@@ -296,8 +280,10 @@ void GenerationRun::State::FinishRun() {
   window.SetCancelEnabled(false);
   window.SetProgressPosition(0);
   // The total stops at the largest 32-bit count instead of wrapping round.
-  settings.Luodut = Saturate(std::int64_t{settings.Luodut} + AnagramCount);
-  window.SetTotalLabel(std::to_string(settings.Luodut));
+  if (createdTotal) {
+    *createdTotal = Saturate(std::int64_t{*createdTotal} + AnagramCount);
+    window.SetTotalLabel(std::to_string(*createdTotal));
+  }
 }
 
 void GenerationRun::State::FinishAfterMemoryRanOut() {
@@ -321,12 +307,12 @@ void GenerationRun::State::FinishAfterMemoryRanOut() {
   window.ShowErrorMessage(texts::kOutOfMemory);
 }
 
-GenerationRun::GenerationRun(Engine& engine, Settings& settings, WindowOperations& window)
-    : state_(std::make_unique<State>(engine, settings, window)) {}
+GenerationRun::GenerationRun(Engine& engine, WindowOperations& window, std::int32_t* createdTotal)
+    : state_(std::make_unique<State>(engine, window, createdTotal)) {}
 
 GenerationRun::~GenerationRun() = default;
 
-RunOutcome GenerationRun::btOKClick() {
+RunOutcome GenerationRun::Start(const Request& request) {
   State& s = *state_;
   // The start button is disabled during a run; a click that still arrives
   // from inside one of its pumps must not start a second run on the same state.
@@ -336,22 +322,25 @@ RunOutcome GenerationRun::btOKClick() {
     s.window.ShowErrorMessage(message);
     return RunOutcome{end, message};
   };
-  s.ReadLimits();
+  s.Asked = request;
+  s.Asked.ResultLimit = std::max(request.ResultLimit, 0);
+  s.Asked.Threads = std::max(request.Threads, 0);
+  s.Asked.VisitBound = std::max<std::int64_t>(request.VisitBound, 0);
   if (s.engine.WordCount() == 0) return refuse(RunEnd::NoDictionary, texts::kNoWords);
-  const std::string text = s.window.GetSourceText();
+  const std::string& text = request.SourceText;
   if (text.empty()) return refuse(RunEnd::Refused, texts::kNoText);
   // One byte is one character in code page 1252; spaces count.
-  if (static_cast<std::int64_t>(text.size()) < std::int64_t{s.MinWords} * s.MinWordLength)
+  if (static_cast<std::int64_t>(text.size()) < std::int64_t{request.MinWords} * request.MinWordLength)
     return refuse(RunEnd::Refused, texts::kTooShort);
   // Each pinned word must find its letters in the source, after those before it took theirs.
-  std::vector<std::string> pinned = RunWords(s.Pinned);
+  std::vector<std::string> pinned = RunWords(request.Steering.Pinned());
   const std::string letters = LowerCaseAnsi(StripSpaces(text));
   if (const auto missing = TakeOutPinned(letters, pinned).Missing) {
     const std::string& word = pinned[*missing];
     return refuse(RunEnd::Refused, PinnedWordRefusal(word, FitsInLetters(letters, word)));
   }
   s.RunPinned = std::move(pinned);
-  s.RunExcluded = RunWords(s.Excluded);
+  s.RunExcluded = RunWords(request.Steering.Excluded());
   s.Total.reset();
   s.StoppedTotal.reset();
   s.Best.reset();
@@ -377,7 +366,7 @@ RunOutcome GenerationRun::btOKClick() {
   return outcome;
 }
 
-void GenerationRun::btCancelClick() {
+void GenerationRun::Cancel() {
   state_->CancelRequested = true;
 }
 
@@ -399,20 +388,11 @@ std::int32_t GenerationRun::CandidateCount() const {
 std::int64_t GenerationRun::ElapsedMicroseconds() const {
   return state_->ElapsedMicroseconds;
 }
-void GenerationRun::SetResultOrder(ResultOrder order) {
-  state_->Order = order;
-}
 ResultOrder GenerationRun::Order() const {
-  return state_->Order;
-}
-void GenerationRun::SetVisitBound(std::int64_t bound) {
-  state_->VisitBound = std::max<std::int64_t>(bound, 0);
+  return state_->Asked.Order;
 }
 std::int64_t GenerationRun::VisitedCount() const {
   return state_->VisitedCount;
-}
-void GenerationRun::SetLiveRows(bool live) {
-  state_->LiveRows = live;
 }
 void GenerationRun::SetCommonness(const CommonnessTable* table) {
   state_->Commonness = table;
@@ -423,39 +403,17 @@ std::int32_t GenerationRun::Score(std::string_view row) const {
 std::string GenerationRun::ScoreText(std::string_view row) const {
   return "Pisteet: " + std::to_string(Score(row));
 }
-void GenerationRun::SetPinnedWords(std::vector<std::string> words) {
-  state_->Pinned = std::move(words);
-}
-const std::vector<std::string>& GenerationRun::PinnedWords() const {
-  return state_->Pinned;
-}
-void GenerationRun::SetExcludedWords(std::vector<std::string> words) {
-  state_->Excluded = std::move(words);
-}
-const std::vector<std::string>& GenerationRun::ExcludedWords() const {
-  return state_->Excluded;
-}
 std::string GenerationRun::SteeringHeaderLine() const {
   return kl::SteeringHeaderLine(state_->RunPinned, state_->RunExcluded);
 }
-void GenerationRun::SetCountAll(bool countAll) {
-  state_->CountAll = countAll;
-}
-std::optional<AnagramTotalCount> GenerationRun::StoppedTotal() const {
+std::optional<AnagramTotal> GenerationRun::StoppedTotal() const {
   return state_->StoppedTotal;
 }
-std::optional<AnagramTotalCount> GenerationRun::Total() const {
+std::optional<AnagramTotal> GenerationRun::Total() const {
   return state_->Total;
 }
-
-void GenerationRun::SetResultLimit(std::int32_t limit) {
-  state_->ResultLimit = std::max(limit, 0);
-}
-void GenerationRun::SetThreads(std::int32_t threads) {
-  state_->Threads = std::max(threads, 0);
-}
 std::int32_t GenerationRun::ResultLimit() const {
-  return state_->ResultLimit;
+  return state_->Asked.ResultLimit;
 }
 
 }  // namespace kl

@@ -55,7 +55,7 @@ std::int32_t SettingFromResultOrder(ResultOrder order) {
   return order == ResultOrder::Best ? 1 : 0;
 }
 
-std::string TotalCountText(const AnagramTotalCount& total) {
+std::string TotalCountText(const AnagramTotal& total) {
   return (total.Saturated ? ">=" : "") + std::to_string(total.Count);
 }
 
@@ -66,7 +66,7 @@ std::string GroupedNumber(std::uint64_t value) {
   return digits;
 }
 
-std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotalCount& total, bool atLeast) {
+std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotal& total, bool atLeast) {
   const std::string all = total.Saturated
                               ? "yli 18 triljoonaa"
                               : (atLeast ? "v\xE4hint\xE4\xE4n " : "") + GroupedNumber(total.Count);

@@ -15,6 +15,9 @@
 namespace kl {
 namespace {
 
+// The window's result limit, a count the search must stop at exactly.
+constexpr std::int32_t kResultLimit = 32766;
+
 struct Trial {
   std::vector<std::string> words;
   std::string source;
@@ -61,7 +64,7 @@ Trial RandomTrial(std::mt19937& rng) {
   // Usually the length limit the run would pass; sometimes another, since the
   // search's length test must behave the same either way.
   t.limits.MinWordLength = rng() % 5 == 0 ? std::uniform_int_distribution<int>(1, 3)(rng) : t.minLength;
-  t.limits.Toista = rng() % 2 == 0;
+  t.limits.KeepOrderings = rng() % 2 == 0;
   switch (rng() % 4) {
     case 0:
       t.resultLimit = 0;
@@ -79,8 +82,8 @@ std::string Describe(const Trial& t) {
   std::string s = "source '" + t.source + "' lengths " + std::to_string(t.minLength) + ".." +
                   std::to_string(t.maxLength) + " words " + std::to_string(t.limits.MinWords) + ".." +
                   std::to_string(t.limits.MaxWords) + " minWordLength " +
-                  std::to_string(t.limits.MinWordLength) + (t.limits.Toista ? " toista" : "") + " limit " +
-                  std::to_string(t.resultLimit) + " dict:";
+                  std::to_string(t.limits.MinWordLength) + (t.limits.KeepOrderings ? " toista" : "") +
+                  " limit " + std::to_string(t.resultLimit) + " dict:";
   for (const auto& w : t.words) s += " " + w;
   return s;
 }
@@ -327,7 +330,7 @@ TEST(Differential, ManyDifferentLetters) {
     t.maxLength = 128;
     t.limits.MinWords = 1;
     t.limits.MinWordLength = 1;
-    t.limits.Toista = rng() % 2 == 0;
+    t.limits.KeepOrderings = rng() % 2 == 0;
     const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(letters) + " letters";
     if (ExpectSameAsPlain(t, what)) ++withResults;
     ExpectCountOfAll(t, rng() % 40, what);
@@ -353,7 +356,7 @@ TEST(Differential, LargerDictionaries) {
     t.limits.MinWords = std::uniform_int_distribution<int>(1, 2)(rng);
     t.limits.MaxWords = std::uniform_int_distribution<int>(3, 4)(rng);
     t.limits.MinWordLength = 1;
-    t.limits.Toista = rng() % 4 == 0;
+    t.limits.KeepOrderings = rng() % 4 == 0;
     const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
     if (ExpectSameAsPlain(t, what)) ++withResults;
     ExpectCountOfAll(t, rng() % 200, what);

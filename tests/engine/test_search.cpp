@@ -15,6 +15,9 @@
 namespace kl {
 namespace {
 
+// The window's result limit, a count the search must stop at exactly.
+constexpr std::int32_t kResultLimit = 32766;
+
 using Lines = std::vector<std::string>;
 
 std::string Dictionary(const std::vector<std::string>& words) {
@@ -49,7 +52,7 @@ TEST_P(SearchExamples, GivesTheAnagramsInOrder) {
   limits.MinWords = c.minWords;
   limits.MaxWords = c.maxWords;
   limits.MinWordLength = 1;
-  limits.Toista = c.toista;
+  limits.KeepOrderings = c.toista;
   EXPECT_EQ(engine.Search(limits, sink), static_cast<std::int64_t>(c.expected.size()));
   EXPECT_EQ(sink.lines, c.expected);
   EXPECT_TRUE(sink.numbersInOrder);
@@ -119,7 +122,7 @@ TEST(Search, StopsAtTheResultLimit) {
   limits.MinWords = 1;
   limits.MaxWords = 2;
   limits.MinWordLength = 1;
-  limits.Toista = true;
+  limits.KeepOrderings = true;
   test::RecordingSink sink(0, kResultLimit);
   EXPECT_EQ(engine.Search(limits, sink), kResultLimit);
   EXPECT_EQ(sink.lines.size(), static_cast<std::size_t>(kResultLimit));
@@ -144,7 +147,7 @@ TEST(Search, ASinkThatSaysNoFromTheStartStopsAtTheFirstAnnouncement) {
   limits.MaxWords = 4;
   limits.MinWordLength = 1;
   for (const bool toista : {false, true}) {
-    limits.Toista = toista;
+    limits.KeepOrderings = toista;
     engine.SelectCandidates("abab", 1, 36);
     test::RecordingSink sink;
     sink.stop = true;
@@ -179,7 +182,7 @@ TEST_P(CountThreads, CountAllIsExactOrSaturated) {
     limits.MinWords = 1;
     limits.MaxWords = 36;
     limits.MinWordLength = 1;
-    limits.Toista = toista;
+    limits.KeepOrderings = toista;
     limits.Threads = GetParam();
     limits.OneThreadMs = 0;
     return engine.CountAll(limits);
@@ -219,7 +222,7 @@ TEST_P(CountThreads, CountAllAsksWhetherToGoOn) {
   limits.MinWords = 1;
   limits.MaxWords = 36;
   limits.MinWordLength = 1;
-  limits.Toista = true;
+  limits.KeepOrderings = true;
   limits.Threads = GetParam();
   limits.OneThreadMs = 0;
   engine.SelectCandidates("aaaaa", 1, 36);
@@ -253,7 +256,7 @@ TEST_P(CountThreads, CountAllTellsHowFarItCame) {
   limits.MinWords = 1;
   limits.MaxWords = 36;
   limits.MinWordLength = 1;
-  limits.Toista = true;
+  limits.KeepOrderings = true;
   limits.Threads = GetParam();
   limits.OneThreadMs = 0;
   CountProgress progress;
@@ -314,7 +317,7 @@ TEST_P(CountsOnThreads, AreTheCountOfOneThreadAndTheLinesListed) {
   limits.MinWords = c.minWords;
   limits.MaxWords = c.maxWords;
   limits.MinWordLength = c.minWordLength;
-  limits.Toista = c.toista;
+  limits.KeepOrderings = c.toista;
   test::RecordingSink sink;
   const std::int64_t listed = engine.Search(limits, sink);
   ASSERT_GT(listed, 1000);
@@ -361,7 +364,7 @@ TEST(Search, CountAllOverThePartsOfTheLettersAsListed) {
       limits.MinWords = 2;
       limits.MaxWords = maxWords;
       limits.MinWordLength = 1;
-      limits.Toista = toista;
+      limits.KeepOrderings = toista;
       engine.SetSearchMemory(Engine::kDefaultSearchMemory);
       test::RecordingSink sink;
       const std::int64_t listed = engine.Search(limits, sink);

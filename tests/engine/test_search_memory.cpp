@@ -69,7 +69,7 @@ TEST(SearchMemory, AFailedAllocationLeavesThroughSearchAndTheEngineStaysUsable) 
   // Both walks: with and without the table of pairs.
   for (const bool toista : {false, true}) {
     SearchLimits limits = ManyWords(5);
-    limits.Toista = toista;
+    limits.KeepOrderings = toista;
     engine.SelectCandidates("aabbcc", 1, 36);
     test::RecordingSink whole;
     const std::int64_t count = engine.Search(limits, whole);

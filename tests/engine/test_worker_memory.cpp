@@ -122,7 +122,7 @@ TEST_P(WorkerMemory, TheCountGoesOnOnOneThread) {
     limits.MinWords = 1;
     limits.MaxWords = maxWords;
     limits.MinWordLength = 2;
-    limits.Toista = maxWords == 4;
+    limits.KeepOrderings = maxWords == 4;
     const AnagramTotal one = engine.CountAll(limits);
     ASSERT_GT(one.Count, 1000u);
 

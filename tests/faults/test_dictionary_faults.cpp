@@ -33,7 +33,6 @@
 #include "headless_window.h"
 #include "model.h"
 #include "run/generation_run.h"
-#include "settings/settings.h"
 
 // Memory that runs out on demand: while the countdown runs, the allocation
 // that brings it to 0 fails as an exhausted heap would.
@@ -91,25 +90,22 @@ using Kind = HeadlessWindow::MessageKind;
 // a good dictionary: the start button refuses without words, then a real list
 // loads and gives its anagrams.
 void ExpectStillUsable(Engine& engine, const TempDir& dir) {
-  Settings settings = DefaultSettings();
+  Request request;  // the window's defaults: lengths 2 to 12, 1 to 2 words
+  request.SourceText = "kissa";
   if (engine.WordCount() == 0) {
     HeadlessWindow window;
-    GenerationRun run(engine, settings, window);
+    GenerationRun run(engine, window);
     window.SetSourceText("kissa");
-    run.btOKClick();
+    run.Start(request);
     ASSERT_EQ(window.Messages(), (std::vector<Message>{{Kind::Error, "Sanoja ei ole ladattu!"}}));
   }
   WriteFile(dir.Path() / "hyva.dic", "sika\r\nkissa\r\nkas\r\nsa\r\nis\r\n");
   HeadlessWindow window;
   ASSERT_FALSE(LoadDictionary(engine, dir.Folder(), "hyva.dic", window));
   EXPECT_EQ(window.StatusText(kStatusPanelWords), "5 sanaa muistissa");
-  GenerationRun run(engine, settings, window);
+  GenerationRun run(engine, window);
   window.SetSourceText("kissa");
-  window.SetSpinValue(SpinEdit::seWordMinLength, 2);
-  window.SetSpinValue(SpinEdit::seWordMaxLength, 12);
-  window.SetSpinValue(SpinEdit::seMinWords, 1);
-  window.SetSpinValue(SpinEdit::seMaxWords, 2);
-  run.btOKClick();
+  run.Start(request);
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"kissa", "kas is"}));
   EXPECT_TRUE(window.StartEnabled());
 }

@@ -19,7 +19,6 @@
 #include "faults_common.h"
 #include "headless_window.h"
 #include "run/generation_run.h"
-#include "settings/settings.h"
 
 #ifndef KL_SOURCE_DIR
 #error "KL_SOURCE_DIR must name the source tree"
@@ -48,11 +47,12 @@ bool IsAnagramLine(const std::string& line, std::string letters, std::size_t max
   return joined == letters && words <= maxWords;
 }
 
-void SetLimits(HeadlessWindow& window, double minLength, double maxLength, double minWords, double maxWords) {
-  window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
-  window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
-  window.SetSpinValue(SpinEdit::seMinWords, minWords);
-  window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+void SetLimits(Request& request, std::int32_t minLength, std::int32_t maxLength, std::int32_t minWords,
+               std::int32_t maxWords) {
+  request.MinWordLength = minLength;
+  request.MaxWordLength = maxLength;
+  request.MinWords = minWords;
+  request.MaxWords = maxWords;
 }
 
 // The run must end in its idle state whatever stopped it.
@@ -68,16 +68,17 @@ void ExpectIdle(const HeadlessWindow& window, const GenerationRun& run) {
 TEST(LongSource, TenThousandLettersNeitherCrashNorGiveFalseAnagrams) {
   Engine engine;
   engine.LoadDictionaryFromBytes("a\r\nab\r\nba\r\nabc\r\nkissa\r\n");
-  Settings settings = DefaultSettings();
+  Request request;
   HeadlessWindow window;
   window.SetLogging(false);
-  GenerationRun run(engine, settings, window);
+  GenerationRun run(engine, window);
   std::string source;
   for (int i = 0; i < 10'000; ++i) source += static_cast<char>("abc"[i % 3]);
+  request.SourceText = source;
   window.SetSourceText(source);
-  SetLimits(window, 1, 36, 1, 36);
+  SetLimits(request, 1, 36, 1, 36);
   const auto start = Clock::now();
-  run.btOKClick();
+  run.Start(request);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   ExpectIdle(window, run);
   std::printf("10,000-letter source: %d anagrams, %zu messages, %lld ms\n", run.ResultCount(),
@@ -118,20 +119,21 @@ std::string LargeDictionary() {
 TEST(LongSource, TenThousandLettersOnTheLargeDictionary) {
   Engine engine;
   engine.LoadDictionaryFromBytes(LargeDictionary());
-  Settings settings = DefaultSettings();
+  Request request;
   HeadlessWindow window;
   window.SetLogging(false);
-  GenerationRun run(engine, settings, window);
+  GenerationRun run(engine, window);
   std::string source;
   const std::string letters = "kirjainlaari on anagrammien tekij\xE4 ";
   while (source.size() < 10'000) source += letters;
+  request.SourceText = source;
   window.SetSourceText(source);
-  SetLimits(window, 1, 36, 1, 36);
+  SetLimits(request, 1, 36, 1, 36);
   // The two pumps around candidate selection: the cancel button is not seen between them.
   std::vector<Clock::time_point> pumps;
   window.SetPumpHook([&] { pumps.push_back(Clock::now()); });
   const auto start = Clock::now();
-  run.btOKClick();
+  run.Start(request);
   const auto end = Clock::now();
   ExpectIdle(window, run);
   ASSERT_GE(pumps.size(), 2u);
@@ -160,15 +162,16 @@ TEST(LongSource, TenThousandLettersOnTheLargeDictionary) {
 TEST(LongSource, AHundredLettersAndThreeWordsStillSeeTheCancel) {
   Engine engine;
   engine.LoadDictionaryFromBytes(LargeDictionary());
-  Settings settings = DefaultSettings();
+  Request request;
   HeadlessWindow window;
   window.SetLogging(false);
-  GenerationRun run(engine, settings, window);
-  window.SetSourceText(
+  GenerationRun run(engine, window);
+  request.SourceText =
       "kirjainlaari on suomenkielinen anagrammigeneraattori joka etsii sanoja annetuista kirjaimista "
       "nopeasti "
-      "ja helposti");
-  SetLimits(window, 1, 36, 1, 3);
+      "ja helposti";
+  window.SetSourceText(request.SourceText);
+  SetLimits(request, 1, 36, 1, 3);
   std::int64_t stepsAtCancel = -1;
   Clock::time_point last{};
   double longestGapMs = 0;
@@ -181,11 +184,11 @@ TEST(LongSource, AHundredLettersAndThreeWordsStillSeeTheCancel) {
     last = now;
     if (stepsAtCancel < 0 && window.ProgressSteps() >= 1000) {
       stepsAtCancel = window.ProgressSteps();
-      run.btCancelClick();
+      run.Cancel();
     }
   });
   const auto start = Clock::now();
-  run.btOKClick();
+  run.Start(request);
   const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   ExpectIdle(window, run);
   std::printf(
@@ -214,14 +217,15 @@ TEST_P(StopLargeRun, ThirtySixWordsStopAtTheNextPoll) {
   Engine engine;
   engine.LoadDictionaryFromBytes(dictionary);
   ASSERT_GT(engine.WordCount(), 30'000);
-  Settings settings = DefaultSettings();
+  Request request;
   HeadlessWindow window;
   window.SetLogging(false);
-  GenerationRun run(engine, settings, window);
-  run.SetResultLimit(0);  // else 32,766 anagrams end it within a few milliseconds
+  GenerationRun run(engine, window);
+  request.ResultLimit = 0;  // else 32,766 anagrams end it within a few milliseconds
   const std::string source = "kirjainlaari anagrammista";
+  request.SourceText = source;
   window.SetSourceText(source);
-  SetLimits(window, 1, 36, 1, 36);
+  SetLimits(request, 1, 36, 1, 36);
 
   // Every pump's time; the stop is asked for once the search has run half a
   // second, as a user's press would come.
@@ -244,11 +248,11 @@ TEST_P(StopLargeRun, ThirtySixWordsStopAtTheNextPoll) {
       if (GetParam().Quit) {
         window.SetTerminating(true);
       } else {
-        run.btCancelClick();
+        run.Cancel();
       }
     }
   });
-  run.btOKClick();
+  run.Start(request);
   const auto end = Clock::now();
 
   ASSERT_GE(pumpsAtStop, 0) << "the search ended before the stop was asked for";

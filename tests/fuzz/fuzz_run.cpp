@@ -18,7 +18,6 @@
 #include "headless_window.h"
 #include "model.h"
 #include "run/generation_run.h"
-#include "settings/settings.h"
 
 using kl::model::Check;
 
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int maxLength = data[1] % 36 + 1;
   const int minWords = data[2] % 36 + 1;
   const int maxWords = data[3] % 36 + 1;
-  const bool toista = (data[4] & 1) != 0;
+  const bool keepOrderings = (data[4] & 1) != 0;
   const std::int32_t resultLimit = (data[4] >> 1) % 64;
   const std::int64_t pumpBudget = 2 + (data[4] >> 7) * 40 + (data[5] >> 6) * 20;
   const std::size_t sourceLength = std::min<std::size_t>(data[5] % 64, size - 6);
@@ -39,28 +38,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kl::Engine engine;
   engine.LoadDictionaryFromBytes(dictionary);
-  kl::Settings settings = kl::DefaultSettings();
-  settings.Toista = toista;
-  settings.Luodut = 1000;
+  kl::Request request;
+  request.KeepOrderings = keepOrderings;
+  request.ResultLimit = resultLimit;
+  request.SourceText = source;
+  request.MinWordLength = minLength;
+  request.MaxWordLength = maxLength;
+  request.MinWords = minWords;
+  request.MaxWords = maxWords;
+  std::int32_t luodut = 1000;
   kl::HeadlessWindow window;
   window.SetLogging(false);
-  kl::GenerationRun run(engine, settings, window);
-  run.SetResultLimit(resultLimit);
+  kl::GenerationRun run(engine, window, &luodut);
   window.SetSourceText(source);
-  window.SetSpinValue(kl::SpinEdit::seWordMinLength, minLength);
-  window.SetSpinValue(kl::SpinEdit::seWordMaxLength, maxLength);
-  window.SetSpinValue(kl::SpinEdit::seMinWords, minWords);
-  window.SetSpinValue(kl::SpinEdit::seMaxWords, maxWords);
   bool cancelled = false;
   window.SetPumpHook([&] {
     Check(run.IsRunning(), "a pump outside the run");
     Check(!window.StartEnabled() && window.CancelEnabled(), "controls wrong during the run");
     if (!cancelled && window.PumpCount() >= pumpBudget) {
       cancelled = true;
-      run.btCancelClick();
+      run.Cancel();
     }
   });
-  const kl::RunEnd end = run.btOKClick().End;
+  const kl::RunEnd end = run.Start(request).End;
 
   Check(!run.IsRunning() && window.StartEnabled() && !window.CancelEnabled() && window.CommandsEnabled(),
         "the run did not end idle");
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (refused) {
     Check(messages.size() == 1 && messages[0].Kind == kl::HeadlessWindow::MessageKind::Error,
           "a refused request without its one error message");
-    Check(window.PumpCount() == 0 && run.SourceText().empty() && settings.Luodut == 1000,
+    Check(window.PumpCount() == 0 && run.SourceText().empty() && luodut == 1000,
           "a refused request changed something");
     return 0;
   }
 
   const std::int32_t count = run.ResultCount();
   Check(run.SourceText() == source, "SourceText is not the text as typed");
-  Check(settings.Luodut == 1000 + count, "the total was not raised by the count");
+  Check(luodut == 1000 + count, "the total was not raised by the count");
   Check(window.CountLabel() == "(" + std::to_string(count) + " kpl)", "count label differs from the count");
   Check(window.TotalLabel() == std::to_string(1000 + count), "total label differs");
   Check(window.ProgressPosition() == 0, "progress bar not back at 0");

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.MinWordLength = minLength;
   limits.MinWords = data[2] % 36 + 1;
   limits.MaxWords = data[3] % 36 + 1;
-  limits.Toista = (data[4] & 1) != 0;
+  limits.KeepOrderings = (data[4] & 1) != 0;
   const std::int64_t resultLimit = (data[4] >> 1) % 64;  // 0: none
   const std::int32_t levelEndBudget = 1 + (data[4] >> 7) * 40 + (data[5] >> 6) * 20;
   const std::size_t sourceLength = std::min<std::size_t>(data[5] % 64, size - 6);

@@ -15,7 +15,6 @@
 
 #include "engine/engine.h"
 #include "headless_window.h"
-#include "settings/settings.h"
 #include "test_support.h"
 
 namespace kl {
@@ -35,11 +34,17 @@ protected:
   void LoadWords(std::initializer_list<std::string_view> words) {
     engine.LoadDictionaryFromBytes(test::DictionaryBytes(words));
   }
+  // The limits as the window's spin edits give them.
   void SetLimits(double minLength, double maxLength, double minWords, double maxWords) {
-    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
-    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
-    window.SetSpinValue(SpinEdit::seMinWords, minWords);
-    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+    request.MinWordLength = RoundLimit(minLength);
+    request.MaxWordLength = RoundLimit(maxLength);
+    request.MinWords = RoundLimit(minWords);
+    request.MaxWords = RoundLimit(maxWords);
+  }
+  // The source text typed: the request's, and the window's that the run reads again.
+  void SetSource(const std::string& text) {
+    request.SourceText = text;
+    window.SetSourceText(text);
   }
   // Single letters a, b, c, ...: the source made of the first `n` of them has
   // n! anagrams of n words when every ordering is kept.
@@ -49,18 +54,19 @@ protected:
     engine.LoadDictionaryFromBytes(bytes);
     std::string source;
     for (int i = 0; i < n; ++i) source += static_cast<char>('a' + i);
-    window.SetSourceText(source);
+    SetSource(source);
     SetLimits(1, 1, 1, n);
-    settings.Toista = true;
+    request.KeepOrderings = true;
   }
   std::int64_t LogCount(const std::string& entry) const {
     return std::count(window.Log().begin(), window.Log().end(), entry);
   }
 
   Engine engine;
-  Settings settings;
+  std::int32_t luodut = 0;  // the window's running total
   HeadlessWindow window;
-  GenerationRun run{engine, settings, window};
+  Request request;
+  GenerationRun run{engine, window, &luodut};
 };
 
 // --- refusals ---------------------------------------------------------------
@@ -82,13 +88,13 @@ class RefusalTest : public RunTest, public ::testing::WithParamInterface<Refusal
 TEST_P(RefusalTest, ChecksInOrder) {
   const RefusalCase& c = GetParam();
   if (c.dictionary) LoadWords({"kissa", "sika", "kas", "sa"});
-  window.SetSourceText(c.text);
+  SetSource(c.text);
   SetLimits(c.minLength, 12, c.minWords, 2);
   window.SetCountLabel("(7 kpl)");  // what an earlier run left
-  settings.Luodut = 40;
+  luodut = 40;
   window.ClearLog();
 
-  const RunOutcome outcome = run.btOKClick();
+  const RunOutcome outcome = run.Start(request);
 
   if (c.message == nullptr) {
     EXPECT_EQ(outcome.End, RunEnd::Done);
@@ -101,12 +107,13 @@ TEST_P(RefusalTest, ChecksInOrder) {
   EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Error, c.message}));
   EXPECT_EQ(outcome.End, c.dictionary ? RunEnd::Refused : RunEnd::NoDictionary);
   EXPECT_EQ(outcome.Message, c.message);
-  // Only the limits were read: nothing shown or kept changes.
+  // Nothing was read of the window, and nothing shown or kept changes.
   EXPECT_EQ(window.CountLabel(), "(7 kpl)");
   EXPECT_THAT(window.Rows(), ElementsAre(""));
   EXPECT_EQ(run.SourceText(), "");
-  EXPECT_EQ(settings.Luodut, 40);
+  EXPECT_EQ(luodut, 40);
   EXPECT_EQ(LogCount("SetStartEnabled(false)"), 0);
+  EXPECT_EQ(LogCount("GetSourceText()"), 0);
   EXPECT_FALSE(run.IsRunning());
 }
 
@@ -125,34 +132,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"HalfRoundsUpToEven", true, "kissa", 1, 5.5, texts::kTooShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunTest, ReadsTheLimitsInOrderBeforeAnyCheck) {
-  run.btOKClick();
-  ASSERT_GE(window.Log().size(), 4u);
-  EXPECT_THAT(std::vector<std::string>(window.Log().begin(), window.Log().begin() + 4),
-              ElementsAre("GetSpinValue(seMinWords)", "GetSpinValue(seMaxWords)",
-                          "GetSpinValue(seWordMinLength)", "GetSpinValue(seWordMaxLength)"));
-}
-
 // --- a whole run ------------------------------------------------------------
 
 TEST_F(RunTest, StepsOfARunInOrder) {
   LoadWords({"ab", "ba", "a", "b"});
-  window.SetSourceText("ab");
+  SetSource("ab");
   SetLimits(1, 12, 1, 3);
-  settings.Toista = true;
-  settings.Luodut = 10;
+  request.KeepOrderings = true;
+  luodut = 10;
   window.ClearLog();
 
-  run.btOKClick();
+  run.Start(request);
 
   const std::vector<std::string>& log = window.Log();
   const auto searching = std::find(log.begin(), log.end(), kSearchingPanel);
   ASSERT_NE(searching, log.end());
   const std::vector<std::string> before(log.begin(), searching + 2);
   EXPECT_THAT(before,
-              ElementsAre("GetSpinValue(seMinWords)", "GetSpinValue(seMaxWords)",
-                          "GetSpinValue(seWordMinLength)", "GetSpinValue(seWordMaxLength)", "GetSourceText()",
-                          "SetCountLabel((0 kpl))", "SetStartEnabled(false)", "SetProgressPosition(0)",
+              ElementsAre("SetCountLabel((0 kpl))", "SetStartEnabled(false)", "SetProgressPosition(0)",
                           "SetCancelEnabled(true)", kSelectingPanel, "PumpEvents()", "GetSourceText()",
                           "SetCommandsEnabled(false)", "SetResultRowCount(1)", "SetResultCell(0, )",
                           "SetProgressMax(4)", kSearchingPanel, "PumpEvents()"));
@@ -176,7 +173,7 @@ TEST_F(RunTest, StepsOfARunInOrder) {
   EXPECT_EQ(run.SourceText(), "ab");
   EXPECT_EQ(window.StatusText(kStatusPanelPhase), texts::kSearching);
   EXPECT_EQ(window.TotalLabel(), "14");
-  EXPECT_EQ(settings.Luodut, 14);
+  EXPECT_EQ(luodut, 14);
   EXPECT_TRUE(window.Messages().empty());
   EXPECT_TRUE(window.StartEnabled());
   EXPECT_FALSE(window.CancelEnabled());
@@ -186,24 +183,24 @@ TEST_F(RunTest, StepsOfARunInOrder) {
 
 TEST_F(RunTest, RepeatedOrderingsAreDroppedUnlessKept) {
   LoadWords({"ab", "ba", "a", "b"});
-  window.SetSourceText("ab");
+  SetSource("ab");
   SetLimits(1, 12, 1, 3);
-  settings.Toista = false;
-  run.btOKClick();
+  request.KeepOrderings = false;
+  run.Start(request);
   EXPECT_THAT(window.Rows(), ElementsAre("ab", "ba", "a b"));
   EXPECT_EQ(window.CountLabel(), "(3 kpl)");
 }
 
 TEST_F(RunTest, LettersAreReadAgainAfterTheFirstPump) {
   LoadWords({"ab", "ba", "a", "b", "kas", "sa"});
-  window.SetSourceText("ab");
+  SetSource("ab");
   SetLimits(1, 12, 1, 2);
   bool first = true;
   window.SetPumpHook([&] {
-    if (first) window.SetSourceText("kas");
+    if (first) window.SetSourceText("kas");  // the window only: typed during the run
     first = false;
   });
-  run.btOKClick();
+  run.Start(request);
   EXPECT_EQ(run.SourceText(), "ab");  // saved before the run began
   EXPECT_THAT(window.Rows(), ElementsAre("kas"));
 }
@@ -211,10 +208,10 @@ TEST_F(RunTest, LettersAreReadAgainAfterTheFirstPump) {
 TEST_F(RunTest, SourceLettersAreFoldedAndSpacesRemoved) {
   // "ääni", "öljy"; the source "Ääni Öljy" with capitals Ä and Ö.
   LoadWords({"\xE4\xE4ni", "\xF6ljy", "kissa"});
-  window.SetSourceText("\xC4\xE4ni \xD6ljy");
+  SetSource("\xC4\xE4ni \xD6ljy");
   SetLimits(2, 12, 1, 2);
-  settings.Toista = true;
-  run.btOKClick();
+  request.KeepOrderings = true;
+  run.Start(request);
   EXPECT_THAT(window.Rows(), ElementsAre("\xE4\xE4ni \xF6ljy", "\xF6ljy \xE4\xE4ni"));
   EXPECT_EQ(run.SourceText(), "\xC4\xE4ni \xD6ljy");
 }
@@ -222,16 +219,16 @@ TEST_F(RunTest, SourceLettersAreFoldedAndSpacesRemoved) {
 TEST_F(RunTest, LongSourceAndManyWordsPassUnchanged) {
   // 150 letters (beyond 128) and 36 words (beyond 32) reach the engine as given.
   LoadWords({std::string(30, 'a'), "b"});
-  window.SetSourceText(std::string(150, 'a'));
+  SetSource(std::string(150, 'a'));
   SetLimits(1, 36, 1, 36);
-  run.btOKClick();
+  run.Start(request);
   EXPECT_THAT(window.Rows(),
               ElementsAre(std::string(30, 'a') + (" " + std::string(30, 'a')) + (" " + std::string(30, 'a')) +
                           (" " + std::string(30, 'a')) + (" " + std::string(30, 'a'))));
   std::string words = "b";
   for (int i = 1; i < 36; ++i) words += " b";
-  window.SetSourceText(std::string(36, 'b'));
-  run.btOKClick();
+  SetSource(std::string(36, 'b'));
+  run.Start(request);
   EXPECT_THAT(window.Rows(), ElementsAre(words));
 }
 
@@ -251,10 +248,10 @@ class NoResultTest : public RunTest, public ::testing::WithParamInterface<NoResu
 TEST_P(NoResultTest, ShowsTheMessageQuotingTheText) {
   const NoResultCase& c = GetParam();
   LoadWords({"a", "b", "ab", "kissa"});
-  window.SetSourceText(c.text);
+  SetSource(c.text);
   SetLimits(c.minLength, 12, 1, 2);
-  settings.Luodut = 5;
-  run.btOKClick();
+  luodut = 5;
+  run.Start(request);
   EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage(c.text)}));
   EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
   EXPECT_THAT(window.Rows(), ElementsAre(""));
@@ -285,7 +282,7 @@ TEST_F(RunTest, NoResultMessageText) {
 
 TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
   LoadLetters(6);  // 720 anagrams in all
-  settings.Luodut = 1;
+  luodut = 1;
   bool sawRunning = false;
   RunEnd strayClick = RunEnd::Done;
   window.SetPumpHook([&] {
@@ -293,11 +290,11 @@ TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
       sawRunning =
           run.IsRunning() && window.CancelEnabled() && !window.CommandsEnabled() && !window.StartEnabled();
       // The start button is disabled; a stray click starts nothing.
-      strayClick = run.btOKClick().End;
-      run.btCancelClick();
+      strayClick = run.Start(request).End;
+      run.Cancel();
     }
   });
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Cancelled);
 
   EXPECT_TRUE(sawRunning);
   EXPECT_EQ(strayClick, RunEnd::Ignored);
@@ -307,7 +304,7 @@ TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
   EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(found));
   EXPECT_EQ(window.Rows().back().size(), 11u);  // "a b c d e f" in some order
   EXPECT_EQ(window.CountLabel(), "(" + std::to_string(found) + " kpl)");
-  EXPECT_EQ(settings.Luodut, 1 + found);
+  EXPECT_EQ(luodut, 1 + found);
   EXPECT_EQ(window.TotalLabel(), std::to_string(1 + found));
   EXPECT_EQ(window.ProgressPosition(), 0);
   EXPECT_FALSE(window.CancelEnabled());
@@ -318,7 +315,7 @@ TEST_F(RunTest, CancelInAPumpKeepsTheRowsFound) {
 
   // The next run clears the flag and runs to the end.
   window.SetPumpHook(nullptr);
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Done);
   EXPECT_EQ(run.ResultCount(), 720);
 }
 
@@ -327,12 +324,12 @@ TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
   window.SetPumpHook([&] {
     if (window.Rows().size() >= 2 && !window.Rows()[0].empty()) window.SetTerminating(true);
   });
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Quit);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Quit);
   const std::int32_t found = run.ResultCount();
   EXPECT_GE(found, 2);
   EXPECT_LT(found, 720);
   EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(found));
-  EXPECT_EQ(settings.Luodut, found);
+  EXPECT_EQ(luodut, found);
   EXPECT_EQ(window.ProgressPosition(), 0);
   EXPECT_FALSE(window.CancelEnabled());
   EXPECT_EQ(window.Log().back(), "SetStartEnabled(true)");
@@ -342,14 +339,14 @@ TEST_F(RunTest, QuitInAPumpEndsTheRunInOrder) {
 // no "0 anagrammia" box (the window's status says it was stopped).
 TEST_F(RunTest, CancelBeforeTheFirstRowShowsNoNothingFoundBox) {
   LoadLetters(4);
-  window.SetPumpHook([&] { run.btCancelClick(); });
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  window.SetPumpHook([&] { run.Cancel(); });
+  EXPECT_EQ(run.Start(request).End, RunEnd::Cancelled);
   // The flag is cleared before the first pump, so a cancel taken there stands.
   EXPECT_EQ(run.ResultCount(), 0);
   EXPECT_THAT(window.Messages(), IsEmpty());
   window.SetPumpHook({});
-  window.SetSourceText("zzzz");  // a run to its end that finds nothing still says so
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  SetSource("zzzz");  // a run to its end that finds nothing still says so
+  EXPECT_EQ(run.Start(request).End, RunEnd::Done);
   EXPECT_THAT(window.Messages(), ElementsAre(Message{MessageKind::Plain, NoResultMessage("zzzz")}));
 }
 
@@ -360,7 +357,7 @@ class OutOfMemoryTest : public RunTest, public ::testing::WithParamInterface<int
 
 TEST_P(OutOfMemoryTest, EndsAsAStoppedRunWithItsRowsKept) {
   LoadLetters(6);  // 720 anagrams in all
-  settings.Luodut = 3;
+  luodut = 3;
   const int failingPump = GetParam();
   int pumps = 0;
   window.SetPumpHook([&] {
@@ -368,7 +365,7 @@ TEST_P(OutOfMemoryTest, EndsAsAStoppedRunWithItsRowsKept) {
     if (++pumps == failingPump || amid) throw std::bad_alloc();
   });
 
-  const RunOutcome outcome = run.btOKClick();
+  const RunOutcome outcome = run.Start(request);
 
   EXPECT_EQ(outcome.End, RunEnd::OutOfMemory);
   EXPECT_EQ(outcome.Message, texts::kOutOfMemory);
@@ -384,7 +381,7 @@ TEST_P(OutOfMemoryTest, EndsAsAStoppedRunWithItsRowsKept) {
     EXPECT_EQ(found, 0);
   }
   EXPECT_EQ(window.CountLabel(), "(" + std::to_string(found) + " kpl)");
-  EXPECT_EQ(settings.Luodut, 3 + found);
+  EXPECT_EQ(luodut, 3 + found);
   EXPECT_EQ(window.TotalLabel(), std::to_string(3 + found));
   // The window is usable again.
   EXPECT_FALSE(run.IsRunning());
@@ -396,7 +393,7 @@ TEST_P(OutOfMemoryTest, EndsAsAStoppedRunWithItsRowsKept) {
 
   // The engine holds nothing of the failed run: the next one finds every anagram.
   window.SetPumpHook(nullptr);
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Done);
   EXPECT_EQ(run.ResultCount(), 720);
   EXPECT_EQ(window.Rows().size(), 720u);
 }
@@ -419,8 +416,8 @@ TEST_P(ResultLimitTest, StopsAtTheLimit) {
   const LimitCase& c = GetParam();
   LoadLetters(8);  // 8! = 40320 anagrams
   window.SetLogging(false);
-  if (c.setLimit) run.SetResultLimit(c.limit);
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+  if (c.setLimit) request.ResultLimit = c.limit;
+  EXPECT_EQ(run.Start(request).End, RunEnd::Done);
   EXPECT_EQ(run.ResultCount(), c.expected);
   EXPECT_EQ(run.AnagramCount(), c.expected);
   EXPECT_EQ(window.Rows().size(), static_cast<std::size_t>(c.expected));
@@ -429,7 +426,7 @@ TEST_P(ResultLimitTest, StopsAtTheLimit) {
     EXPECT_EQ(window.Rows().back(), "h g f e d c b a");
   }
   EXPECT_EQ(window.CountLabel(), "(" + std::to_string(c.expected) + " kpl)");
-  EXPECT_EQ(settings.Luodut, c.expected);
+  EXPECT_EQ(luodut, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ResultLimitTest,
@@ -440,12 +437,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, ResultLimitTest,
 
 TEST_F(RunTest, TotalSaturatesInsteadOfOverflowing) {
   LoadWords({"ab", "ba", "a", "b"});
-  window.SetSourceText("ab");
+  SetSource("ab");
   SetLimits(1, 12, 1, 3);
-  settings.Toista = true;
-  settings.Luodut = std::numeric_limits<std::int32_t>::max() - 1;
-  run.btOKClick();
-  EXPECT_EQ(settings.Luodut, std::numeric_limits<std::int32_t>::max());
+  request.KeepOrderings = true;
+  luodut = std::numeric_limits<std::int32_t>::max() - 1;
+  run.Start(request);
+  EXPECT_EQ(luodut, std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(window.TotalLabel(), "2147483647");
 }
 

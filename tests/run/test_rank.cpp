@@ -20,7 +20,6 @@
 #include "engine/engine.h"
 #include "headless_window.h"
 #include "run/generation_run.h"
-#include "settings/settings.h"
 #include "test_support.h"
 
 namespace kl {
@@ -137,25 +136,33 @@ protected:
     // Every row of "abcd" in one to four words.
     engine.LoadDictionaryFromBytes(
         test::DictionaryBytes({"a", "ab", "abc", "abcd", "b", "ba", "bad", "c", "cd", "d", "da", "dc"}));
-    window.SetSourceText("abcd");
+    SetSource("abcd");
     Limits(1, 4, 1, 4);
   }
-  void Limits(double minLength, double maxLength, double minWords, double maxWords) {
-    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
-    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
-    window.SetSpinValue(SpinEdit::seMinWords, minWords);
-    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
+  void Limits(std::int32_t minLength, std::int32_t maxLength, std::int32_t minWords, std::int32_t maxWords) {
+    request.MinWordLength = minLength;
+    request.MaxWordLength = maxLength;
+    request.MinWords = minWords;
+    request.MaxWords = maxWords;
+  }
+  void SetSource(const std::string& text) {
+    request.SourceText = text;
+    window.SetSourceText(text);
+  }
+  void Steer(const std::vector<std::string>& pinned, const std::vector<std::string>& excluded) {
+    request.Steering.Set(pinned, excluded);
   }
   std::vector<std::string> Rows() {
-    EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+    EXPECT_EQ(run.Start(request).End, RunEnd::Done);
     if (run.ResultCount() == 0) return {};
     return window.Rows();
   }
 
   Engine engine;
-  Settings settings;
+  std::int32_t luodut = 0;
   HeadlessWindow window;
-  GenerationRun run{engine, settings, window};
+  Request request;
+  GenerationRun run{engine, window, &luodut};
 };
 
 struct SteeringCase {
@@ -175,8 +182,7 @@ class SteeringCases : public SteeringTest, public ::testing::WithParamInterface<
 TEST_P(SteeringCases, RowsHoldThePinnedWordsAndNoExcludedOne) {
   const SteeringCase& c = GetParam();
   Limits(1, 3, c.minWords, c.maxWords);  // "abcd" itself is too long a word here
-  run.SetPinnedWords(c.pinned);
-  run.SetExcludedWords(c.excluded);
+  Steer(c.pinned, c.excluded);
   EXPECT_THAT(Rows(), UnorderedElementsAreArray(c.rows));
   EXPECT_EQ(run.AnagramCount(), static_cast<std::int64_t>(c.rows.size()));
 }
@@ -214,8 +220,8 @@ TEST_F(SteeringTest, PinnedWordWithoutItsLettersIsRefusedByName) {
   };
   for (const Case& c : cases) {
     window.ClearLog();
-    run.SetPinnedWords(c.pinned);
-    const RunOutcome outcome = run.btOKClick();
+    Steer(c.pinned, {});
+    const RunOutcome outcome = run.Start(request);
     EXPECT_EQ(outcome.End, RunEnd::Refused);
     EXPECT_EQ(outcome.Message, c.message);
     ASSERT_FALSE(window.Messages().empty());
@@ -236,12 +242,11 @@ TEST_F(SteeringTest, HeaderLineNamesTheWordsOnlyWhenSet) {
 
   // The run's own: the words of the last accepted run, as it used them.
   EXPECT_EQ(run.SteeringHeaderLine(), "");
-  run.SetPinnedWords({"C D"});
-  run.SetExcludedWords({"BA"});
+  Steer({"C D"}, {"BA"});
   Rows();
   EXPECT_EQ(run.SteeringHeaderLine(), "Pidetyt sanat: c, d. Pois j\xE4tetyt sanat: ba.");
-  run.SetPinnedWords({"zz"});  // refused: the header keeps the rows' words
-  run.btOKClick();
+  Steer({"zz"}, {"BA"});  // refused: the header keeps the rows' words
+  run.Start(request);
   EXPECT_EQ(run.SteeringHeaderLine(), "Pidetyt sanat: c, d. Pois j\xE4tetyt sanat: ba.");
 }
 
@@ -273,11 +278,11 @@ TEST_P(BestFirstTest, IsTheFoundOrderSortedByScore) {
   CommonnessTable table;
   table.LoadFromBytes(
       "ai\t5\t5\tn\r\nak\t0\t0\tx\r\nii\t0\t9\ta\r\nka\t2\t7\tp\r\nki\t9\t9\tv\r\nla\t3\t3\tn\r\n");
-  window.SetSourceText("kaila kali");
+  SetSource("kaila kali");
   Limits(1, 2, 1, 5);
-  settings.Toista = c.toista;
+  request.KeepOrderings = c.toista;
   run.SetCommonness(c.table ? &table : nullptr);
-  run.SetResultLimit(0);
+  request.ResultLimit = 0;
   const std::vector<std::string> found = Rows();
   ASSERT_GT(found.size(), 20u);
 
@@ -296,8 +301,8 @@ TEST_P(BestFirstTest, IsTheFoundOrderSortedByScore) {
                 return a.first == b.first;
               }) != expected.end());
 
-  run.SetResultOrder(ResultOrder::Best);
-  run.SetResultLimit(c.limit);
+  request.Order = ResultOrder::Best;
+  request.ResultLimit = c.limit;
   EXPECT_THAT(Rows(), ElementsAreArray(best));
   EXPECT_EQ(run.ResultCount(), static_cast<std::int32_t>(kept));
   EXPECT_EQ(run.VisitedCount(), static_cast<std::int64_t>(found.size()));
@@ -351,12 +356,12 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   engine.LoadDictionaryFromBytes(words);
   CommonnessTable table;
   table.LoadFromBytes(lines);
-  window.SetSourceText("abcdefghij klmnopqrstu");
+  SetSource("abcdefghij klmnopqrstu");
   Limits(1, 21, 1, 4);
-  settings.Toista = c.toista;
+  request.KeepOrderings = c.toista;
   run.SetCommonness(&table);
-  run.SetPinnedWords(c.pinned);
-  run.SetResultLimit(0);
+  Steer(c.pinned, {});
+  request.ResultLimit = 0;
   const std::vector<std::string> found = Rows();
   ASSERT_GT(found.size(), 20u * static_cast<std::size_t>(c.limit));
 
@@ -371,14 +376,14 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   const std::size_t kept = c.limit == 0 ? expected.size() : static_cast<std::size_t>(c.limit);
   for (std::size_t i = 0; i < kept; ++i) best.push_back(expected[i].second);
 
-  run.SetResultOrder(ResultOrder::Best);
-  run.SetResultLimit(c.limit);
+  request.Order = ResultOrder::Best;
+  request.ResultLimit = c.limit;
   EXPECT_THAT(Rows(), ElementsAreArray(best));
   EXPECT_EQ(run.VisitedCount(), static_cast<std::int64_t>(found.size()));
   // The rows' texts made on one thread or on several: the same rows.
-  run.SetThreads(1);
+  request.Threads = 1;
   EXPECT_THAT(Rows(), ElementsAreArray(best));
-  run.SetThreads(3);
+  request.Threads = 3;
   EXPECT_THAT(Rows(), ElementsAreArray(best));
 }
 
@@ -401,9 +406,9 @@ TEST_F(SteeringTest, BestFirstKeepsRowsOfManyWords) {
   std::string words = "ab\r\ncd\r\npq\r\nqr\r\nabc\r\n";
   for (char c : source) words += std::string(1, c) + "\r\n";
   engine.LoadDictionaryFromBytes(words);
-  window.SetSourceText(source);
+  SetSource(source);
   Limits(1, 3, 1, 18);
-  run.SetResultLimit(0);
+  request.ResultLimit = 0;
   const std::vector<std::string> found = Rows();
   ASSERT_GT(found.size(), 10u);
   const LineScorer scorer(source, nullptr);
@@ -413,7 +418,7 @@ TEST_F(SteeringTest, BestFirstKeepsRowsOfManyWords) {
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> best;
   for (const auto& e : expected) best.push_back(e.second);
-  run.SetResultOrder(ResultOrder::Best);
+  request.Order = ResultOrder::Best;
   EXPECT_THAT(Rows(), ElementsAreArray(best));
   EXPECT_THAT(best, ::testing::Contains(std::string("a b c d e f g h i j k l m n o p q r")));
 }
@@ -423,39 +428,38 @@ TEST_F(SteeringTest, CancelledBestFirstRunShowsTheBestFound) {
   std::string bytes;
   for (char c = 'a'; c <= 'g'; ++c) bytes += std::string(1, c) + "\r\n";
   engine.LoadDictionaryFromBytes(bytes);
-  window.SetSourceText("abcdefg");
+  SetSource("abcdefg");
   Limits(1, 1, 1, 7);
-  settings.Toista = true;
-  run.SetResultOrder(ResultOrder::Best);
-  run.SetResultLimit(100);
+  request.KeepOrderings = true;
+  request.Order = ResultOrder::Best;
+  request.ResultLimit = 100;
   window.SetPumpHook([&] {
-    if (run.IsRunning() && window.Rows().size() >= 100) run.btCancelClick();
+    if (run.IsRunning() && window.Rows().size() >= 100) run.Cancel();
   });
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Cancelled);
   EXPECT_GE(run.VisitedCount(), 100);
   EXPECT_LT(run.VisitedCount(), 5040);
   EXPECT_EQ(run.ResultCount(), 100);
   EXPECT_EQ(window.Rows().size(), 100u);
-  EXPECT_EQ(settings.Luodut, 100);
+  EXPECT_EQ(luodut, 100);
 }
 
 TEST_F(SteeringTest, CountAllCountsBeyondTheLimitAndLeavesOutExcludedWords) {
   Limits(1, 4, 1, 4);
-  run.SetResultLimit(0);
+  request.ResultLimit = 0;
   const std::int64_t all = static_cast<std::int64_t>(Rows().size());
   EXPECT_FALSE(run.Total().has_value()) << "counted only when asked";
 
-  run.SetCountAll(true);
-  run.SetResultLimit(2);
+  request.CountAll = true;
+  request.ResultLimit = 2;
   Rows();
   ASSERT_TRUE(run.Total().has_value());
   EXPECT_EQ(run.Total()->Count, static_cast<std::uint64_t>(all));
   EXPECT_FALSE(run.Total()->Saturated);
   EXPECT_EQ(run.ResultCount(), 2);
 
-  run.SetExcludedWords({"ab"});
-  run.SetPinnedWords({"c"});
-  run.SetResultLimit(0);
+  Steer({"c"}, {"ab"});
+  request.ResultLimit = 0;
   const auto rows = Rows();
   ASSERT_TRUE(run.Total().has_value());
   EXPECT_EQ(run.Total()->Count, rows.size());
@@ -468,16 +472,16 @@ TEST_F(SteeringTest, CountAllCountsBeyondTheLimitAndLeavesOutExcludedWords) {
 TEST_F(SteeringTest, CountAllStoppedEndsAsCancelled) {
   engine.LoadDictionaryFromBytes(
       test::DictionaryBytes({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
-  window.SetSourceText("abcdefghijkl");
+  SetSource("abcdefghijkl");
   Limits(1, 12, 1, 12);
-  settings.Toista = true;  // 12! rows
-  run.SetResultLimit(1);
-  run.SetCountAll(true);
+  request.KeepOrderings = true;  // 12! rows
+  request.ResultLimit = 1;
+  request.CountAll = true;
   window.SetPumpHook([&] {
     // (once the row is there: the list's one empty row is not)
-    if (run.IsRunning() && !window.Rows().empty() && !window.Rows()[0].empty()) run.btCancelClick();
+    if (run.IsRunning() && !window.Rows().empty() && !window.Rows()[0].empty()) run.Cancel();
   });
-  EXPECT_EQ(run.btOKClick().End, RunEnd::Cancelled);
+  EXPECT_EQ(run.Start(request).End, RunEnd::Cancelled);
   EXPECT_FALSE(run.Total().has_value());
   EXPECT_EQ(run.ResultCount(), 1);
 }
@@ -551,14 +555,15 @@ TEST_P(SideTableNotAFile, RunGoesOnWithoutItAndSaysWhy) {
   extras.Commonness = &table;
   extras.NamesFolder = dir.Folder();
   ASSERT_FALSE(LoadDictionary(engine, dir.Folder(), "suomi.dic", window, extras).has_value());
-  Settings settings;
-  GenerationRun run{engine, settings, window};
+  GenerationRun run{engine, window};
   run.SetCommonness(&table);
-  run.SetResultOrder(ResultOrder::Best);
-  window.SetSourceText("vanha talo");
-  window.SetSpinValue(SpinEdit::seMaxWords, 3);
+  Request request;
+  request.Order = ResultOrder::Best;
+  request.SourceText = "vanha talo";
+  window.SetSourceText(request.SourceText);
+  request.MaxWords = 3;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(run.btOKClick().End, RunEnd::Done);
+    EXPECT_EQ(run.Start(request).End, RunEnd::Done);
     EXPECT_EQ(run.ResultCount(), 1);
   }
   // The other table is read and used.

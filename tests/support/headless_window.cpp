@@ -8,12 +8,7 @@ std::string Flag(bool on) {
 }
 }  // namespace
 
-HeadlessWindow::HeadlessWindow() {
-  SetSpinValue(SpinEdit::seWordMinLength, 2);
-  SetSpinValue(SpinEdit::seWordMaxLength, 12);
-  SetSpinValue(SpinEdit::seMinWords, 1);
-  SetSpinValue(SpinEdit::seMaxWords, 2);
-}
+HeadlessWindow::HeadlessWindow() = default;
 
 void HeadlessWindow::SetStatusText(int panel, const std::string& text) {
   Record([&] { return std::string("SetStatusText(" + std::to_string(panel) + ", " + text + ")"); });
@@ -23,12 +18,6 @@ void HeadlessWindow::SetStatusText(int panel, const std::string& text) {
 std::string HeadlessWindow::GetSourceText() {
   Record([&] { return std::string("GetSourceText()"); });
   return sourceText_;
-}
-
-double HeadlessWindow::GetSpinValue(SpinEdit edit) {
-  static constexpr const char* kNames[] = {"seWordMinLength", "seWordMaxLength", "seMinWords", "seMaxWords"};
-  Record([&] { return std::string(std::string("GetSpinValue(") + kNames[Index(edit)] + ")"); });
-  return spin_[Index(edit)];
 }
 
 void HeadlessWindow::SetStartEnabled(bool enabled) {

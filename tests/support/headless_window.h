@@ -1,8 +1,8 @@
 #pragma once
 // A main window without widgets: it records every operation the run and the
-// engine perform on it, and returns source text and spin values that its user
-// has set. Tests drive runs through it (the window tests too, beside the real
-// window); it belongs to the tests, not to the program.
+// engine perform on it, and returns the source text that its user has set (the
+// rest of a run's request comes in its Request). Tests drive runs through it (the window tests too, beside
+// the real window); it belongs to the tests, not to the program.
 
 #include <array>
 #include <cstdint>
@@ -28,9 +28,6 @@ public:
 
   // --- what the user has typed ---
   void SetSourceText(std::string text) { sourceText_ = std::move(text); }
-  /// The value GetSpinValue returns for `edit`. The defaults are the main
-  /// window's: 2, 12, 1, 2.
-  void SetSpinValue(SpinEdit edit, double value) { spin_[Index(edit)] = value; }
   /// What IsTerminating answers from now on (a quit taken in a pump).
   void SetTerminating(bool terminating) { terminating_ = terminating; }
   /// Called inside every PumpEvents, as the window's waiting events would be.
@@ -63,7 +60,6 @@ public:
   // --- WindowOperations ---
   void SetStatusText(int panel, const std::string& text) override;
   std::string GetSourceText() override;
-  double GetSpinValue(SpinEdit edit) override;
   void SetStartEnabled(bool enabled) override;
   void SetCancelEnabled(bool enabled) override;
   void SetCommandsEnabled(bool enabled) override;
@@ -89,10 +85,7 @@ protected:
   }
 
 private:
-  static std::size_t Index(SpinEdit edit) { return static_cast<std::size_t>(edit); }
-
   std::string sourceText_;
-  std::array<double, 4> spin_{};
   bool terminating_ = false;
   std::function<void()> pumpHook_;
   bool logging_ = true;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/window_operations.h"
+#include "main/limit_coupling.h"
 
 namespace kl::test {
 

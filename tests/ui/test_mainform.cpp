@@ -76,17 +76,18 @@ class TestMainForm : public QObject {
   static std::vector<std::string> HeadlessRows(const std::string& source, int minLength, int maxLength,
                                                int minWords, int maxWords) {
     Engine engine;
-    Settings settings = DefaultSettings();
     HeadlessWindow window;
     window.SetLogging(false);
     LoadDictionary(engine, ProgramFolder().toStdString(), "suomi.dic", window);
-    GenerationRun run(engine, settings, window);
+    GenerationRun run(engine, window);
+    Request request;
+    request.SourceText = source;
+    request.MinWordLength = minLength;
+    request.MaxWordLength = maxLength;
+    request.MinWords = minWords;
+    request.MaxWords = maxWords;
     window.SetSourceText(source);
-    window.SetSpinValue(SpinEdit::seWordMinLength, minLength);
-    window.SetSpinValue(SpinEdit::seWordMaxLength, maxLength);
-    window.SetSpinValue(SpinEdit::seMinWords, minWords);
-    window.SetSpinValue(SpinEdit::seMaxWords, maxWords);
-    run.btOKClick();
+    run.Start(request);
     return window.Rows();
   }
 

@@ -539,7 +539,7 @@ private slots:
     QFETCH(bool, saturated);
     QFETCH(bool, atLeast);
     QFETCH(QString, label);
-    QCOMPARE(FromAnsi(CountLabelWithTotal(shown, AnagramTotalCount{count, saturated}, atLeast)), label);
+    QCOMPARE(FromAnsi(CountLabelWithTotal(shown, AnagramTotal{count, saturated}, atLeast)), label);
   }
 
   // A row too long for the column shows whole in its tool tip, above its

@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-#include "run/window_operations.h"
-
 namespace kl {
+
+/// The four limit spin edits of the main window.
+enum class SpinEdit { seWordMinLength, seWordMaxLength, seMinWords, seMaxWords };
 
 /// The four limit edits as the coupling sees them.
 class LimitEdits {

@@ -130,7 +130,7 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
       }) {
   setObjectName(QStringLiteral("MainForm"));
   InitResources();
-  run_ = std::make_unique<GenerationRun>(engine_, settings_, *this);
+  run_ = std::make_unique<GenerationRun>(engine_, *this, &settings_.Luodut);
   export_ = std::make_unique<ExportCommands>(this);
   limits_ = std::make_unique<Limits>(*this);
   new OnScreenKeeper(this);  // the dialogs, the start-up picture and the boxes
@@ -531,6 +531,21 @@ double TMainForm::GetSpinValue(SpinEdit edit) {
   return Spin(edit)->Value();
 }
 
+Request TMainForm::CurrentRequest() {
+  Request request;
+  request.SourceText = GetSourceText();
+  request.MinWordLength = RoundLimit(GetSpinValue(SpinEdit::seWordMinLength));
+  request.MaxWordLength = RoundLimit(GetSpinValue(SpinEdit::seWordMaxLength));
+  request.MinWords = RoundLimit(GetSpinValue(SpinEdit::seMinWords));
+  request.MaxWords = RoundLimit(GetSpinValue(SpinEdit::seMaxWords));
+  request.KeepOrderings = settings_.Toista;
+  request.Order = ChosenResultOrder();
+  request.Steering = steering_;
+  request.Names = settings_.Nimet;
+  request.CountAll = LaskeKaikki1->isChecked();
+  return request;
+}
+
 // The focus goes with the run: from the start button to the cancel button
 // when a run starts from the keyboard, and back when it ends, so that Space
 // pressed again cancels, then starts again.
@@ -734,8 +749,8 @@ void TMainForm::LoadWords() {
   const std::string folder = QFile::encodeName(programFolder_).toStdString();
   DictionaryExtras extras;
   extras.Commonness = &commonness_;
-  if (settings_.Nimet) extras.NamesFolder = folder;
-  namesLoaded_ = settings_.Nimet;
+  namesLoaded_ = CurrentRequest().Names;
+  if (namesLoaded_) extras.NamesFolder = folder;
   if (auto error = LoadDictionary(engine_, folder, loadedSanasto_, *this, extras)) {
     // The words read before the failure stay, and start-up goes on with them.
     QString text = FromAnsi(error->Text);
@@ -790,7 +805,7 @@ bool TMainForm::SelectNextRowWith(const std::string& text) {
 
 void TMainForm::btOKClick() {
   BeforeRun();
-  const RunOutcome outcome = run_->btOKClick();
+  const RunOutcome outcome = run_->Start(CurrentRequest());
   searching_ = false;
   counting_ = false;
   FlushDisplay(true);
@@ -806,14 +821,12 @@ void TMainForm::btOKClick() {
   }
 }
 
-// What the menus chose reaches the run as it starts; changing them during a
-// run changes the next one.
+// What the menus chose reaches the run as it starts (in its request);
+// changing them during a run changes the next one.
 void TMainForm::BeforeRun() {
   if (run_->IsRunning()) return;
   // A limit still being typed counts as given, coupling and all.
   for (SpinEdit edit : kLimitEdits) Spin(edit)->Commit();
-  run_->SetResultOrder(ChosenResultOrder());
-  run_->SetCountAll(LaskeKaikki1->isChecked());
   resultModel_->SetToolTipText({});
 }
 
@@ -827,8 +840,8 @@ void TMainForm::AfterRun() {
   if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
     resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
   lbKpl->setToolTip({});
-  const std::optional<AnagramTotalCount> total = run_->Total();
-  const std::optional<AnagramTotalCount> stopped = run_->StoppedTotal();
+  const std::optional<AnagramTotal> total = run_->Total();
+  const std::optional<AnagramTotal> stopped = run_->StoppedTotal();
   if (total || stopped) {
     lbKpl->setText(FromAnsi(CountLabelWithTotal(run_->ResultCount(), total ? *total : *stopped, !total)));
     lbKpl->setToolTip(CountLimitToolTip(run_->ResultLimit()));
@@ -837,7 +850,7 @@ void TMainForm::AfterRun() {
 }
 
 void TMainForm::btCancelClick() {
-  run_->btCancelClick();
+  run_->Cancel();
 }
 
 ExportSource TMainForm::CurrentExportSource() {
@@ -921,46 +934,24 @@ QMenu* TMainForm::ResultMenuAt(QPoint pos) {
   QAction* name = Named(menu->addAction(word.empty() ? QString() : FromAnsi("'" + word + "'")), "Sana2");
   name->setEnabled(false);
   name->setVisible(!word.empty());
-  const auto has = [](const std::vector<std::string>& words, const std::string& w) {
-    const std::string folded = LowerCaseAnsi(w);
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
-  };
   QAction* pin = Named(menu->addAction(QStringLiteral("Pidä sana")), "PidaSana2");
-  pin->setEnabled(idle && !word.empty() && !has(run_->PinnedWords(), word));
+  pin->setEnabled(idle && !word.empty() && !steering_.IsPinned(word));
   connect(pin, &QAction::triggered, this, [this, word] { PidaSana(word); });
   QAction* drop = Named(menu->addAction(QStringLiteral("Jätä sana pois")), "JataSanaPois2");
-  drop->setEnabled(idle && !word.empty() && !has(run_->ExcludedWords(), word));
+  drop->setEnabled(idle && !word.empty() && !steering_.IsExcluded(word));
   connect(drop, &QAction::triggered, this, [this, word] { JataSanaPois(word); });
   return menu;
 }
 
-namespace {
-
-// The list without the word, whatever its case.
-std::vector<std::string> Without(std::vector<std::string> words, const std::string& word) {
-  const std::string folded = LowerCaseAnsi(word);
-  std::erase_if(words, [&](const std::string& each) { return LowerCaseAnsi(each) == folded; });
-  return words;
-}
-
-}  // namespace
-
-// A word is pinned or excluded, never both: the later choice wins.
+// A word is pinned or excluded, never both: the later choice wins (SteeringWords).
 void TMainForm::PidaSana(const std::string& word) {
-  std::vector<std::string> pinned = Without(run_->PinnedWords(), word);
-  pinned.push_back(word);
-  run_->SetPinnedWords(std::move(pinned));
-  run_->SetExcludedWords(Without(run_->ExcludedWords(), word));
+  steering_.Pin(word);
   ShowSteeringWords();
   StartRunLater();
 }
 
 void TMainForm::JataSanaPois(const std::string& word) {
-  std::vector<std::string> excluded = Without(run_->ExcludedWords(), word);
-  excluded.push_back(word);
-  run_->SetExcludedWords(std::move(excluded));
-  run_->SetPinnedWords(Without(run_->PinnedWords(), word));
+  steering_.Exclude(word);
   ShowSteeringWords();
   StartRunLater();
 }
@@ -978,13 +969,9 @@ void TMainForm::StartRunLater() {
 
 void TMainForm::Sanat1Click() {
   TFormSanat dialog(this);
-  dialog.SetWords(run_->PinnedWords(), run_->ExcludedWords());
+  dialog.SetWords(steering_.Pinned(), steering_.Excluded());
   if (dialog.exec() != QDialog::Accepted) return;
-  std::vector<std::string> excluded = dialog.Excluded();
-  const std::vector<std::string> pinned = dialog.Pinned();
-  for (const std::string& word : pinned) excluded = Without(std::move(excluded), word);
-  run_->SetPinnedWords(pinned);
-  run_->SetExcludedWords(std::move(excluded));
+  steering_.Set(dialog.Pinned(), dialog.Excluded());
   ShowSteeringWords();
   // A new run at once, as the list's "Pidä sana" starts one (there is
   // nothing to run before a source is typed).
@@ -992,14 +979,13 @@ void TMainForm::Sanat1Click() {
 }
 
 void TMainForm::btTyhjennaClick() {
-  run_->SetPinnedWords({});
-  run_->SetExcludedWords({});
+  steering_.Clear();
   ShowSteeringWords();
   if (!edSanat->text().isEmpty()) StartRunLater();
 }
 
 void TMainForm::ShowSteeringWords() {
-  const std::string line = SteeringHeaderLine(run_->PinnedWords(), run_->ExcludedWords());
+  const std::string line = SteeringHeaderLine(steering_.Pinned(), steering_.Excluded());
   lbSanat->setToolTip(FromAnsi(line));
   lbSanat->setVisible(!line.empty());
   btTyhjenna->setVisible(!line.empty());

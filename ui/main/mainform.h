@@ -79,7 +79,6 @@ public:
   // Window operations.
   void SetStatusText(int panel, const std::string& text) override;
   std::string GetSourceText() override;
-  double GetSpinValue(SpinEdit edit) override;
   void SetStartEnabled(bool enabled) override;
   void SetCancelEnabled(bool enabled) override;
   void SetCommandsEnabled(bool enabled) override;
@@ -95,6 +94,14 @@ public:
   void ShowErrorMessage(const std::string& text) override;
   void PumpEvents() override;
   bool IsTerminating() override;
+
+  /// A limit edit's value; a text that is not a whole number (an empty box
+  /// included) gives the minimum, 1.
+  double GetSpinValue(SpinEdit edit);
+  /// What a press of the start button asks now: the source text and the
+  /// limits as the controls have them, the menus' choices, the pinned and
+  /// excluded words and the settings.
+  Request CurrentRequest();
 
   // What the settings dialog applies.
   void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
@@ -228,6 +235,7 @@ private:
   bool namesLoaded_ = false;
   void LoadWords();
   std::unique_ptr<GenerationRun> run_;
+  SteeringWords steering_;  // the pinned and excluded words of the next runs
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;
   EventPump pump_;

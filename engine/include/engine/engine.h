@@ -20,10 +20,6 @@
 
 namespace kl {
 
-/// The most anagrams the window's run produces by default (its sink stops the
-/// search there); the search itself has no limit.
-inline constexpr std::int32_t kResultLimit = 32766;
-
 /// How a dictionary load ended.
 enum class LoadStatus {
   Ok,         ///< read to its end (or to a Ctrl-Z byte)

@@ -22,7 +22,7 @@ struct SearchLimits {
   std::int32_t MinWords = 1;
   std::int32_t MaxWords = 2;
   std::int32_t MinWordLength = 2;
-  bool Toista = false;  ///< true: keep every ordering of the same words
+  bool KeepOrderings = false;  ///< true: every ordering of the same words is a line of its own
   /// Threads that search (0: one per core). With more than one, workers walk
   /// first words ahead and the calling thread makes every sink call, with the
   /// same lines in the same order and the same depth-1 calls; OnLevelEnd

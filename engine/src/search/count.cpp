@@ -549,7 +549,7 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
     try {
       if (const std::optional<search::PartsOfLetters> letters =
               PartsOf<N>(candidates, layout, limits, memoLimit))
-        return search::CountByParts(*letters, limits.MinWords, limits.MaxWords, limits.Toista, goOn);
+        return search::CountByParts(*letters, limits.MinWords, limits.MaxWords, limits.KeepOrderings, goOn);
     } catch (const std::bad_alloc&) {
       // (no memory for its table: by the nodes, which get by with less)
     }

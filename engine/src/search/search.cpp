@@ -56,7 +56,7 @@ std::int64_t SearchWith(const WordStore& candidates, std::string_view source, co
   // before them, which makes it at its time as one thread does (without it
   // the walk alone would be far slower than one thread).
   std::unique_ptr<SharedTables<N>> tables;
-  if (limits.OneThreadMs > 0 && !limits.Toista &&
+  if (limits.OneThreadMs > 0 && !limits.KeepOrderings &&
       std::min(static_cast<std::int64_t>(limits.MaxWords), static_cast<std::int64_t>(source.size())) >= 4 &&
       limits.MinWords <= limits.MaxWords)
     tables = makeTables();

@@ -111,7 +111,7 @@ public:
         // than the source has letters; this also keeps the depth finite.
         maxWords(static_cast<std::int32_t>(std::min<std::int64_t>(limits.MaxWords, sourceLength))),
         minWordLength(limits.MinWordLength),
-        keepOrderings(limits.Toista),
+        keepOrderings(limits.KeepOrderings),
         memoLimit(searchMemory),
         pools(candidates, layout),
         groups(pools),

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/search_sink.h"
+#include "run/request.h"
+
 namespace kl {
 
 class CommonnessTable;
 class Engine;
 class WindowOperations;
-struct Settings;
 
 /// A dictionary file that exists but could not be opened or read, or whose
 /// words did not fit in memory.
@@ -109,28 +111,18 @@ std::string PinnedWordRefusal(const std::string& word, bool afterOtherPinned);
 std::string SteeringHeaderLine(const std::vector<std::string>& pinned,
                                const std::vector<std::string>& excluded);
 
-/// The order in which a run's rows end up.
-enum class ResultOrder {
-  Found,  ///< the search's order, as the rows are found (the default)
-  Best,   ///< the best rows first by ScoreLine, ties in the found order
-};
 /// The order's settings value (`Jarjestys`): 0 found, 1 best; any other value
 /// reads as found.
 ResultOrder ResultOrderFromSetting(std::int32_t jarjestys);
 std::int32_t SettingFromResultOrder(ResultOrder order);
 
-/// The exact number of anagrams of a request, counted without listing them.
-struct AnagramTotalCount {
-  std::uint64_t Count = 0;
-  bool Saturated = false;  ///< more than Count: the count stopped at the largest 64-bit number
-};
 /// "4115189", or ">=18446744073709551615" when saturated.
-std::string TotalCountText(const AnagramTotalCount& total);
+std::string TotalCountText(const AnagramTotal& total);
 /// The count label beside the count of all: "(32 766 / 4 115 189 kpl)", both
 /// numbers in groups of three; with `atLeast` (a count still going on, or
 /// stopped) "(32 766 / v\xE4hint\xE4\xE4n 1 024 kpl)"; a saturated count
 /// "yli 18 triljoonaa" (code page 1252).
-std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotalCount& total, bool atLeast = false);
+std::string CountLabelWithTotal(std::int64_t shown, const AnagramTotal& total, bool atLeast = false);
 /// A number in groups of three digits separated by blanks: "4 115 189".
 std::string GroupedNumber(std::uint64_t value);
 
@@ -162,26 +154,37 @@ struct RunOutcome {
   std::string Message;
 };
 
-/// One main window's generation runs. Holds SourceText and ResultCount for the
-/// export commands; adds each run's count to `settings.Luodut`.
+/// One main window's generation runs (or the tool's one). Holds the last
+/// accepted request's source text and counts for the export commands.
 class GenerationRun final {
 public:
-  GenerationRun(Engine& engine, Settings& settings, WindowOperations& window);
+  /// `createdTotal`, when given, is the running total of anagrams created
+  /// (the window's `Luodut`): each run adds its count to it, stopping at the
+  /// largest 32-bit count, and shows it with SetTotalLabel.
+  GenerationRun(Engine& engine, WindowOperations& window, std::int32_t* createdTotal = nullptr);
   ~GenerationRun();
   GenerationRun(const GenerationRun&) = delete;
   GenerationRun& operator=(const GenerationRun&) = delete;
 
-  /// The start button: checks the request, then runs it to the end. A run
-  /// that runs out of memory ends like a stopped one (the rows found so far
-  /// stay, the run's lists are released, the window is usable again) and
-  /// shows texts::kOutOfMemory.
-  RunOutcome btOKClick();
-  /// The cancel button: the running search stops at its next poll.
-  void btCancelClick();
+  /// Checks `request`, then runs it to the end. A run that runs out of memory
+  /// ends like a stopped one (the rows found so far stay, the run's lists are
+  /// released, the window is usable again) and shows texts::kOutOfMemory.
+  ///
+  /// The best-first order goes on past the result limit (to the visit
+  /// bound), keeping the best ResultLimit rows (all with no limit); with
+  /// LiveRows the rows show as found during the run (at most ResultLimit of
+  /// them), and at its end, or when it is cancelled or runs out of memory, the
+  /// list is rewritten with the best rows found, best first (ties in the found
+  /// order). With the orderings dropped each row's words are put in one fixed
+  /// order (see rank.cpp). ResultCount is then the rows shown; AnagramCount
+  /// too, and VisitedCount the anagrams the search went through.
+  RunOutcome Start(const Request& request);
+  /// The running search stops at its next poll.
+  void Cancel();
 
   /// True from the start of a run until its last step.
   bool IsRunning() const;
-  /// The source box's text as typed when the last accepted request started.
+  /// The source text as typed when the last accepted request started.
   const std::string& SourceText() const;
   /// Anagrams produced by the last run, as the window counts them: at most
   /// the largest 32-bit count.
@@ -193,33 +196,10 @@ public:
   /// The timed span of the last run (candidate selection, search and release
   /// of the run's lists), measured on a monotonic clock.
   std::int64_t ElapsedMicroseconds() const;
-
-  /// The most anagrams one run produces; 0 (or a negative value) means no
-  /// limit. The window keeps the default, 32766; the command-line tool may change it.
-  void SetResultLimit(std::int32_t limit);
+  /// The result limit and the order of the last request started (before
+  /// any: the defaults).
   std::int32_t ResultLimit() const;
-  /// The threads the search uses (0, the default: one per core; 1: the run's
-  /// own thread only). The lines and calls are the same.
-  void SetThreads(std::int32_t threads);
-
-  /// The order of the rows at the end of a run. Best: the search goes on past
-  /// the result limit (to VisitBound anagrams), keeping the best ResultLimit
-  /// rows (all with no limit); during the run the rows show as found, as in
-  /// the found order (at most ResultLimit of them), and at its end, or when it
-  /// is cancelled or runs out of memory, the list is rewritten with the best
-  /// rows found, best first (ties in the found order). With the orderings
-  /// dropped (Toista false) each row's words are put in one fixed order (see
-  /// rank.cpp). ResultCount is then the rows shown; AnagramCount too, and
-  /// VisitedCount the anagrams the search went through.
-  void SetResultOrder(ResultOrder order);
   ResultOrder Order() const;
-  /// The most anagrams a best-first run goes through (0: no bound); by
-  /// default kDefaultVisitBound.
-  static constexpr std::int64_t kDefaultVisitBound = 100'000'000;
-  void SetVisitBound(std::int64_t bound);
-  /// Best: whether the first rows show as found during the run (the window:
-  /// yes, the default; the command-line tool, which writes rows once: no).
-  void SetLiveRows(bool live);
   /// Anagrams the last run's search went through: for the found order the same
   /// as AnagramCount.
   std::int64_t VisitedCount() const;
@@ -233,29 +213,14 @@ public:
   /// A tooltip's text for a row: "Pisteet: 812".
   std::string ScoreText(std::string_view row) const;
 
-  /// Words every anagram must contain (code page 1252; case does not matter;
-  /// an entry with spaces is several words; empty entries are ignored). Their
-  /// letters are taken out of the source first; a run with one whose letters
-  /// are not there is refused with PinnedWordRefusal. The pinned words count
-  /// in the word limits but not in the word length limits; each row begins
-  /// with them in the found order.
-  void SetPinnedWords(std::vector<std::string> words);
-  const std::vector<std::string>& PinnedWords() const;
-  /// Words no anagram contains (code page 1252, as above).
-  void SetExcludedWords(std::vector<std::string> words);
-  const std::vector<std::string>& ExcludedWords() const;
   /// SteeringHeaderLine for the words of the last accepted run.
   std::string SteeringHeaderLine() const;
 
-  /// With true, every run also counts all anagrams of its request
-  /// (Engine::CountAll on the run's candidates), unless it was cancelled,
-  /// quit or ran out of memory; Total gives the count.
-  void SetCountAll(bool countAll);
   /// The last run's count of all anagrams, when it made one.
-  std::optional<AnagramTotalCount> Total() const;
-  /// The last run's count of all when the cancel button stopped it: the
-  /// anagrams it had counted by then, at least that many in all.
-  std::optional<AnagramTotalCount> StoppedTotal() const;
+  std::optional<AnagramTotal> Total() const;
+  /// The last run's count of all when Cancel stopped it: the anagrams it had
+  /// counted by then, at least that many in all.
+  std::optional<AnagramTotal> StoppedTotal() const;
 
 private:
   struct State;

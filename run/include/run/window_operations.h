@@ -15,9 +15,6 @@
 
 namespace kl {
 
-/// The four limit spin edits of the main window.
-enum class SpinEdit { seWordMinLength, seWordMaxLength, seMinWords, seMaxWords };
-
 /// Status bar panels.
 inline constexpr int kStatusPanelWords = 0;  ///< "… sanaa muistissa"
 inline constexpr int kStatusPanelPhase = 1;  ///< the phase texts of a run
@@ -29,14 +26,13 @@ public:
 
   /// Sets the text of status panel 0 (the first) or 1 (the second).
   virtual void SetStatusText(int panel, const std::string& text) = 0;
-  /// The current text of the source box `edSanat`.
+  /// The source text as it is now: a run reads it again after its first
+  /// pump, so that an edit made meanwhile reaches the letters. (The rest of
+  /// what a run is asked comes whole in its Request.)
   virtual std::string GetSourceText() = 0;
-  /// A spin edit's value; a text that is not a whole number (an empty box
-  /// included) gives the minimum, 1.
-  virtual double GetSpinValue(SpinEdit edit) = 0;
-  /// Enables or disables the start button `btOK`.
+  /// Enables or disables the command that starts a run.
   virtual void SetStartEnabled(bool enabled) = 0;
-  /// Enables or disables the cancel button `btCancel`.
+  /// Enables or disables the command that cancels a run.
   virtual void SetCancelEnabled(bool enabled) = 0;
   /// Enables or disables the save, copy, print and settings commands.
   virtual void SetCommandsEnabled(bool enabled) = 0;
@@ -46,7 +42,7 @@ public:
   virtual void SetProgressMax(std::int32_t maximum) = 0;
   /// Advances the progress bar's position by one.
   virtual void StepProgress() = 0;
-  /// Sets the count label `lbKpl`, e.g. "(37 kpl)".
+  /// Sets the count of the result rows, e.g. "(37 kpl)".
   virtual void SetCountLabel(const std::string& text) = 0;
   /// Sets the number of rows of the one-column result list.
   virtual void SetResultRowCount(std::int32_t rows) = 0;
@@ -73,9 +69,9 @@ public:
   /// (the tool's count): the rows of a search on several threads may then
   /// come with no text, and so cost the search no memory while they wait.
   virtual bool ReadsRowTexts() const { return true; }
-  /// Sets the speed label `lbNopeus`.
+  /// Sets the speed of the last run (anagrams a second).
   virtual void SetSpeedLabel(const std::string& text) = 0;
-  /// Sets the running-total label `lbLuodut`.
+  /// Sets the running total of anagrams created.
   virtual void SetTotalLabel(const std::string& text) = 0;
   /// Modal box without icon, titled "Kirjainlaari", one OK button.
   virtual void ShowPlainMessage(const std::string& text) = 0;

@@ -87,7 +87,7 @@ private:
     chosenWords_[level] = node.Word;
     chosenNumbers_[level] = node.Number;
     std::vector<std::int32_t> sorted;
-    if (!limits_.Toista) {
+    if (!limits_.KeepOrderings) {
       sorted.assign(chosenNumbers_.begin() + 1, chosenNumbers_.begin() + d + 1);
       std::sort(sorted.begin(), sorted.end());
       if (shown_.count(sorted) != 0) return;
@@ -98,7 +98,7 @@ private:
       if (k > 1) text += ' ';
       text += chosenWords_[k];
     }
-    if (!limits_.Toista) shown_.insert(sorted);
+    if (!limits_.KeepOrderings) shown_.insert(sorted);
     ++resultCount_;
     if (!sink_.OnAnagram(resultCount_, text)) stopped_ = true;
   }
