@@ -73,6 +73,7 @@ install(FILES
   ${kl_resource_dir}/suomi.dic
   ${kl_resource_dir}/suomi.dic.freq
   ${kl_resource_dir}/suomi.dic.gram
+  ${kl_resource_dir}/suomi.dic.alku
   ${kl_resource_dir}/suomi.dic.LICENSE
   ${kl_resource_dir}/nimet.dic
   ${kl_resource_dir}/nimet.dic.freq

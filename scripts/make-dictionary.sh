@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes the word lists bundled with Kirjainlaari -- suomi.dic (the Finnish
 # dictionary), nimet.dic (Finnish first names and surnames), their
-# commonness tables suomi.dic.freq and nimet.dic.freq, and the dictionary's
-# grammar table suomi.dic.gram -- from Debian's and npm's packages, then
-# checks them.  The made files are committed: building
-# and testing the program never run this.
+# commonness tables suomi.dic.freq and nimet.dic.freq, the dictionary's
+# grammar table suomi.dic.gram and its list of compound first parts
+# suomi.dic.alku -- from Debian's and npm's packages, then checks them.  The
+# made files are committed: building and testing the program never run this.
 #
 #   scripts/make-dictionary.sh [FOLDER]     (default: resources/)
 #
@@ -78,11 +78,11 @@ mkdir "$work/out"
   --not-words "$here/dictionary/not-words.txt" \
   --output-dir "$work/out"
 /usr/bin/python3 "$here/make_dictionary.py" verify "$work/out/suomi.dic" "$work/out/suomi.dic.freq" \
-  "$work/out/suomi.dic.gram"
+  "$work/out/suomi.dic.gram" --parts "$work/out/suomi.dic.alku"
 /usr/bin/python3 "$here/make_dictionary.py" verify "$work/out/nimet.dic" "$work/out/nimet.dic.freq"
 /usr/bin/python3 "$here/make_dictionary.py" coverage "$work/out/suomi.dic" "$here/dictionary/check-forms.txt"
 mkdir -p "$output"
-for file in suomi.dic suomi.dic.freq suomi.dic.gram nimet.dic nimet.dic.freq; do
+for file in suomi.dic suomi.dic.freq suomi.dic.gram suomi.dic.alku nimet.dic nimet.dic.freq; do
   mv "$work/out/$file" "$output/$file"
 done
-echo "Made suomi.dic, suomi.dic.freq, suomi.dic.gram, nimet.dic and nimet.dic.freq in $output"
+echo "Made suomi.dic, suomi.dic.freq, suomi.dic.gram, suomi.dic.alku, nimet.dic and nimet.dic.freq in $output"

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Builds and checks the word lists bundled with Kirjainlaari: resources/suomi.dic
 (the dictionary), resources/nimet.dic (Finnish first names and surnames),
-their commonness tables suomi.dic.freq and nimet.dic.freq, and the
-dictionary's grammar table suomi.dic.gram.
+their commonness tables suomi.dic.freq and nimet.dic.freq, the dictionary's
+grammar table suomi.dic.gram and its compound first parts suomi.dic.alku.
 
 Run through scripts/make-dictionary.sh, which installs the Debian and npm
 packages this needs and extracts Tesseract's Finnish word list first.  It has
@@ -11,7 +11,7 @@ module.
 
     make_dictionary.py build --tesseract-words FILE --dictd-dir DIR \
         --zxcvbn-dir DIR --colloquial FILE --not-words FILE --output-dir DIR
-    make_dictionary.py verify FILE [FILE.freq [FILE.gram]]
+    make_dictionary.py verify FILE [FILE.freq [FILE.gram]] [--parts FILE.alku]
     make_dictionary.py coverage DICTIONARY FORMS
 
 What goes into suomi.dic (docs/dictionary.md tells the same for users):
@@ -80,6 +80,11 @@ without a line is a rare ordinary word: F 0, L 0.
 The grammar table FILE.gram beside suomi.dic: lines "WORD<TAB>READING
 [READING...]" ended by CR LF, in the word list's order, for every word the
 analyser reads; each reading a grammar code (GRAMMAR CODES below).
+
+The first parts FILE.alku beside suomi.dic: lines "PART<TAB>F<TAB>L<TAB>K"
+as in the commonness table, sorted by their bytes: the forms that begin
+compounds (FIRST PARTS below), F how common the form is as a first part, L
+its base word's commonness, K n or a.
 
 The same packages always give the same bytes: every choice depends on the
 data alone, never on the order in which sets are walked or on the machine.
@@ -757,6 +762,126 @@ def write_freq(path, rows):
             f.write("{}\t{}\t{}\t{}\r\n".format(word, form, lemma, cls).encode(ENCODING))
 
 
+# --- FIRST PARTS of compounds ------------------------------------------------
+
+# The classes a first part may have, by the analyser's tag of its last
+# lexeme: nouns, adjectives, and the prefixes that stand only in compounds
+# (pikku-, suur-, esi-), which describe the last part as an adjective does.
+FIRST_PART_CLASSES = {"[Ln]": "n", "[Lnl]": "a", "[Ll]": "a", "[Lp]": "a"}
+
+
+def first_part(fst_output):
+    """The first part of a compound reading: (its letters as written, its
+    class letter or None, its base form, whether a hyphen follows it), or
+    None for a simple word.
+    "[Ln][Xp]ihminen[X]ihmis[Bh][Bc]..." gives ("ihmis", "n", "ihminen", False);
+    "[Ln][Ica][Xp]talo[X]talo[Sg][Ny]n[Bh][Bc]..." gives ("talon", "n",
+    "talo", False); a part made by a derivation (lento of lentää + -to) has its
+    own letters as its base form."""
+    tokens = FST_TOKEN.findall(fst_output)
+    if "[Bc]" not in tokens:
+        return None
+    text, bases = [], []
+    tag = None
+    hidden = derived = False
+    previous = ""
+    for t in tokens[: tokens.index("[Bc]")]:
+        if t.startswith("["):
+            if t in HIDDEN_OPEN:
+                hidden = True
+                derived = derived or t == "[Xj]"
+            elif t == "[X]":
+                hidden = False
+            elif t.startswith("[L"):
+                tag = t
+        elif hidden:
+            if previous == "[Xp]":
+                bases.append(t)
+        else:
+            text.append(t)
+        previous = t
+    letters = "".join(text)
+    hyphened = letters.endswith("-")
+    letters = letters.rstrip("-")
+    base = letters if derived or not bases else bases[-1]
+    return letters, FIRST_PART_CLASSES.get(tag), base, hyphened
+
+
+# A form that begins this many compounds of the dictionary is a first part
+# whatever it is; one that begins fewer is kept only as a nominative or
+# genitive below.
+FIRST_PART_MIN_COMPOUNDS = 2
+SHORT_PART = 3  # parts this short join most words: kept only when seen in compounds
+COMPARISON_TAGS = ("[Cc]", "[Cs]")  # the analyser's comparative and superlative
+
+
+def first_part_rows(words, readings, lemma_rank, note=lambda label, value: None):
+    """The lines of suomi.dic.alku: (part, F, L, K) sorted by their bytes.
+
+    words: the dictionary's words; readings(word): their preferred readings.
+    The compounds of the dictionary show which forms begin compounds: for
+    each form, the compounds (their base forms, so every form of kahvikuppi
+    counts once) whose first part it is, written without a hyphen.  A part
+    is a form that begins at least FIRST_PART_MIN_COMPOUNDS of them (ihmis,
+    kahvi, talon, pikku); or the nominative singular of a noun that is its
+    own base form, when one compound begins with it or its base word is in
+    a frequency list (a noun in -nen never: ihmis-, nais-); or the
+    nominative singular of an adjective, or the genitive singular of a
+    noun, when one compound begins with it.  F ranks the parts by how many
+    compounds begin with them (0 for none); L is the base word's
+    commonness.  note(label, count) hears how many each rule kept."""
+    compounds = collections.defaultdict(set)  # part -> base forms of compounds
+    kinds = collections.defaultdict(collections.Counter)  # part -> (K, base) -> compounds
+    own = {}  # part -> (K, base, listed noun, rule) of a nominative or genitive
+    for w in words:
+        for a in readings(w):
+            fst = a.get("FSTOUTPUT", "")
+            if a["PARTS"] > 1:
+                part = first_part(fst)
+                if part and part[1] and not part[3] and a.get("BASEFORM"):
+                    letters, cls, base, _ = part
+                    if a["BASEFORM"] not in compounds[letters]:
+                        compounds[letters].add(a["BASEFORM"])
+                        kinds[letters][(cls, base)] += 1
+            if (is_clitic(a) or a.get("POSSESSIVE") or a.get("PARTICIPLE") or a.get("NUMBER") != "singular"
+                    or any(t in fst for t in COMPARISON_TAGS)):
+                continue
+            cls = a.get("CLASS")
+            case = a.get("SIJAMUOTO")
+            base = a.get("BASEFORM")
+            listed = lemma_rank.get(base, math.inf) < math.inf
+            if case == "nimento" and cls in ("nimisana", "laatusana", "nimisana_laatusana") and w == base:
+                if not w.endswith("nen"):
+                    noun = cls == "nimisana"
+                    kind = "noun nominatives" if noun else "adjective nominatives"
+                    own.setdefault(w, ("n" if noun else word_class([a]), base, noun and listed, kind))
+            elif case == "omanto" and cls == "nimisana" and a["PARTS"] == 1:
+                own.setdefault(w, ("n", base, False, "noun genitives"))
+    parts, rule = {}, {}
+    for letters, counter in kinds.items():
+        if len(compounds[letters]) >= FIRST_PART_MIN_COMPOUNDS:
+            (cls, base), _ = min(counter.items(), key=lambda kv: (-kv[1], kv[0]))
+            parts[letters] = (cls, base)
+            rule[letters] = "forms beginning {} or more compounds".format(FIRST_PART_MIN_COMPOUNDS)
+    for w, (cls, base, listed, kind) in own.items():
+        if w not in parts and (w in compounds or (listed and len(w) > SHORT_PART)):
+            parts[w] = (cls, base)
+            rule[w] = kind + (" beginning one compound" if w in compounds else " of a listed base word")
+    parts = {p: v for p, v in parts.items() if len(p) >= 2 and fits_shape(p) and "-" not in p}
+    for label, n in sorted(collections.Counter(rule[p] for p in parts).items()):
+        note("  " + label, n)
+    counts = sorted((len(compounds.get(p, ())) for p in parts), reverse=True)
+    rank_of = {}
+    for i, n in enumerate(counts, 1):
+        rank_of.setdefault(n, i)  # equal counts share the best rank
+    rows = []
+    for p in sorted(parts, key=lambda p: p.encode(ENCODING)):
+        cls, base = parts[p]
+        n = len(compounds.get(p, ()))
+        rows.append((p, commonness(rank_of[n]) if n else 0, commonness(lemma_rank.get(base)), cls))
+    return rows
+
+
 def write_grammar(path, rows):
     """rows: (word, its grammar codes) in the word list's order."""
     with open(path, "wb") as f:
@@ -954,9 +1079,21 @@ def build(args):
         if codes:
             grammar_rows.append((w, codes))
     write_grammar(os.path.join(args.output_dir, "suomi.dic.gram"), grammar_rows)
+
+    # The first parts of compounds, from the same preferred readings.
+    first_rules = []
+    first_rows = first_part_rows(
+        words, lambda w: preferred_readings(analysed[w][1] if w in analysed else made_analysed[w], lemma_rank),
+        lemma_rank, lambda label, value: first_rules.append((label, value)))
+    write_freq(os.path.join(args.output_dir, "suomi.dic.alku"), first_rows)
     note("suomi.dic.gram lines", len(grammar_rows))
     note("  readings", sum(len(c) for _, c in grammar_rows))
     note("  with a clitic", sum(1 for _, c in grammar_rows if all("+" in x for x in c)))
+    note("suomi.dic.alku lines", len(first_rows))
+    for label, value in first_rules:
+        note(label, value)
+    note("  beginning a compound of the list (F > 0)", sum(1 for r in first_rows if r[1]))
+    note("  nouns (K n)", sum(1 for r in first_rows if r[3] == "n"))
     note("suomi.dic.freq lines", len(rows))
     note("  words in a frequency list (F > 0)", sum(1 for r in rows if r[1]))
     note("  words of a listed base word (L > 0)", sum(1 for r in rows if r[2]))
@@ -1084,6 +1221,42 @@ def verify(args):
         print("Verified {}: {} lines, {} bytes, sha256 {}".format(
             args.grammar, len(gram_lines), len(gram_raw), hashlib.sha256(gram_raw).hexdigest()))
 
+    if args.parts:
+        verify_parts(args.parts)
+
+
+def verify_parts(path):
+    """Checks a table of compound first parts (suomi.dic.alku): the
+    commonness table's format, its own lines sorted by their bytes and
+    unique, each part at least 2 lower-case letters without a hyphen, of
+    class n or a."""
+
+    def fail(message):
+        sys.exit("make_dictionary: {}: {}".format(path, message))
+
+    raw, lines = read_lines(path, fail)
+    previous = None
+    for number, line in enumerate(lines, 1):
+        fields = line.split(b"\t")
+        if len(fields) != 4:
+            fail("line {} is not PART TAB F TAB L TAB K".format(number))
+        try:
+            part = fields[0].decode(ENCODING)
+        except UnicodeDecodeError:
+            fail("line {} is not code page 1252".format(number))
+        if len(part) < 2 or "-" in part or not fits_shape(part):
+            fail("line {}: {!r} is not a part of 2 or more lower-case letters".format(number, part))
+        if previous is not None and fields[0] <= previous:
+            fail("line {} is out of order or repeated".format(number))
+        previous = fields[0]
+        for value in fields[1:3]:
+            if not value.isdigit() or not 0 <= int(value) <= 15 or value != b"%d" % int(value):
+                fail("line {}: commonness {!r} not 0-15".format(number, value))
+        if fields[3] not in (b"n", b"a"):
+            fail("line {}: word class {!r} is not n or a".format(number, fields[3]))
+    print("Verified {}: {} lines, {} bytes, sha256 {}".format(
+        path, len(lines), len(raw), hashlib.sha256(raw).hexdigest()))
+
 
 def coverage(args):
     """How many of the forms in a list (one a line, UTF-8, '#' comments) a
@@ -1113,6 +1286,7 @@ def main():
     v.add_argument("file")
     v.add_argument("freq", nargs="?")
     v.add_argument("grammar", nargs="?")
+    v.add_argument("--parts", metavar="FILE.alku", help="also check a table of compound first parts")
     c = commands.add_parser("coverage", help="share of listed forms in a word list")
     c.add_argument("dictionary")
     c.add_argument("forms")

@@ -67,7 +67,7 @@ for program in kirjainlaari kirjainlaari-cli; do
 done
 ((${#programs[@]} > 0)) || fail "the main build has no programs in $build/bin"
 
-for file in suomi.dic ohjeet/index.html; do
+for file in suomi.dic suomi.dic.freq suomi.dic.gram suomi.dic.alku ohjeet/index.html; do
   [[ -f $root/resources/$file ]] || continue
   cmp -s "$root/resources/$file" "$appdir/$file" || fail "$file is not in usr/lib/kirjainlaari"
 done
