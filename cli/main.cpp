@@ -23,6 +23,7 @@
 #include "output.h"
 #include "platform.h"
 #include "progress.h"
+#include "run/first_parts.h"
 #include "run/generation_run.h"
 #include "run/rank.h"
 
@@ -163,6 +164,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   request.KeepOrderings = options.keepOrderings;
   request.Order = options.bestFirst ? ResultOrder::Best : ResultOrder::Found;
   request.Names = options.names;
+  request.Compounds = options.compounds;
   request.CountAll = options.countAll;
   request.Threads = options.threads;
   if (options.limit) request.ResultLimit = *options.limit;
@@ -194,6 +196,8 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   // uses it: the found order's start stays as quick as before.
   CommonnessTable commonness;
   if (request.Order == ResultOrder::Best) extras.Commonness = &commonness;
+  FirstParts firstParts;
+  if (request.Compounds) extras.Compounds = &firstParts;
   const auto readError = LoadDictionary(engine, folder, sanasto, window, extras);
   if (readError) {
     if (readError->OutOfMemory) {
@@ -213,6 +217,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
 
   GenerationRun run(engine, window);
   run.SetCommonness(&commonness);
+  run.SetFirstParts(&firstParts);
   // Ctrl-C cancels: the search stops at its next pump, and the rows found so
   // far and the summary are written as after any run.
   window.CancelOnInterrupt(&run);

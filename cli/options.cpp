@@ -15,6 +15,7 @@ const char* const kUsage =
     "\n"
     "  --dict TIEDOSTO    sanasto (oletus: suomi.dic ohjelman vieressä)\n"
     "  --names            myös nimet: nimet.dic ohjelman vieressä sanaston sanojen perään\n"
+    "  --compounds        myös yhdyssanat: sanaston .alku-luettelon alkuosa ja sana yhteen kirjoitettuina\n"
     "  --min-len N        lyhin sana, 1–36 (oletus 2)\n"
     "  --max-len N        pisin sana, 1–36 (oletus 12)\n"
     "  --min-words N      vähiten sanoja, 1–36 (oletus 1)\n"
@@ -117,6 +118,8 @@ std::optional<UsageError> ParseArgs(const std::vector<std::string>& args, Option
       }
     } else if (name == "--names") {
       error = flag(options.names);
+    } else if (name == "--compounds") {
+      error = flag(options.compounds);
     } else if (name == "--min-len") {
       error = number(options.minLen, 1, 36, "1–36");
     } else if (name == "--max-len") {

@@ -13,6 +13,7 @@ extern const char* const kUsage;
 struct Options {
   std::string dictionary;  // UTF-8; empty: suomi.dic beside the tool
   bool names = false;      // --names: nimet.dic beside the tool after the dictionary's words
+  bool compounds = false;  // --compounds: compounds of the dictionary's first parts (.alku) and words
   std::int32_t minLen = 2;
   std::int32_t maxLen = 12;
   std::int32_t minWords = 1;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "compounds.h"
 #include "dictionary_cache.h"
 #include "dictionary_reader.h"
 #include "engine/input_file.h"
@@ -325,33 +326,63 @@ std::string_view Engine::Word(std::int32_t index) const {
   return impl_->words.At(index);
 }
 
-std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
-                                      std::int32_t maxWordLength) {
-  ReleaseRunLists();
-  impl_->sourceLetters.assign(sourceLetters);
-  LetterPool pool(sourceLetters);
-  WordStore& candidates = impl_->candidates;
-  if (impl_->prepared) {
+// The words of the list (the dictionary's, then the appended lists') that fit
+// `pool` with a length in the limits, in order, appended to `into` (over the
+// engine's state, which only the engine names).
+template <class Impl>
+void SelectWords(Impl& impl, LetterPool& pool, std::int32_t minWordLength, std::int32_t maxWordLength,
+                 WordStore& into) {
+  if (impl.prepared) {
     // Only the groups of words whose letters are all in the pool are read;
     // the chosen words are put back in dictionary order.
     std::vector<PreparedWord> chosen;
     GroupBytes bytes;
     chosen.reserve(1024);
-    if (impl_->prepared->Select(pool, minWordLength, maxWordLength, chosen, bytes)) {
-      SortByPosition(chosen, impl_->prepared->Count());
-      std::size_t bytes = 0;
-      for (const PreparedWord& w : chosen) bytes += w.Length;
-      candidates.Reserve(bytes, chosen.size());
-      for (const PreparedWord& w : chosen) candidates.Append(std::string_view(w.Bytes, w.Length));
-      SelectFrom(impl_->appended, pool, minWordLength, maxWordLength, candidates);
-      return CandidateCount();
+    if (impl.prepared->Select(pool, minWordLength, maxWordLength, chosen, bytes)) {
+      SortByPosition(chosen, impl.prepared->Count());
+      std::size_t size = 0;
+      for (const PreparedWord& w : chosen) size += w.Length;
+      into.Reserve(into.Size() + size, static_cast<std::size_t>(into.Count()) + chosen.size());
+      for (const PreparedWord& w : chosen) into.Append(std::string_view(w.Bytes, w.Length));
+      SelectFrom(impl.appended, pool, minWordLength, maxWordLength, into);
+      return;
     }
-    ReadTextInstead(impl_->prepared, impl_->words, impl_->dictionaryPath, impl_->cacheFolder);
+    ReadTextInstead(impl.prepared, impl.words, impl.dictionaryPath, impl.cacheFolder);
   }
-  SelectFrom(impl_->words, pool, minWordLength, maxWordLength, candidates);
+  SelectFrom(impl.words, pool, minWordLength, maxWordLength, into);
   // The appended lists' words come after the dictionary's, as in Word().
-  SelectFrom(impl_->appended, pool, minWordLength, maxWordLength, candidates);
+  SelectFrom(impl.appended, pool, minWordLength, maxWordLength, into);
+}
+
+std::int32_t Engine::SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
+                                      std::int32_t maxWordLength) {
+  ReleaseRunLists();
+  impl_->sourceLetters.assign(sourceLetters);
+  LetterPool pool(sourceLetters);
+  SelectWords(*impl_, pool, minWordLength, maxWordLength, impl_->candidates);
   return CandidateCount();
+}
+
+std::int32_t Engine::AddCompounds(const std::vector<std::string>& firstParts, std::int32_t minWordLength,
+                                  std::int32_t maxWordLength) {
+  const std::string_view source = impl_->sourceLetters;
+  const std::int64_t longest =
+      std::min<std::int64_t>(maxWordLength, static_cast<std::int64_t>(source.size()));
+  if (firstParts.empty() || longest < 2 * kLeastCompoundPart) return CandidateCount();
+  // Second parts: every word of the list that fits the source, whatever the
+  // length limits of the run's own words.
+  WordStore seconds;
+  LetterPool pool(source);
+  SelectWords(*impl_, pool, kLeastCompoundPart, static_cast<std::int32_t>(longest) - kLeastCompoundPart,
+              seconds);
+  AppendCompounds(firstParts, seconds, source, minWordLength, maxWordLength, impl_->candidates,
+                  impl_->firstPartLengths);
+  return CandidateCount();
+}
+
+std::int32_t Engine::CandidateFirstPartLength(std::int32_t index) const {
+  const auto i = static_cast<std::size_t>(index);
+  return i < impl_->firstPartLengths.size() ? impl_->firstPartLengths[i] : 0;
 }
 
 std::int32_t Engine::DictionaryCount() const {
@@ -364,11 +395,16 @@ std::int32_t Engine::CandidateCount() const {
 
 std::int32_t Engine::DropCandidates(const std::function<bool(std::string_view)>& drop) {
   WordStore kept;
+  std::vector<std::uint8_t> keptLengths;
   const WordStore& candidates = impl_->candidates;
+  const std::vector<std::uint8_t>& lengths = impl_->firstPartLengths;
   for (std::int32_t i = 0; i < candidates.Count(); ++i) {
-    if (!drop(candidates.At(i))) kept.Append(candidates.At(i));
+    if (drop(candidates.At(i))) continue;
+    kept.Append(candidates.At(i));
+    if (!lengths.empty()) keptLengths.push_back(lengths[static_cast<std::size_t>(i)]);
   }
   impl_->candidates = std::move(kept);
+  impl_->firstPartLengths = std::move(keptLengths);
   return CandidateCount();
 }
 
@@ -399,6 +435,7 @@ void Engine::SetSearchMemory(std::size_t entries) {
 
 void Engine::ReleaseRunLists() {
   impl_->candidates.Clear();
+  impl_->firstPartLengths.clear();
 }
 
 }  // namespace kl

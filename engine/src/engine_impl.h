@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "word_store.h"
@@ -28,6 +29,9 @@ struct Engine::Impl {
   /// list is the dictionary's when i is below its count, else this one's.
   WordStore appended;
   WordStore candidates;
+  /// Per candidate, the length of its first part when it is a compound made
+  /// by AddCompounds (0 for a word of the list); empty when none was made.
+  std::vector<std::uint8_t> firstPartLengths;
   std::string sourceLetters;
   std::size_t searchMemory = Engine::kDefaultSearchMemory;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/cp1252.h"
 #include "engine/engine.h"
+#include "run/first_parts.h"
 #include "run/rank.h"
 #include "run/window_operations.h"
 
@@ -96,6 +97,7 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
                                                   const std::string& sanasto, WindowOperations& window,
                                                   const DictionaryExtras& extras) {
   if (extras.Commonness) extras.Commonness->Clear();
+  if (extras.Compounds) extras.Compounds->Clear();
   const std::string dictionaryPath = DictionaryPath(programFolder, sanasto);
   // Windows already on screen (the start-up picture) are drawn before the load.
   window.PumpEvents();
@@ -151,6 +153,9 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
     if (namesRead)
       extras.Commonness->AlsoLater(CommonnessPath(DictionaryPath(*extras.NamesFolder, kNamesList)));
   }
+  // Likewise the first parts, when a run first makes compounds.
+  if (extras.Compounds && engine.WordCount() > 0)
+    extras.Compounds->LoadLater(FirstPartsPath(dictionaryPath), FirstPartsPath(sanasto));
   return namesError;
 }
 

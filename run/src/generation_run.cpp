@@ -14,6 +14,7 @@
 #include "engine/cp1252.h"
 #include "engine/engine.h"
 #include "engine/letters.h"
+#include "run/first_parts.h"
 #include "steering_sink.h"
 #include "window_sink.h"
 
@@ -104,6 +105,8 @@ struct GenerationRun::State {
 
   std::int64_t VisitedCount = 0;
   const CommonnessTable* Commonness = nullptr;
+  const FirstParts* Parts = nullptr;
+  bool CompoundsUsed = false;                       // by the last run
   std::vector<std::string> RunPinned, RunExcluded;  // of the last accepted run, as RunWords makes them
   std::optional<AnagramTotal> Total;
   std::optional<AnagramTotal> StoppedTotal;
@@ -137,6 +140,15 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   const Remainder remainder = TakeOutPinned(SourceLetters, RunPinned);
   const auto pinnedCount = static_cast<std::int32_t>(std::min<std::size_t>(RunPinned.size(), 1000));
   CandidateCount = engine.SelectCandidates(remainder.Letters, Asked.MinWordLength, Asked.MaxWordLength);
+  // Compounds join the words as candidates of their own, before the excluded
+  // words leave: an excluded word is never used, whether a word or a compound.
+  CompoundsUsed = false;
+  if (Asked.Compounds && Parts) {
+    const std::vector<std::string>& parts = Parts->Parts();
+    for (const std::string& text : Parts->TakeProblems()) window.ShowPlainMessage(text);
+    CompoundsUsed = !parts.empty();
+    if (CompoundsUsed) CandidateCount = engine.AddCompounds(parts, Asked.MinWordLength, Asked.MaxWordLength);
+  }
   // Excluded words are never used: they leave the candidates, and the search
   // and the count never meet them.
   if (!RunExcluded.empty()) {
@@ -396,6 +408,12 @@ std::int64_t GenerationRun::VisitedCount() const {
 }
 void GenerationRun::SetCommonness(const CommonnessTable* table) {
   state_->Commonness = table;
+}
+void GenerationRun::SetFirstParts(const FirstParts* parts) {
+  state_->Parts = parts;
+}
+bool GenerationRun::CompoundsUsed() const {
+  return state_->CompoundsUsed;
 }
 std::int32_t GenerationRun::Score(std::string_view row) const {
   return ScoreLine(row, state_->SourceText, state_->Commonness);

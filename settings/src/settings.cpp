@@ -82,6 +82,8 @@ SettingsLoad LoadSettings(Settings& settings, Registry& registry) {
   if (auto v = registry.ReadInteger("Jarjestys")) s.Jarjestys = *v == 1 ? 1 : 0;
   // So did the names switch: missing, or not a number, is off.
   if (auto v = registry.ReadBool("Nimet")) s.Nimet = *v;
+  // And the compounds switch, likewise.
+  if (auto v = registry.ReadBool("Yhdyssanat")) s.Yhdyssanat = *v;
   // And what the window last had; each as far as it is there and a number.
   for (const LastUse& value : kLastUse)
     if (auto v = registry.ReadInteger(value.Name)) s.*value.Field = *v;
@@ -126,6 +128,7 @@ std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry
   // found order, so that a store that never saw it keeps the nine values only.
   if (s.Jarjestys == 1 || r.ReadInteger("Jarjestys")) integer("Jarjestys", s.Jarjestys == 1 ? 1 : 0);
   if (s.Nimet || r.ReadBool("Nimet")) flag("Nimet", s.Nimet);
+  if (s.Yhdyssanat || r.ReadBool("Yhdyssanat")) flag("Yhdyssanat", s.Yhdyssanat);
   // Likewise what the window last had: a store whose window kept its
   // defaults holds the values it held before.
   const Settings defaults;

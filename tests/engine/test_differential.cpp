@@ -1,10 +1,13 @@
 // The engine against the plain search on many random small dictionaries: the
-// same anagrams in the same order and the same first-level announcements.
+// same anagrams in the same order and the same first-level announcements;
+// with compounds, against the plain search over a word list that holds every
+// first part joined to every word.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ struct Trial {
   std::int32_t minLength = 1;
   std::int32_t maxLength = 36;
   SearchLimits limits;
-  std::int64_t resultLimit = 0;  ///< where the sink says no (0: never), as the run's sink does
+  std::int64_t resultLimit = 0;         ///< where the sink says no (0: never), as the run's sink does
+  std::vector<std::string> firstParts;  ///< compounds' first parts (empty: no compounds)
 };
 
 std::string RandomWord(std::mt19937& rng, const std::string& alphabet, int maxLength) {
@@ -85,6 +89,8 @@ std::string Describe(const Trial& t) {
                   std::to_string(t.limits.MinWordLength) + (t.limits.KeepOrderings ? " toista" : "") +
                   " limit " + std::to_string(t.resultLimit) + " dict:";
   for (const auto& w : t.words) s += " " + w;
+  if (!t.firstParts.empty()) s += " parts:";
+  for (const auto& p : t.firstParts) s += " " + p;
   return s;
 }
 
@@ -100,11 +106,17 @@ struct Outcome {
   explicit Outcome(const Trial& t, std::int64_t stopAfter = 0) : sink(stopAfter, t.resultLimit) {}
 };
 
+// The candidates of `t` in `engine`, the compounds included.
+void SelectFor(const Trial& t, Engine& engine) {
+  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
+  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  if (!t.firstParts.empty()) engine.AddCompounds(t.firstParts, t.minLength, t.maxLength);
+}
+
 void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::kDefaultSearchMemory) {
   Engine engine;
   engine.SetSearchMemory(searchMemory);
-  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
-  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  SelectFor(t, engine);
   out.count = engine.Search(t.limits, out.sink);
   // Lines given as their words' numbers: their text, from the candidates.
   for (std::size_t i = 0; i < out.sink.words.size(); ++i) {
@@ -115,12 +127,31 @@ void RunEngine(const Trial& t, Outcome& out, std::size_t searchMemory = Engine::
   }
 }
 
-// The reference gets the words as the dictionary file gives them (folded).
+// The word list with its compounds written out, as a dictionary that held
+// them would list them: its words, then each first part (of two letters or
+// more) joined to each word (of two letters or more), in order, a form that
+// is there already left out.
+std::vector<std::string> Joined(const std::vector<std::string>& words,
+                                const std::vector<std::string>& parts) {
+  std::vector<std::string> all = words;
+  std::set<std::string> there(words.begin(), words.end());
+  for (const std::string& part : parts) {
+    if (part.size() < 2) continue;
+    for (const std::string& word : words) {
+      if (word.size() >= 2 && there.insert(part + word).second) all.push_back(part + word);
+    }
+  }
+  return all;
+}
+
+// The reference gets the words as the dictionary file gives them (folded),
+// and with compounds the joined list.
 void RunReference(const Trial& t, Outcome& out) {
   Engine loader;
   loader.LoadDictionaryFromBytes(DictionaryBytes(t.words));
   std::vector<std::string> words;
   for (std::int32_t i = 0; i < loader.WordCount(); ++i) words.emplace_back(loader.Word(i));
+  if (!t.firstParts.empty()) words = Joined(words, t.firstParts);
   const auto candidates = reference::SelectCandidates(words, t.source, t.minLength, t.maxLength);
   out.count = reference::Search(candidates, t.source, t.limits, out.sink).Count;
 }
@@ -131,8 +162,7 @@ AnagramTotal CountEngine(const Trial& t, std::size_t searchMemory = Engine::kDef
                          std::int32_t threads = 1) {
   Engine engine;
   engine.SetSearchMemory(searchMemory);
-  engine.LoadDictionaryFromBytes(DictionaryBytes(t.words));
-  engine.SelectCandidates(t.source, t.minLength, t.maxLength);
+  SelectFor(t, engine);
   SearchLimits limits = t.limits;
   limits.Threads = threads;
   limits.OneThreadMs = 0;
@@ -193,6 +223,83 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   return !fast.sink.lines.empty();
 }
 
+// Every check of one random trial: the engine's lines, announcements and
+// count against the plain search's, with little memory, on threads, stopped,
+// counted and by the words' numbers, and its count of all.
+void ExpectAllAgree(const Trial& t, std::mt19937& rng, std::uint32_t seed, const std::string& what,
+                    int& withResults) {
+  Outcome fast(t);
+  Outcome plain(t);
+  RunEngine(t, fast);
+  RunReference(t, plain);
+  ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
+  ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
+  ASSERT_EQ(fast.count, plain.count) << what;
+  EXPECT_TRUE(fast.sink.numbersInOrder) << what;
+  if (!fast.sink.lines.empty()) ++withResults;
+
+  // With almost no memory the engine falls back to walking without
+  // remembering, wholly or part of the way: the same anagrams all the same.
+  Outcome forgetful(t);
+  RunEngine(t, forgetful, rng() % 12);
+  ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
+  ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
+
+  ExpectCountOfAll(t, rng() % 12, what, 2 + static_cast<std::int32_t>(seed % 3));
+
+  // On several threads: the same lines, announcements and count; stopped
+  // after a few level ends (which come at other points), a prefix.
+  Trial threaded = t;
+  threaded.limits.Threads = 2 + static_cast<std::int32_t>(rng() % 3);
+  threaded.limits.OneThreadMs = 0;
+  Outcome parallel(threaded);
+  RunEngine(threaded, parallel, seed % 3 == 0 ? rng() % 12 : Engine::kDefaultSearchMemory);
+  ASSERT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
+  ASSERT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
+  ASSERT_EQ(parallel.count, plain.count) << what << " (threads)";
+  EXPECT_TRUE(parallel.sink.numbersInOrder) << what << " (threads)";
+  Outcome parallelStopped(threaded, 1 + static_cast<std::int64_t>(rng() % 3));
+  RunEngine(threaded, parallelStopped);
+  ExpectPrefixOf(parallelStopped, fast, what + " (threads, stopped)");
+  // A sink that only counts: as many lines (the result limit included), the
+  // same announcements, and lines of no text where the threads gave them.
+  if (seed % 4 == 1) {
+    Outcome counted(threaded);
+    counted.sink.takesText = false;
+    RunEngine(threaded, counted);
+    ASSERT_EQ(counted.sink.lines.size(), plain.sink.lines.size()) << what << " (threads, counted)";
+    for (std::size_t i = 0; i < counted.sink.lines.size(); ++i)
+      ASSERT_TRUE(counted.sink.lines[i].empty() || counted.sink.lines[i] == plain.sink.lines[i])
+          << what << " (threads, counted), line " << i;
+    ASSERT_EQ(counted.sink.firstLevel, plain.sink.firstLevel) << what << " (threads, counted)";
+    ASSERT_EQ(counted.count, plain.count) << what << " (threads, counted)";
+    EXPECT_TRUE(counted.sink.numbersInOrder) << what << " (threads, counted)";
+  }
+
+  // A sink that takes the words' numbers: the same lines, on one thread and on several.
+  if (seed % 4 == 2) {
+    for (const Trial& numbered : {t, threaded}) {
+      Outcome byNumber(numbered);
+      byNumber.sink.takesWords = true;
+      RunEngine(numbered, byNumber);
+      ASSERT_EQ(byNumber.sink.words.size(), plain.sink.lines.size()) << what << " (numbers)";
+      ASSERT_EQ(byNumber.sink.lines, plain.sink.lines) << what << " (numbers)";
+      ASSERT_EQ(byNumber.sink.firstLevel, plain.sink.firstLevel) << what << " (numbers)";
+      EXPECT_TRUE(byNumber.sink.numbersInOrder) << what << " (numbers)";
+    }
+  }
+
+  // Cancelled after a few level ends: both stop somewhere, consistently.
+  const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
+  Outcome fastStopped(t, k);
+  Outcome plainStopped(t, k);
+  RunEngine(t, fastStopped);
+  RunReference(t, plainStopped);
+  ExpectPrefixOf(fastStopped, fast, what + " stop after " + std::to_string(k));
+  ExpectPrefixOf(plainStopped, plain, what + " stop after " + std::to_string(k));
+  EXPECT_EQ(fastStopped.count, static_cast<std::int64_t>(fastStopped.sink.lines.size())) << what;
+}
+
 // Seeds 1 to 8000 in eight parts of 1000, each a test of its own, so that
 // they run side by side (under the sanitizers all of them in one would take
 // a quarter of an hour).
@@ -206,76 +313,8 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
     std::mt19937 rng(seed);
     const Trial t = RandomTrial(rng);
     const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
-    Outcome fast(t);
-    Outcome plain(t);
-    RunEngine(t, fast);
-    RunReference(t, plain);
-    ASSERT_EQ(fast.sink.lines, plain.sink.lines) << what;
-    ASSERT_EQ(fast.sink.firstLevel, plain.sink.firstLevel) << what;
-    ASSERT_EQ(fast.count, plain.count) << what;
-    EXPECT_TRUE(fast.sink.numbersInOrder) << what;
-    if (!fast.sink.lines.empty()) ++withResults;
-
-    // With almost no memory the engine falls back to walking without
-    // remembering, wholly or part of the way: the same anagrams all the same.
-    Outcome forgetful(t);
-    RunEngine(t, forgetful, rng() % 12);
-    ASSERT_EQ(forgetful.sink.lines, plain.sink.lines) << what << " (little memory)";
-    ASSERT_EQ(forgetful.sink.firstLevel, plain.sink.firstLevel) << what << " (little memory)";
-
-    ExpectCountOfAll(t, rng() % 12, what, 2 + static_cast<std::int32_t>(seed % 3));
-
-    // On several threads: the same lines, announcements and count; stopped
-    // after a few level ends (which come at other points), a prefix.
-    Trial threaded = t;
-    threaded.limits.Threads = 2 + static_cast<std::int32_t>(rng() % 3);
-    threaded.limits.OneThreadMs = 0;
-    Outcome parallel(threaded);
-    RunEngine(threaded, parallel, seed % 3 == 0 ? rng() % 12 : Engine::kDefaultSearchMemory);
-    ASSERT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
-    ASSERT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
-    ASSERT_EQ(parallel.count, plain.count) << what << " (threads)";
-    EXPECT_TRUE(parallel.sink.numbersInOrder) << what << " (threads)";
-    Outcome parallelStopped(threaded, 1 + static_cast<std::int64_t>(rng() % 3));
-    RunEngine(threaded, parallelStopped);
-    ExpectPrefixOf(parallelStopped, fast, what + " (threads, stopped)");
-    // A sink that only counts: as many lines (the result limit included), the
-    // same announcements, and lines of no text where the threads gave them.
-    if (seed % 4 == 1) {
-      Outcome counted(threaded);
-      counted.sink.takesText = false;
-      RunEngine(threaded, counted);
-      ASSERT_EQ(counted.sink.lines.size(), plain.sink.lines.size()) << what << " (threads, counted)";
-      for (std::size_t i = 0; i < counted.sink.lines.size(); ++i)
-        ASSERT_TRUE(counted.sink.lines[i].empty() || counted.sink.lines[i] == plain.sink.lines[i])
-            << what << " (threads, counted), line " << i;
-      ASSERT_EQ(counted.sink.firstLevel, plain.sink.firstLevel) << what << " (threads, counted)";
-      ASSERT_EQ(counted.count, plain.count) << what << " (threads, counted)";
-      EXPECT_TRUE(counted.sink.numbersInOrder) << what << " (threads, counted)";
-    }
-
-    // A sink that takes the words' numbers: the same lines, on one thread and on several.
-    if (seed % 4 == 2) {
-      for (const Trial& numbered : {t, threaded}) {
-        Outcome byNumber(numbered);
-        byNumber.sink.takesWords = true;
-        RunEngine(numbered, byNumber);
-        ASSERT_EQ(byNumber.sink.words.size(), plain.sink.lines.size()) << what << " (numbers)";
-        ASSERT_EQ(byNumber.sink.lines, plain.sink.lines) << what << " (numbers)";
-        ASSERT_EQ(byNumber.sink.firstLevel, plain.sink.firstLevel) << what << " (numbers)";
-        EXPECT_TRUE(byNumber.sink.numbersInOrder) << what << " (numbers)";
-      }
-    }
-
-    // Cancelled after a few level ends: both stop somewhere, consistently.
-    const std::int64_t k = 1 + static_cast<std::int64_t>(rng() % 6);
-    Outcome fastStopped(t, k);
-    Outcome plainStopped(t, k);
-    RunEngine(t, fastStopped);
-    RunReference(t, plainStopped);
-    ExpectPrefixOf(fastStopped, fast, what + " stop after " + std::to_string(k));
-    ExpectPrefixOf(plainStopped, plain, what + " stop after " + std::to_string(k));
-    EXPECT_EQ(fastStopped.count, static_cast<std::int64_t>(fastStopped.sink.lines.size())) << what;
+    ExpectAllAgree(t, rng, seed, what, withResults);
+    if (HasFatalFailure()) return;
   }
   // The random cases must exercise the search, not just empty candidate
   // lists: more than 1500 of the 8000 with anagrams, as many in each part.
@@ -283,6 +322,77 @@ TEST_P(Differential8000, EngineMatchesThePlainSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Differential8000, ::testing::Range(std::uint32_t{0}, std::uint32_t{8}),
+                         [](const auto& info) {
+                           return "From" + std::to_string(info.param * kSeedsPerPart + 1);
+                         });
+
+// A random trial with compounds: a few first parts (now and then a word of
+// the dictionary, one letter long, or given twice) and a source that is
+// mostly made of parts and words, so that compounds fit it.
+Trial RandomCompoundTrial(std::mt19937& rng) {
+  Trial t = RandomTrial(rng);
+  const std::string alphabet = "abcd";
+  const int parts = std::uniform_int_distribution<int>(1, 6)(rng);
+  for (int i = 0; i < parts; ++i) {
+    switch (rng() % 6) {
+      case 0:
+        if (!t.words.empty()) {
+          t.firstParts.push_back(t.words[rng() % t.words.size()]);
+          break;
+        }
+        [[fallthrough]];
+      case 1:
+        if (!t.firstParts.empty()) {
+          t.firstParts.push_back(t.firstParts[rng() % t.firstParts.size()]);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        t.firstParts.push_back(RandomWord(rng, alphabet, 3));
+    }
+  }
+  if (!t.words.empty() && rng() % 5 != 0) {
+    t.source.clear();
+    const int pieces = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int i = 0; i < pieces; ++i) {
+      if (i == 0 || rng() % 2 == 0) t.source += t.firstParts[rng() % t.firstParts.size()];
+      t.source += t.words[rng() % t.words.size()];
+    }
+    std::shuffle(t.source.begin(), t.source.end(), rng);
+  }
+  // Longer words than the plain trials allow, so that compounds are made.
+  t.maxLength = std::uniform_int_distribution<int>(2, 9)(rng);
+  return t;
+}
+
+// With compounds: seeds 1 to 3000 in three parts, every check of the plain
+// trials against the plain search over the joined list.
+class DifferentialCompounds : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(DifferentialCompounds, EngineMatchesThePlainSearchOverTheJoinedList) {
+  int withResults = 0, withCompounds = 0;
+  const std::uint32_t firstSeed = GetParam() * kSeedsPerPart + 1;
+  for (std::uint32_t seed = firstSeed; seed < firstSeed + kSeedsPerPart; ++seed) {
+    std::mt19937 rng(seed);
+    const Trial t = RandomCompoundTrial(rng);
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    Engine engine;
+    SelectFor(t, engine);
+    for (std::int32_t i = 0; i < engine.CandidateCount(); ++i) {
+      if (engine.CandidateFirstPartLength(i) > 0) {
+        ++withCompounds;
+        break;
+      }
+    }
+    ExpectAllAgree(t, rng, seed, what, withResults);
+    if (HasFatalFailure()) return;
+  }
+  // Compounds are made and found: the trials must exercise them.
+  EXPECT_GT(withCompounds, 300) << withCompounds << " with compounds";
+  EXPECT_GT(withResults, 200) << withResults << " with anagrams";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCompounds, ::testing::Range(std::uint32_t{0}, std::uint32_t{3}),
                          [](const auto& info) {
                            return "From" + std::to_string(info.param * kSeedsPerPart + 1);
                          });

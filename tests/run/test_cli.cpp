@@ -259,6 +259,25 @@ TEST_F(CliTest, NamesWithoutTheListBesideTheToolIsRefused) {
   EXPECT_THAT(r.out, IsEmpty());
 }
 
+// --compounds: a first part of the list beside the dictionary joined to a
+// word; a missing list is said, and the run goes on without compounds.
+TEST_F(CliTest, CompoundsFromTheListBesideTheDictionary) {
+  const std::string dict = dir_.Write("oma.dic", test::DictionaryBytes({"kahvi", "kuppi", "ja"}));
+  const std::vector<std::string> args = {"--dict", dict, "--compounds", "--max-words", "1", "kuppi kahvi"};
+  const Outcome missing = Run(args);
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_THAT(missing.out, IsEmpty());
+  EXPECT_THAT(missing.err, HasSubstr("Yhdyssanojen alkuosien luetteloa " + dict + ".alku ei voitu lukea"));
+  dir_.Write("oma.dic.alku", "kahvi\t3\t5\tn\r\nkuppi\t2\t5\tn\r\n");
+  const Outcome r = Run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "kahvikuppi\nkuppikahvi\n");
+  EXPECT_THAT(r.LastErrLine(), MatchesRegex("candidates=4 results=2 .*"));
+  // Off, the list is not used.
+  const Outcome off = Run({"--dict", dict, "--max-words", "1", "kuppi kahvi"});
+  EXPECT_THAT(off.out, IsEmpty());
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> args;

@@ -42,6 +42,7 @@ Values Stored(const Settings& s) {
                 {"Vihjeet", Dword(s.Vihjeet ? 1 : 0)}};
   if (s.Jarjestys != 0) values.emplace_back("Jarjestys", Dword(static_cast<std::uint32_t>(s.Jarjestys)));
   if (s.Nimet) values.emplace_back("Nimet", Dword(1));
+  if (s.Yhdyssanat) values.emplace_back("Yhdyssanat", Dword(1));
   return values;
 }
 
@@ -160,6 +161,11 @@ std::vector<StoreCase> Cases() {
       {"NimetAsTextReadsOff", true, false, With(kFull, "Nimet", Text("1")), Full()},
       {"NimetWithoutTheNineStillRead", true, false, Values{{"Nimet", Dword(1)}},
        Changed(kDefaults, [](Settings& s) { s.Nimet = true; })},
+      // And the compounds switch, the same way.
+      {"YhdyssanatOnReadBack", true, false, With(kFull, "Yhdyssanat", Dword(1)),
+       FullWith([](Settings& s) { s.Yhdyssanat = true; })},
+      {"YhdyssanatMissingReadsOff", true, false, With(kFull, "Yhdyssanat", std::nullopt), Full()},
+      {"YhdyssanatAsTextReadsOff", true, false, With(kFull, "Yhdyssanat", Text("1")), Full()},
       {"KeyCannotBeOpened", false, true, {}, kDefaults},
   };
 }
@@ -263,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const Settings& s) { return s.Jarjestys != 0; }},
         ExtraValueCase{"Nimet", [](Settings& s, bool on) { s.Nimet = on; },
                        [](const Settings& s) { return s.Nimet; }},
+        ExtraValueCase{"Yhdyssanat", [](Settings& s, bool on) { s.Yhdyssanat = on; },
+                       [](const Settings& s) { return s.Yhdyssanat; }},
         // The window's last limits and words: each back to its default when missing.
         ExtraValueCase{"MinPituus", [](Settings& s, bool on) { s.MinPituus = on ? 5 : 2; },
                        [](const Settings& s) { return s.MinPituus == 5; }, Dword(5), Dword(2)},

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/search_sink.h"
 
@@ -92,6 +93,20 @@ public:
   std::int32_t SelectCandidates(std::string_view sourceLetters, std::int32_t minWordLength,
                                 std::int32_t maxWordLength);
   std::int32_t CandidateCount() const;
+  /// Adds compounds to the candidates of the run: each of `firstParts` joined
+  /// to a word of the list (the appended lists' too), written together, both
+  /// parts at least two letters, where the joined form fits the source and
+  /// has a length in [minWordLength, maxWordLength]. They come after the
+  /// words, by first part in the order given and then in the list's order; a
+  /// joined form that is a candidate already or was joined before is not
+  /// added again, so the candidates are those of a word list that held every
+  /// joined form after its words. Call after SelectCandidates; returns
+  /// CandidateCount.
+  std::int32_t AddCompounds(const std::vector<std::string>& firstParts, std::int32_t minWordLength,
+                            std::int32_t maxWordLength);
+  /// The length of candidate `index`'s first part when AddCompounds made it,
+  /// else 0 (a word of the list).
+  std::int32_t CandidateFirstPartLength(std::int32_t index) const;
   /// Leaves out of the candidates every word `drop` says yes to (words never
   /// to be used), the others keeping their order, so that the search and the
   /// count meet only the rest; returns CandidateCount.

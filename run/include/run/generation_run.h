@@ -16,6 +16,7 @@
 namespace kl {
 
 class CommonnessTable;
+class FirstParts;
 class Engine;
 class WindowOperations;
 
@@ -63,6 +64,9 @@ struct DictionaryExtras {
   /// (a name takes its commonness from there unless the dictionary's table
   /// has a line for it).
   CommonnessTable* Commonness = nullptr;
+  /// Given: the dictionary's first-parts list (its path with ".alku" added)
+  /// is named in it, to be read when a run first makes compounds.
+  FirstParts* Compounds = nullptr;
   /// Given: the folder (ending in a path separator, in the file system's
   /// encoding) of the names list `kNamesList`, whose words not already in the
   /// dictionary follow its words (the `Nimet` setting); "N sanaa muistissa"
@@ -207,6 +211,13 @@ public:
   /// The commonness table the score uses (null or empty: the line's shape
   /// alone). Not owned; must outlive the runs.
   void SetCommonness(const CommonnessTable* table);
+  /// The first parts compounds are made of when a request asks for
+  /// compounds (null or empty: none are made; a list that could not be read is told
+  /// once in a plain message). Not owned; must outlive the runs.
+  void SetFirstParts(const FirstParts* parts);
+  /// Whether the last run made compounds (they were asked for and there were
+  /// first parts), e.g. for the header of a saved list.
+  bool CompoundsUsed() const;
   /// The score of a row of the last run (its source text), higher better,
   /// e.g. for a tooltip; see ScoreLine.
   std::int32_t Score(std::string_view row) const;

@@ -74,6 +74,10 @@ struct Request {
   /// true: the names list's words follow the dictionary's (read by the
   /// dictionary's loading, which each face asks for with this).
   bool Names = false;
+  /// true: a word of an anagram may also be a compound, a first part of the
+  /// dictionary's first-parts list joined to a word (the window's
+  /// `Yhdyssanat` setting, the tool's --compounds).
+  bool Compounds = false;
   /// true: the run also counts all anagrams of the request, unless it is
   /// cancelled, quit or runs out of memory.
   bool CountAll = false;

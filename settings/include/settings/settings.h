@@ -35,6 +35,10 @@ struct Settings {
   /// true: the bundled names list (nimet.dic) follows the dictionary's words.
   /// Stored as the dword `Nimet`; a missing value reads as false.
   bool Nimet = false;
+  /// true: a word of an anagram may also be a compound (a first part from
+  /// the dictionary's `.alku` list joined to a word). Stored as the dword
+  /// `Yhdyssanat` once turned on; a missing value reads as false.
+  bool Yhdyssanat = false;
   /// The four limits and the source text as the window last had them, so
   /// that the next start comes back to them: the dwords `MinPituus`,
   /// `MaxPituus`, `MinSanoja`, `MaxSanoja` and the string `Lahdeteksti`,
@@ -84,18 +88,17 @@ struct SaveOptions {
   std::function<void()> WhileWaiting;
 };
 
-/// Reads the nine values, and `Jarjestys` and `Nimet`. A value that cannot be
+/// Reads the nine values, and `Jarjestys`, `Nimet` and `Yhdyssanat`. A value that cannot be
 /// read, or is missing, takes its default and costs nothing else (a text
 /// stored empty stays empty); a store that holds none of the integer values
 /// (nothing usable was ever stored, as at the first start) gives all nine
 /// defaults. Never fails.
 SettingsLoad LoadSettings(Settings& settings, Registry& registry);
 
-/// Writes the nine values in order, then `Jarjestys` and `Nimet`, and `options.Alongside`'s, as one change
-/// where the store can do so (the registry file: all or none); else in order
-/// up to the first refused write. With `counted`, the counters stored are those
-/// stored by then plus `settings`' minus `counted`, and `counted` becomes
-/// `settings`' counters once stored; without, they are written as they are.
+/// Writes the nine values in order, then `Jarjestys`, `Nimet` and `Yhdyssanat`, and `options.Alongside`'s, as
+/// one change where the store can do so (the registry file: all or none); else in order up to the first
+/// refused write. With `counted`, the counters stored are those stored by then plus `settings`' minus
+/// `counted`, and `counted` becomes `settings`' counters once stored; without, they are written as they are.
 /// The key is closed in every case.
 std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& registry,
                                               StoredCounters* counted = nullptr,

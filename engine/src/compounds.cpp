@@ -1,0 +1,95 @@
+// Compounds are made once per run, before the search: each first part that
+// fits the source is tried with each second word that fits what it leaves.
+// Both lists are only the words that fit the source at all, so the work is
+// their product, not the dictionary's size.
+
+#include "compounds.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+
+namespace kl {
+namespace {
+
+using Counts = std::array<std::int32_t, 256>;
+
+bool TakeOut(Counts& counts, std::string_view word) {
+  std::size_t taken = 0;
+  while (taken < word.size() && --counts[static_cast<unsigned char>(word[taken])] >= 0) ++taken;
+  if (taken == word.size()) return true;
+  for (std::size_t k = 0; k <= taken; ++k) ++counts[static_cast<unsigned char>(word[k])];
+  return false;
+}
+
+void PutBack(Counts& counts, std::string_view word) {
+  for (char c : word) ++counts[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const WordStore& seconds,
+                             std::string_view source, std::int32_t minWordLength, std::int32_t maxWordLength,
+                             WordStore& candidates, std::vector<std::uint8_t>& firstPartLengths) {
+  const std::int64_t longest =
+      std::min<std::int64_t>({maxWordLength, static_cast<std::int64_t>(source.size()),
+                              static_cast<std::int64_t>(WordStore::kMaxLength)});
+  firstPartLengths.resize(static_cast<std::size_t>(candidates.Count()), 0);
+  if (longest < 2 * kLeastCompoundPart) return 0;
+  Counts counts{};
+  for (char c : source) ++counts[static_cast<unsigned char>(c)];
+
+  // The second words by length, each length's in their order, so that a
+  // first part meets only those that can make a length in the limits.
+  struct Second {
+    std::int32_t place;  // in `seconds`
+    std::string_view word;
+  };
+  std::vector<std::vector<Second>> byLength(static_cast<std::size_t>(longest) + 1);
+  for (std::int32_t i = 0; i < seconds.Count(); ++i) {
+    const std::string_view w = seconds.At(i);
+    if (static_cast<std::int64_t>(w.size()) >= kLeastCompoundPart &&
+        static_cast<std::int64_t>(w.size()) <= longest - kLeastCompoundPart)
+      byLength[w.size()].push_back({i, w});
+  }
+
+  // Words already there, and joined forms already made: each form once.
+  std::unordered_set<std::string_view> existing;
+  existing.reserve(static_cast<std::size_t>(candidates.Count()));
+  for (std::int32_t i = 0; i < candidates.Count(); ++i) existing.insert(candidates.At(i));
+  std::unordered_set<std::string> made;
+
+  // The compounds come in the order of a word list that held them after its
+  // words: by first part, then by the second word's place.
+  std::vector<Second> found;
+  std::int32_t appended = 0;
+  std::string joined;
+  for (const std::string& part : firstParts) {
+    const auto partLength = static_cast<std::int64_t>(part.size());
+    if (partLength < kLeastCompoundPart || partLength > longest - kLeastCompoundPart) continue;
+    if (!TakeOut(counts, part)) continue;
+    found.clear();
+    const std::int64_t shortest = std::max<std::int64_t>(kLeastCompoundPart, minWordLength - partLength);
+    for (std::int64_t n = shortest; n <= longest - partLength; ++n) {
+      for (const Second& second : byLength[static_cast<std::size_t>(n)]) {
+        if (!TakeOut(counts, second.word)) continue;
+        PutBack(counts, second.word);
+        found.push_back(second);
+      }
+    }
+    PutBack(counts, part);
+    std::sort(found.begin(), found.end(), [](const Second& a, const Second& b) { return a.place < b.place; });
+    for (const Second& m : found) {
+      joined.assign(part);
+      joined += m.word;
+      if (existing.count(joined) != 0 || !made.insert(joined).second) continue;
+      candidates.Append(joined);
+      firstPartLengths.push_back(static_cast<std::uint8_t>(part.size()));
+      ++appended;
+    }
+  }
+  return appended;
+}
+
+}  // namespace kl
