@@ -767,7 +767,9 @@ def write_freq(path, rows):
 # The classes a first part may have, by the analyser's tag of its last
 # lexeme: nouns, adjectives, and the prefixes that stand only in compounds
 # (pikku-, suur-, esi-), which describe the last part as an adjective does.
+# A verb's stem in -mis is the noun in -minen (asumis- of asuminen).
 FIRST_PART_CLASSES = {"[Ln]": "n", "[Lnl]": "a", "[Ll]": "a", "[Lp]": "a"}
+VERB_NOUN_STEM = ("[Lt]", "mis")
 
 
 def first_part(fst_output):
@@ -803,38 +805,41 @@ def first_part(fst_output):
     letters = "".join(text)
     hyphened = letters.endswith("-")
     letters = letters.rstrip("-")
+    if tag == VERB_NOUN_STEM[0] and letters.endswith(VERB_NOUN_STEM[1]) and bases:
+        return letters, "n", bases[-1], hyphened  # its base word is the verb
     base = letters if derived or not bases else bases[-1]
     return letters, FIRST_PART_CLASSES.get(tag), base, hyphened
 
 
 # A form that begins this many compounds of the dictionary is a first part
 # whatever it is; one that begins fewer is kept only as a nominative or
-# genitive below.
+# genitive that begins one.  A form that begins none is no first part, however
+# common its word: those measured mostly odd (metsämaa-, hitto-, halu-).
 FIRST_PART_MIN_COMPOUNDS = 2
-SHORT_PART = 3  # parts this short join most words: kept only when seen in compounds
+SHORT_PART = 3  # a part this short joins the most words: it must begin that many
 COMPARISON_TAGS = ("[Cc]", "[Cs]")  # the analyser's comparative and superlative
 
 
-def first_part_rows(words, readings, lemma_rank, note=lambda label, value: None):
+def first_part_rows(words, analyses, lemma_rank, note=lambda label, value: None):
     """The lines of suomi.dic.alku: (part, F, L, K) sorted by their bytes.
 
-    words: the dictionary's words; readings(word): their preferred readings.
+    words: the dictionary's words; analyses(word): their readings, of which
+    the preferred ones are used.
     The compounds of the dictionary show which forms begin compounds: for
     each form, the compounds (their base forms, so every form of kahvikuppi
     counts once) whose first part it is, written without a hyphen.  A part
     is a form that begins at least FIRST_PART_MIN_COMPOUNDS of them (ihmis,
-    kahvi, talon, pikku); or the nominative singular of a noun that is its
-    own base form, when one compound begins with it or its base word is in
-    a frequency list (a noun in -nen never: ihmis-, nais-); or the
-    nominative singular of an adjective, or the genitive singular of a
-    noun, when one compound begins with it.  F ranks the parts by how many
-    compounds begin with them (0 for none); L is the base word's
-    commonness.  note(label, count) hears how many each rule kept."""
+    kahvi, talon, pikku), or one of them when it is the nominative singular
+    of a noun or an adjective that is its own base form (never one in
+    -nen, which compounds as ihmis-, nais-) or the genitive singular of a
+    noun.  F ranks the parts by how many compounds begin with them; L is
+    the base word's commonness.  note(label, count) hears how many each
+    rule kept."""
     compounds = collections.defaultdict(set)  # part -> base forms of compounds
     kinds = collections.defaultdict(collections.Counter)  # part -> (K, base) -> compounds
-    own = {}  # part -> (K, base, listed noun, rule) of a nominative or genitive
+    own = {}  # part -> (K, base, rule) of a nominative or genitive
     for w in words:
-        for a in readings(w):
+        for a in preferred_readings(analyses(w), lemma_rank):
             fst = a.get("FSTOUTPUT", "")
             if a["PARTS"] > 1:
                 part = first_part(fst)
@@ -849,36 +854,34 @@ def first_part_rows(words, readings, lemma_rank, note=lambda label, value: None)
             cls = a.get("CLASS")
             case = a.get("SIJAMUOTO")
             base = a.get("BASEFORM")
-            listed = lemma_rank.get(base, math.inf) < math.inf
             if case == "nimento" and cls in ("nimisana", "laatusana", "nimisana_laatusana") and w == base:
                 if not w.endswith("nen"):
                     noun = cls == "nimisana"
                     kind = "noun nominatives" if noun else "adjective nominatives"
-                    own.setdefault(w, ("n" if noun else word_class([a]), base, noun and listed, kind))
+                    own.setdefault(w, ("n" if noun else word_class([a]), base, kind))
             elif case == "omanto" and cls == "nimisana" and a["PARTS"] == 1:
-                own.setdefault(w, ("n", base, False, "noun genitives"))
+                own.setdefault(w, ("n", base, "noun genitives"))
     parts, rule = {}, {}
     for letters, counter in kinds.items():
-        if len(compounds[letters]) >= FIRST_PART_MIN_COMPOUNDS:
+        if len(compounds[letters]) >= FIRST_PART_MIN_COMPOUNDS and len(letters) >= 2:
             (cls, base), _ = min(counter.items(), key=lambda kv: (-kv[1], kv[0]))
             parts[letters] = (cls, base)
             rule[letters] = "forms beginning {} or more compounds".format(FIRST_PART_MIN_COMPOUNDS)
-    for w, (cls, base, listed, kind) in own.items():
-        if w not in parts and (w in compounds or (listed and len(w) > SHORT_PART)):
+    for w, (cls, base, kind) in own.items():
+        if w not in parts and w in compounds and len(w) > SHORT_PART:
             parts[w] = (cls, base)
-            rule[w] = kind + (" beginning one compound" if w in compounds else " of a listed base word")
+            rule[w] = kind + " beginning one compound"
     parts = {p: v for p, v in parts.items() if len(p) >= 2 and fits_shape(p) and "-" not in p}
     for label, n in sorted(collections.Counter(rule[p] for p in parts).items()):
         note("  " + label, n)
-    counts = sorted((len(compounds.get(p, ())) for p in parts), reverse=True)
+    counts = sorted((len(compounds[p]) for p in parts), reverse=True)
     rank_of = {}
     for i, n in enumerate(counts, 1):
         rank_of.setdefault(n, i)  # equal counts share the best rank
     rows = []
     for p in sorted(parts, key=lambda p: p.encode(ENCODING)):
         cls, base = parts[p]
-        n = len(compounds.get(p, ()))
-        rows.append((p, commonness(rank_of[n]) if n else 0, commonness(lemma_rank.get(base)), cls))
+        rows.append((p, commonness(rank_of[len(compounds[p])]), commonness(lemma_rank.get(base)), cls))
     return rows
 
 
@@ -1083,8 +1086,8 @@ def build(args):
     # The first parts of compounds, from the same preferred readings.
     first_rules = []
     first_rows = first_part_rows(
-        words, lambda w: preferred_readings(analysed[w][1] if w in analysed else made_analysed[w], lemma_rank),
-        lemma_rank, lambda label, value: first_rules.append((label, value)))
+        words, lambda w: analysed[w][1] if w in analysed else made_analysed[w], lemma_rank,
+        lambda label, value: first_rules.append((label, value)))
     write_freq(os.path.join(args.output_dir, "suomi.dic.alku"), first_rows)
     note("suomi.dic.gram lines", len(grammar_rows))
     note("  readings", sum(len(c) for _, c in grammar_rows))
@@ -1092,7 +1095,6 @@ def build(args):
     note("suomi.dic.alku lines", len(first_rows))
     for label, value in first_rules:
         note(label, value)
-    note("  beginning a compound of the list (F > 0)", sum(1 for r in first_rows if r[1]))
     note("  nouns (K n)", sum(1 for r in first_rows if r[3] == "n"))
     note("suomi.dic.freq lines", len(rows))
     note("  words in a frequency list (F > 0)", sum(1 for r in rows if r[1]))
