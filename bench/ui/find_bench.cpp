@@ -79,16 +79,17 @@ int main(int argc, char* argv[]) {
   std::printf("%-8s %8s %22s %22s %22s\n", "text", "matches", "only matching: med/max", "all again: med/max",
               "next: med/max");
   double worst = 0;
+  kl::FindTarget& find = form.Find();
   for (const char* text : texts) {
     const std::string needle(text);
-    const std::int32_t matches = form.CountRowsWith(needle);
+    const std::int32_t matches = find.CountRowsWith(needle);
     const Figures filter = Measure(
-        repeats, [&] { form.ShowRowsWith(needle); }, [&] { form.ShowAllRows(); });
-    form.ShowRowsWith(needle);
+        repeats, [&] { find.ShowRowsWith(needle); }, [&] { find.ShowAllRows(); });
+    find.ShowRowsWith(needle);
     const Figures clear = Measure(
-        repeats, [&] { form.ShowAllRows(); }, [&] { form.ShowRowsWith(needle); });
-    form.ShowAllRows();
-    const Figures next = Measure(repeats, [&] { form.SelectNextRowWith(needle); }, {});
+        repeats, [&] { find.ShowAllRows(); }, [&] { find.ShowRowsWith(needle); });
+    find.ShowAllRows();
+    const Figures next = Measure(repeats, [&] { find.SelectNextRowWith(needle); }, {});
     worst = std::max({worst, filter.worst, clear.worst, next.worst});
     std::printf("%-8s %8d %10.2f /%9.2f %10.2f /%9.2f %10.2f /%9.2f\n", text, matches, filter.median,
                 filter.worst, clear.median, clear.worst, next.median, next.worst);

@@ -95,7 +95,9 @@ struct GenerationRun::State {
   std::string SourceLetters;
   std::int32_t ResultCount = 0;   // the window's count, at most the largest 32-bit one
   std::int64_t AnagramCount = 0;  // the true count
+  std::int64_t ToldCount = 0;     // the search's own count at its last first word
   bool CancelRequested = false;
+  RunPhase Phase = RunPhase::Idle;
 
   bool Running = false;
   std::int32_t CandidateCount = 0;
@@ -115,19 +117,27 @@ struct GenerationRun::State {
   std::unique_ptr<BestRows> Best;
   std::unique_ptr<CandidateScores> BestCandidates;  // their words' scores and texts
 
+  /// The phase, then its text in the status panel.
+  void Enter(RunPhase phase, const char* text);
   void ShowBestRows();
   RunEnd GenerateAnagrams();
   void FinishRun();
   void FinishAfterMemoryRanOut();
 };
 
+void GenerationRun::State::Enter(RunPhase phase, const char* text) {
+  Phase = phase;
+  window.SetStatusText(kStatusPanelPhase, text);
+}
+
 RunEnd GenerationRun::State::GenerateAnagrams() {
   window.SetProgressPosition(0);
   window.SetCancelEnabled(true);
   CancelRequested = false;
-  window.SetStatusText(kStatusPanelPhase, texts::kSelecting);
+  Enter(RunPhase::Selecting, texts::kSelecting);
   ResultCount = 0;
   AnagramCount = 0;
+  ToldCount = 0;
   window.PumpEvents();
   // Read again: an edit made during the pump above reaches the letters.
   SourceLetters = LowerCaseAnsi(StripSpaces(window.GetSourceText()));
@@ -156,7 +166,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
     CandidateCount = engine.DropCandidates([&](std::string_view w) { return excluded.count(w) != 0; });
   }
   window.SetProgressMax(CandidateCount);
-  window.SetStatusText(kStatusPanelPhase, texts::kSearching);
+  Enter(RunPhase::Searching, texts::kSearching);
   window.PumpEvents();
 
   SearchLimits limits;
@@ -171,7 +181,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
                        (pinnedAlone && (pinnedCount < Asked.MinWords || pinnedCount > Asked.MaxWords)) ||
                        (!pinnedAlone && limits.MaxWords < 1);
 
-  WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, Asked.ResultLimit);
+  WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, Asked.ResultLimit, &ToldCount);
   const bool best = Asked.Order == ResultOrder::Best;
   if (!best && RunPinned.empty()) {
     // The plain run: the window's sink alone, at the search's own speed.
@@ -238,7 +248,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       // the progress bar, and what they began shows as "at least" beside the
       // rows. The count sums the search's memoised graph over the same
       // candidates (the excluded words already left out) without listing.
-      window.SetStatusText(kStatusPanelPhase, texts::kCounting);
+      Enter(RunPhase::Counting, texts::kCounting);
       CountProgress progress;
       std::int32_t firstWords = 0;
       Total = engine.CountAll(
@@ -284,6 +294,7 @@ void GenerationRun::State::ShowBestRows() {
 }
 
 void GenerationRun::State::FinishRun() {
+  Phase = RunPhase::Idle;  // (the run's end texts from here on)
   window.SetCommandsEnabled(true);
   window.SetCountLabel(CountText(AnagramCount));
   engine.ReleaseRunLists();
@@ -393,6 +404,12 @@ std::int32_t GenerationRun::ResultCount() const {
 }
 std::int64_t GenerationRun::AnagramCount() const {
   return state_->AnagramCount;
+}
+std::int64_t GenerationRun::LiveCount() const {
+  return std::max(state_->AnagramCount, state_->ToldCount);
+}
+RunPhase GenerationRun::Phase() const {
+  return state_->Phase;
 }
 std::int32_t GenerationRun::CandidateCount() const {
   return state_->CandidateCount;

@@ -5,6 +5,7 @@
 namespace kl {
 
 bool WindowSink::OnFirstLevelCandidate(std::int64_t resultCount) {
+  if (toldCount_) *toldCount_ = resultCount;
   window_.SetCountLabel(CountText(Saturate(resultCount)));
   window_.StepProgress();
   return GoesOn();

@@ -32,14 +32,16 @@ inline std::int32_t Saturate(std::int64_t value) {
 
 class WindowSink final : public SearchSink {
 public:
-  /// `anagramCount` and `resultCount` follow the anagrams passed on.
+  /// `anagramCount` and `resultCount` follow the anagrams passed on;
+  /// `toldCount`, when given, the count the search tells at each first word.
   WindowSink(WindowOperations& window, std::int64_t& anagramCount, std::int32_t& resultCount,
-             const bool& cancelRequested, std::int32_t resultLimit)
+             const bool& cancelRequested, std::int32_t resultLimit, std::int64_t* toldCount = nullptr)
       : window_(window),
         anagramCount_(anagramCount),
         resultCount_(resultCount),
         cancelRequested_(cancelRequested),
-        resultLimit_(resultLimit) {}
+        resultLimit_(resultLimit),
+        toldCount_(toldCount) {}
 
   bool OnFirstLevelCandidate(std::int64_t resultCount) override;
   bool OnAnagram(std::int64_t resultCount, std::string_view text) override;
@@ -56,6 +58,7 @@ private:
   std::int32_t& resultCount_;
   const bool& cancelRequested_;
   std::int32_t resultLimit_;
+  std::int64_t* toldCount_;
 };
 
 }  // namespace kl

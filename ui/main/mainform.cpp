@@ -1,3 +1,9 @@
+// The main window's widgets, laid out as the program has always had them,
+// and its commands connected to them. Each command's own logic lives in a
+// class beside the result list (see mainform.h); what is left here reads the
+// controls, calls that class or the run, and writes back: the layout, the
+// window operations the run calls, and the window's start-up and shut-down.
+
 #include "main/mainform.h"
 
 #include <QAction>
@@ -38,11 +44,13 @@
 #include "common/messages.h"
 #include "common/spinedit.h"
 #include "engine/cp1252.h"
-#include "main/form_placement.h"
+#include "main/count_all_command.h"
 #include "main/help.h"
 #include "main/on_screen.h"
+#include "main/result_find.h"
 #include "main/result_list.h"
-#include "main/row_find.h"
+#include "main/result_order.h"
+#include "main/run_feedback.h"
 #include "sanat/sanat.h"
 #include "settings/registry.h"
 #include "splash/splash.h"
@@ -116,13 +124,6 @@ std::int32_t PlusOne(std::int32_t value) {
 
 }  // namespace
 
-QString CountLimitToolTip(std::int32_t limit) {
-  return QStringLiteral(
-             "Listaan mahtuu enint\u00E4\u00E4n %1 anagrammia; kauttaviivan j\u00E4lkeen on "
-             "kaikkien anagrammien m\u00E4\u00E4r\u00E4.")
-      .arg(FromAnsi(GroupedNumber(static_cast<std::uint64_t>(std::max(limit, 0)))));
-}
-
 TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), registry_(std::move(registry)), programFolder_(programFolder), pump_([this] {
         FlushDisplay(false);
@@ -135,6 +136,12 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
   limits_ = std::make_unique<Limits>(*this);
   new OnScreenKeeper(this);  // the dialogs, the start-up picture and the boxes
   BuildLayout();
+  feedback_ = std::make_unique<RunFeedback>(*run_, *ProgressBar, *lbKpl, *lbNopeus);
+  find_ = std::make_unique<ResultFind>(*this, *resultModel_, *sgAnagrammit, [this] { FlushDisplay(true); });
+  order_ = std::make_unique<ResultOrdering>(
+      *run_, *resultModel_, *sgAnagrammit, *find_, [this] { FlushDisplay(true); },
+      [this] { StartRunLater(); });
+  countAll_ = std::make_unique<CountAllCommand>(*run_, *LaskeKaikki1, *lbKpl, [this] { StartRunLater(); });
   ConnectCommands();
   starting_ = true;
   FormCreate();
@@ -146,7 +153,7 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
 
 TMainForm::~TMainForm() {
   // The find dialog shows every row as it closes: it goes while the list is whole.
-  delete formEtsi_;
+  find_.reset();
   // Ended without a granted close: the position is stored now.
   if (!placementSaved_) SaveWindowPlacement(true);
 }
@@ -355,7 +362,7 @@ void TMainForm::BuildResultList() {
   btTyhjenna->hide();
 }
 
-// Left, below: the group " Tilastoja ", captions and values right-aligned at 209.
+// Left, below: the group " Tilastoja ", captions and values right-aligned at kStatisticsRightEdge.
 void TMainForm::BuildGroupTilastoja() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Tilastoja "), ClientArea), "GroupBox2");
   GroupBox2->setGeometry(8, 296, 225, 97);
@@ -368,7 +375,7 @@ void TMainForm::BuildGroupTilastoja() {
     *value = new QLabel(GroupBox2);
     (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     (*value)->move(0, top);
-    SetRightAligned(*value, QStringLiteral("0"), 209);
+    SetRightAligned(*value, QStringLiteral("0"));
     top += 16;
   }
   lbKaynnistykset->setObjectName(QStringLiteral("lbKaynnistykset"));
@@ -463,11 +470,11 @@ void TMainForm::FormCreate() {
   formSplash_->deleteLater();
   formSplash_ = nullptr;
 
-  SetRightAligned(lbVersio, kVersion, 209);
+  SetRightAligned(lbVersio, kVersion);
   settings_.Kaynnistykset = PlusOne(settings_.Kaynnistykset);
-  SetRightAligned(lbKaynnistykset, QString::number(settings_.Kaynnistykset), 209);
-  SetRightAligned(lbLuodut, QString::number(settings_.Luodut), 209);
-  SetRightAligned(lbNopeus, QStringLiteral("0"), 209);
+  SetRightAligned(lbKaynnistykset, QString::number(settings_.Kaynnistykset));
+  SetRightAligned(lbLuodut, QString::number(settings_.Luodut));
+  SetRightAligned(lbNopeus, QStringLiteral("0"));
   SetHintsShown(settings_.Vihjeet);
   ApplyResultFont(settings_.Font, settings_.FontSize);
 }
@@ -495,32 +502,11 @@ TRxSpinEdit* TMainForm::Spin(SpinEdit edit) const {
   return seWordMinLength;
 }
 
-// A right-aligned value label: wide enough for any of its texts, so that its
-// right edge stays put without measuring each new text.
-void TMainForm::SetRightAligned(QLabel* label, const QString& text, int rightEdge) {
-  constexpr int kWidth = 110;
-  label->setText(text);
-  const QRect place(rightEdge - kWidth, label->y(), kWidth, 13);
-  if (label->geometry() != place) label->setGeometry(place);
-}
-
 // ---- window operations ----
 
 void TMainForm::SetStatusText(int panel, const std::string& text) {
   (panel == kStatusPanelWords ? StatusPanel0 : StatusPanel1)->setText(FromAnsi(text));
-  if (panel != kStatusPanelPhase) return;
-  const bool searching = text == texts::kSearching;
-  if (searching && !searching_) {
-    searchStart_ = EventPump::Clock::now();
-    lastSpeed_ = searchStart_;
-    liveCount_ = 0;
-  }
-  searching_ = searching;
-  // The count of all goes by first words too, and its first ones can take long.
-  const bool counting = text == texts::kCounting;
-  if (counting && !counting_) countStart_ = EventPump::Clock::now();
-  counting_ = counting;
-  ShowProgress();
+  if (panel == kStatusPanelPhase) feedback_->PhaseShown();
 }
 
 std::string TMainForm::GetSourceText() {
@@ -542,7 +528,7 @@ Request TMainForm::CurrentRequest() {
   request.Order = ChosenResultOrder();
   request.Steering = steering_;
   request.Names = settings_.Nimet;
-  request.CountAll = LaskeKaikki1->isChecked();
+  request.CountAll = countAll_->On();
   return request;
 }
 
@@ -579,19 +565,13 @@ void TMainForm::SetCommandsEnabled(bool enabled) {
   Etsi1->setEnabled(enabled);
   EtsiSeuraava1->setEnabled(enabled);
   LaskeKaikki1->setEnabled(enabled);
-  if (formEtsi_) formEtsi_->setEnabled(enabled);
+  find_->SetEnabled(enabled);
 }
 
-// The search moves the progress bar and the count label once per first-level
-// candidate. A progress bar repaints itself at once on a visible change, so
-// both are written to their controls when the window next processes its
-// events (and when the run ends), which is also the first moment they could be
-// seen.
-//
-// The view is told of new rows as far as they fill its screen at once, and of
-// all of them every 100 ms and when the run ends: telling a table view of rows
-// costs time in proportion to them, and rows below the screen are not seen
-// until scrolled to.
+// The run's feedback is written to its controls when the window next
+// processes its events (see run_feedback.h), and so are the rows: the view is told of new rows as far as they
+// fill its screen at once, and of all of them every 100 ms and when the run ends: telling a table view of
+// rows costs time in proportion to them, and rows below the screen are not seen until scrolled to.
 void TMainForm::FlushDisplay(bool allRows) {
   if (resultModel_) {
     const auto now = EventPump::Clock::now();
@@ -603,89 +583,23 @@ void TMainForm::FlushDisplay(bool allRows) {
       resultModel_->FlushUpTo(sgAnagrammit->viewport()->height() / rowHeight + 1);
     }
   }
-  if (pendingProgress_) {
-    progressValue_ = *pendingProgress_;
-    pendingProgress_.reset();
-  }
-  ShowProgress();
-  if (run_->IsRunning() && searching_) {
-    ShowRunFeedback();
-  } else if (pendingCount_) {
-    lbKpl->setText(*pendingCount_);
-  }
-  pendingCount_.reset();
-}
-
-// The search tells the count at each first word, which on a long request
-// comes seconds apart while the rows pour in: the count shown is the larger
-// of that and the rows found, never less than it showed before; the speed is
-// that of the rows so far, four times a second. A first word that takes
-// longer than half a second turns the progress bar busy until it steps.
-void TMainForm::ShowRunFeedback() {
-  std::int64_t count = run_->AnagramCount();
-  if (pendingCount_) {
-    // "(N kpl)"
-    bool ok = false;
-    const qlonglong told = pendingCount_->mid(1).section(u' ', 0, 0).toLongLong(&ok);
-    if (ok) count = std::max<std::int64_t>(count, told);
-  }
-  if (count > liveCount_ || pendingCount_) {
-    liveCount_ = std::max(count, liveCount_);
-    lbKpl->setText(QStringLiteral("(%1 kpl)").arg(liveCount_));
-  }
-  const auto now = EventPump::Clock::now();
-  if (now - lastSpeed_ >= std::chrono::milliseconds(250)) {
-    lastSpeed_ = now;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - searchStart_).count();
-    SetRightAligned(lbNopeus, FromAnsi(SpeedText(liveCount_, us)), 209);
-  }
-}
-
-// The bar as far as the first words have come; busy while a search (or a
-// count of all) of more than half a second has not come far enough to fill
-// a few pixels, or has not moved for half a second (a long first word).
-void TMainForm::ShowProgress() {
-  const auto now = EventPump::Clock::now();
-  if (progressValue_ != shownValue_) {
-    shownValue_ = progressValue_;
-    lastProgressStep_ = now;
-  }
-  constexpr auto kStall = std::chrono::milliseconds(500);
-  const auto since = counting_ ? countStart_ : searchStart_;
-  const bool tooSmall =
-      std::int64_t{progressValue_} * std::max(ProgressBar->width(), 1) < std::int64_t{4} * progressMax_;
-  const bool busy = run_->IsRunning() && (searching_ || counting_) && now - since >= kStall &&
-                    (tooSmall || now - lastProgressStep_ >= kStall);
-  if (busy) {
-    if (ProgressBar->maximum() != 0) ProgressBar->setRange(0, 0);
-    return;
-  }
-  if (ProgressBar->maximum() != progressMax_) ProgressBar->setRange(0, progressMax_);
-  ProgressBar->setValue(progressValue_);
+  feedback_->Flush();
 }
 
 void TMainForm::SetProgressPosition(std::int32_t position) {
-  pendingProgress_ = position;
+  feedback_->SetProgressPosition(position);
 }
 
 void TMainForm::SetProgressMax(std::int32_t maximum) {
-  if (pendingProgress_) {
-    progressValue_ = *pendingProgress_;
-    pendingProgress_.reset();
-  }
-  // Qt draws a range of 0 to 0 as a busy indicator: a run without candidates
-  // would leave the idle window looking as if it were still working. Such a
-  // bar shows empty instead.
-  progressMax_ = std::max(maximum, 1);
-  ShowProgress();
+  feedback_->SetProgressMax(maximum);
 }
 
 void TMainForm::StepProgress() {
-  pendingProgress_ = pendingProgress_.value_or(progressValue_) + 1;
+  feedback_->StepProgress();
 }
 
 void TMainForm::SetCountLabel(const std::string& text) {
-  pendingCount_ = FromAnsi(text);
+  feedback_->SetCountText(FromAnsi(text));
 }
 
 void TMainForm::SetResultRowCount(std::int32_t rows) {
@@ -697,11 +611,11 @@ void TMainForm::SetResultCell(std::int32_t row, std::string_view text) {
 }
 
 void TMainForm::SetSpeedLabel(const std::string& text) {
-  SetRightAligned(lbNopeus, FromAnsi(text), 209);
+  feedback_->SetSpeedText(FromAnsi(text));
 }
 
 void TMainForm::SetTotalLabel(const std::string& text) {
-  SetRightAligned(lbLuodut, FromAnsi(text), 209);
+  SetRightAligned(lbLuodut, FromAnsi(text));
 }
 
 // A message shows over the window as the run has left it (the progress bar
@@ -709,16 +623,12 @@ void TMainForm::SetTotalLabel(const std::string& text) {
 // "&Lopeta" shows none: the program is ending, and a box would hold it open.
 void TMainForm::ShowPlainMessage(const std::string& text) {
   if (terminating_ || endAfterStart_) return;
-  searching_ = false;  // (the run's own end texts from here on)
-  counting_ = false;
   FlushDisplay(true);
   kl::ShowPlainMessage(MessageParent(), FromAnsi(text));
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
   if (terminating_ || endAfterStart_) return;
-  searching_ = false;
-  counting_ = false;
   FlushDisplay(true);
   kl::ShowErrorMessage(MessageParent(), FromAnsi(text));
 }
@@ -774,40 +684,11 @@ bool TMainForm::IsRunning() const {
   return run_->IsRunning();
 }
 
-// ---- finding in the list ----
-
-std::int32_t TMainForm::ShowRowsWith(const std::string& text) {
-  FlushDisplay(true);
-  return resultModel_->SetFilter(RowMatcher(text));
-}
-
-void TMainForm::ShowAllRows() {
-  resultModel_->ClearFilter();
-}
-
-std::int32_t TMainForm::CountRowsWith(const std::string& text) {
-  FlushDisplay(true);
-  return resultModel_->CountMatches(RowMatcher(text));
-}
-
-bool TMainForm::SelectNextRowWith(const std::string& text) {
-  FlushDisplay(true);
-  const int next = resultModel_->NextMatch(sgAnagrammit->currentIndex().row(), RowMatcher(text));
-  if (next < 0) return false;
-  const QModelIndex index = resultModel_->index(next);
-  sgAnagrammit->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  sgAnagrammit->scrollTo(index);
-  return true;
-}
-
 // ---- commands ----
 
 void TMainForm::btOKClick() {
   BeforeRun();
   const RunOutcome outcome = run_->Start(CurrentRequest());
-  searching_ = false;
-  counting_ = false;
   FlushDisplay(true);
   if (outcome.End != RunEnd::Ignored)
     StatusPanel1->setText(outcome.End == RunEnd::Cancelled ? kCancelledStatusText : kIdleStatusText);
@@ -827,7 +708,7 @@ void TMainForm::BeforeRun() {
   if (run_->IsRunning()) return;
   // A limit still being typed counts as given, coupling and all.
   for (SpinEdit edit : kLimitEdits) Spin(edit)->Commit();
-  resultModel_->SetToolTipText({});
+  order_->BeforeRun();
 }
 
 // The list as the run left it: the scores of a best-first list as the rows'
@@ -835,18 +716,9 @@ void TMainForm::BeforeRun() {
 // and count.
 void TMainForm::AfterRun() {
   if (run_->IsRunning()) return;
-  listOrder_ = run_->Order();
-  foundRows_.clear();
-  if (run_->Order() == ResultOrder::Best && run_->ResultCount() > 0)
-    resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
-  lbKpl->setToolTip({});
-  const std::optional<AnagramTotal> total = run_->Total();
-  const std::optional<AnagramTotal> stopped = run_->StoppedTotal();
-  if (total || stopped) {
-    lbKpl->setText(FromAnsi(CountLabelWithTotal(run_->ResultCount(), total ? *total : *stopped, !total)));
-    lbKpl->setToolTip(CountLimitToolTip(run_->ResultLimit()));
-  }
-  if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
+  order_->AfterRun();
+  countAll_->AfterRun();
+  find_->Refresh();
 }
 
 void TMainForm::btCancelClick() {
@@ -888,28 +760,19 @@ void TMainForm::TallennaValitut() {
 }
 
 void TMainForm::Etsi1Click() {
-  if (!formEtsi_) {
-    formEtsi_ = new TFormEtsi(this, *this);
-    // Beside the window, not over the list whose rows it finds: to its right,
-    // or to its left when the screen has no room there.
-    const QRect frame = frameGeometry();
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-    const int width = formEtsi_->width() + 16;  // room for its frame
-    int left = frame.right() + 1;
-    if (!screen.isNull() && left + width > screen.right()) left = frame.left() - width;
-    if (screen.isNull() || left >= screen.left()) formEtsi_->move(left, frame.top() + 40);
-  }
-  formEtsi_->show();
-  formEtsi_->raise();
-  formEtsi_->activateWindow();
+  find_->Open();
 }
 
 void TMainForm::EtsiSeuraava1Click() {
-  if (!formEtsi_ || formEtsi_->Text().empty()) {
-    Etsi1Click();
-    return;
-  }
-  formEtsi_->FindNext();
+  find_->FindNext();
+}
+
+TFormEtsi* TMainForm::FormEtsi() const {
+  return find_->Dialog();
+}
+
+FindTarget& TMainForm::Find() {
+  return *find_;
 }
 
 QMenu* TMainForm::ResultMenuAt(QPoint pos) {
@@ -995,41 +858,7 @@ void TMainForm::ShowSteeringWords() {
 void TMainForm::SetResultOrder(ResultOrder order) {
   settings_.Jarjestys = SettingFromResultOrder(order);
   (order == ResultOrder::Best ? ParhaatEnsin1 : Loytojarjestys1)->setChecked(true);
-  if (!run_->IsRunning() && run_->ResultCount() > 0 && order != listOrder_) ReorderList(order);
-}
-
-// The list already shown in the other order, without a new run: best first
-// by each row's score (ties as they were found), and back to the order found
-// as it was. A best-first run's rows are the best of all its anagrams, not
-// the first ones found, so their order found is a new run's.
-void TMainForm::ReorderList(ResultOrder order) {
-  const bool filtered = resultModel_->IsFiltered();
-  if (filtered) resultModel_->ClearFilter();
-  FlushDisplay(true);
-  std::vector<std::string> rows;
-  if (order == ResultOrder::Best) {
-    foundRows_ = resultModel_->Rows();
-    std::vector<std::pair<std::int32_t, std::size_t>> ranked;
-    ranked.reserve(foundRows_.size());
-    for (std::size_t i = 0; i < foundRows_.size(); ++i) ranked.emplace_back(-run_->Score(foundRows_[i]), i);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [score, i] : ranked) rows.push_back(foundRows_[i]);
-    resultModel_->SetToolTipText([this](std::string_view row) { return run_->ScoreText(row); });
-  } else if (!foundRows_.empty()) {
-    rows = std::move(foundRows_);
-    foundRows_.clear();
-    resultModel_->SetToolTipText({});
-  } else {
-    if (filtered && formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
-    StartRunLater();
-    return;
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) resultModel_->SetCell(static_cast<std::int32_t>(i), rows[i]);
-  resultModel_->Flush();
-  sgAnagrammit->viewport()->update();
-  listOrder_ = order;
-  if (formEtsi_ && formEtsi_->isVisible()) formEtsi_->Refresh();
+  order_->Choose(order);
 }
 
 ResultOrder TMainForm::ChosenResultOrder() const {
@@ -1037,8 +866,7 @@ ResultOrder TMainForm::ChosenResultOrder() const {
 }
 
 void TMainForm::LaskeKaikki1Click(bool on) {
-  LaskeKaikki1->setChecked(on);
-  if (on && !run_->IsRunning() && !run_->SourceText().empty()) StartRunLater();
+  countAll_->Switch(on);
 }
 
 void TMainForm::ShowResultMenu(QPoint pos) {
@@ -1174,74 +1002,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
   if (!placementRestored_ && !event->spontaneous()) {
     placementRestored_ = true;
-    PlaceFrame();
+    PlaceFrame(*this, *ClientArea, *registry_);
   }
   QMainWindow::showEvent(event);
 }
 
-// The stored position, like the laid-out one, is that of the outer frame. The
-// window system is asked to put the frame there, since the frame's size is not
-// known before the window manager has framed the window: placing the inner
-// window instead would move the window up by its title bar at every start.
-void TMainForm::PlaceFrame() {
-  // The stored size first, as far as the screen has room for it.
-  if (const std::optional<StoredSize> stored = RestoreSize(*registry_)) {
-    QSize client(stored->Width, stored->Height);
-    if (const QScreen* screen = this->screen()) {
-      const QMargins margins = FrameMarginsOrGuess(this);
-      const int menu = size().height() - ClientArea->height();
-      const QSize room = screen->availableGeometry().size().shrunkBy(margins) - QSize(0, menu);
-      client = client.boundedTo(room);
-    }
-    client = client.expandedTo(ClientArea->minimumSize());
-    resize(size() + client - ClientArea->size());
-  }
-  StoredPosition position{kLaidOutLeft, kLaidOutTop};
-  if (const QScreen* screen = this->screen()) {
-    const QSize size = screen->geometry().size();
-    const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-    if (auto stored = RestorePlacement(*registry_, size.width(), size.height(), ppi)) position = *stored;
-  }
-  std::vector<DesktopRect> screens;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    screens.push_back(DesktopRect{area.left(), area.top(), area.width(), area.height()});
-  }
-  // Before the window manager has framed the window its frame is not known:
-  // room is left for a frame larger than most, so that a window brought back
-  // onto a screen lies on it whole.
-  const QSize frame = size().grownBy(FrameMarginsOrGuess(this));
-  position = OntoScreen(position, frame.width(), frame.height(), screens);
-  move(position.Left, position.Top);
-  if (QWindow* window = windowHandle()) {
-    // The window's own size first, so that showing it does not set its
-    // geometry again, which would place the inner window after all.
-    window->resize(size());
-    window->setFramePosition(QPoint(position.Left, position.Top));
-  }
-}
-
 void TMainForm::SaveWindowPlacement(bool visible) {
   placementSaved_ = true;
-  WindowPlacement placement;
-  const QRect frame = frameGeometry();
-  placement.Left = frame.left();
-  placement.Top = frame.top();
-  placement.Right = frame.left() + frame.width();
-  placement.Bottom = frame.top() + frame.height();
-  placement.Minimized = isMinimized();
-  // The normal state's size, also of a maximised window.
-  const QSize client = normalGeometry().size() - (size() - ClientArea->size());
-  placement.ClientWidth = isMaximized() || isMinimized() ? client.width() : ClientArea->width();
-  placement.ClientHeight = isMaximized() || isMinimized() ? client.height() : ClientArea->height();
-  placement.LaidOutClientWidth = kLaidOutClientWidth;
-  placement.LaidOutClientHeight = kLaidOutClientHeight;
-  if (const QScreen* screen = this->screen()) {
-    placement.PixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-    placement.ScreenWidth = screen->geometry().width();
-    placement.ScreenHeight = screen->geometry().height();
-  }
-  SavePlacement(*registry_, placement, visible);
+  kl::SaveWindowPlacement(*this, *ClientArea, *registry_, visible);
 }
 
 }  // namespace kl

@@ -5,9 +5,14 @@
 // the window operations through which the engine and the run reach the window,
 // and it brings the program up (FormCreate) and down (FormCloseQuery).
 //
-// The handlers are plain member functions named after their command; the Qt
-// connections only forward to them, so that tests can drive the window as a
-// user would or call the handlers directly.
+// The window is the wiring of its widgets and its commands. The handlers are
+// plain member functions named after their command; the Qt connections only
+// forward to them, so that tests can drive the window as a user would or call
+// the handlers directly. What a command does lives in a class of its own
+// beside the result list: the run's feedback (run_feedback.h), finding
+// (result_find.h), the order of the rows (result_order.h), the count of all
+// (count_all_command.h), the frame's placement (window_placement.h) and the
+// export (export.h).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +27,7 @@
 #include "main/event_pump.h"
 #include "main/export.h"
 #include "main/limit_coupling.h"
+#include "main/window_placement.h"
 #include "run/generation_run.h"
 #include "run/rank.h"
 #include "run/window_operations.h"
@@ -40,8 +46,12 @@ class QToolButton;
 
 namespace kl {
 
+class CountAllCommand;
 class HintsSwitch;
 class Registry;
+class ResultFind;
+class ResultOrdering;
+class RunFeedback;
 class ResultListModel;
 class ResultListView;
 class TFormAbout;
@@ -54,20 +64,7 @@ inline const QString kVersion = QStringLiteral("1.11");
 inline const QString kIdleStatusText = QStringLiteral("Valmis");
 /// The second status panel after a run that the cancel button stopped.
 inline const QString kCancelledStatusText = QStringLiteral("Keskeytetty");
-/// The count label's tool tip beside a count of all: the list's own limit.
-QString CountLimitToolTip(std::int32_t limit);
-
-/// The frame's place on the screen when none is remembered.
-inline constexpr int kLaidOutLeft = 140;
-inline constexpr int kLaidOutTop = 100;
-/// The client area as laid out, the least the window takes.
-inline constexpr int kLaidOutClientWidth = 475;
-inline constexpr int kLaidOutClientHeight = 420;
-
-class TMainForm final : public QMainWindow,
-                        public WindowOperations,
-                        public ScreenSettingsTarget,
-                        public FindTarget {
+class TMainForm final : public QMainWindow, public WindowOperations, public ScreenSettingsTarget {
   Q_OBJECT
 public:
   /// Creates the window and runs its start-up (FormCreate): the start-up
@@ -107,12 +104,6 @@ public:
   void ApplyResultFont(const std::string& fontName, std::int32_t pointSize) override;
   void SetHintsShown(bool shown) override;
   void SetNamesUsed(bool used) override;
-
-  // What the find dialog asks of the result list.
-  std::int32_t ShowRowsWith(const std::string& text) override;
-  void ShowAllRows() override;
-  std::int32_t CountRowsWith(const std::string& text) override;
-  bool SelectNextRowWith(const std::string& text) override;
 
   // Commands.
   void btOKClick();
@@ -177,7 +168,9 @@ public:
   ExportSource CurrentExportSource();
   /// The export of the selected rows; its count is theirs.
   ExportSource SelectedExportSource();
-  TFormEtsi* FormEtsi() const { return formEtsi_; }
+  TFormEtsi* FormEtsi() const;
+  /// What the find dialog asks of the result list.
+  FindTarget& Find();
   /// The result list's context menu for a point of its viewport, as a right
   /// click opens it (the menu's owner deletes it).
   QMenu* ResultMenuAt(QPoint pos);
@@ -206,22 +199,17 @@ private:
   void BuildGroupTilastoja();
   void BuildStatusBar();
   void LayOutClientArea();
-  void ReorderList(ResultOrder order);
-  ResultOrder listOrder_ = ResultOrder::Found;  // the order of the list shown
-  std::vector<std::string> foundRows_;          // the list as found, while shown best first
   void ShowSteeringWords();
   void SetFocusOrder();
   void FormCreate();
   void ConnectCommands();
   QWidget* MessageParent();
   TRxSpinEdit* Spin(SpinEdit edit) const;
-  void PlaceFrame();
   void SaveWindowPlacement(bool visible);
   void FlushDisplay(bool allRows);
   void ShowResultMenu(QPoint pos);
   void BeforeRun();
   void AfterRun();
-  static void SetRightAligned(QLabel* label, const QString& text, int rightEdge);
 
   std::unique_ptr<Registry> registry_;
   QString programFolder_;
@@ -238,31 +226,18 @@ private:
   SteeringWords steering_;  // the pinned and excluded words of the next runs
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;
+  std::unique_ptr<RunFeedback> feedback_;
+  std::unique_ptr<ResultFind> find_;
+  std::unique_ptr<ResultOrdering> order_;
+  std::unique_ptr<CountAllCommand> countAll_;
   EventPump pump_;
 
   TFormSplash* formSplash_ = nullptr;
   TFormAsetukset* formAsetukset_ = nullptr;
   QPointer<TFormAbout> formAbout_;
-  QPointer<TFormEtsi> formEtsi_;
   HintsSwitch* hints_ = nullptr;
 
-  std::optional<std::int32_t> pendingProgress_;
   EventPump::Clock::time_point lastRowFlush_{};
-  std::optional<QString> pendingCount_;
-  // A run's feedback as it goes: the count and the speed follow the rows
-  // found, and the progress bar turns busy while the first word takes long.
-  void ShowRunFeedback();
-  void ShowProgress();
-  std::int32_t progressMax_ = 100;
-  std::int32_t progressValue_ = 0;
-  std::int32_t shownValue_ = 0;
-  EventPump::Clock::time_point lastProgressStep_{};  // the bar's position, also while it is busy
-  bool searching_ = false;                           // the run's search phase
-  bool counting_ = false;                            // its count of all
-  EventPump::Clock::time_point countStart_{};
-  EventPump::Clock::time_point searchStart_{};
-  EventPump::Clock::time_point lastSpeed_{};
-  std::int64_t liveCount_ = 0;  // the most the count label has shown in this run
 
   bool terminating_ = false;    // a quit or close request taken during a run
   bool closeAfterRun_ = false;  // a close arrived during a run

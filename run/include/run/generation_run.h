@@ -158,6 +158,14 @@ struct RunOutcome {
   std::string Message;
 };
 
+/// What a run is doing, as its status panel says it.
+enum class RunPhase {
+  Idle,       ///< no run, or a run's first and last steps
+  Selecting,  ///< texts::kSelecting: the candidates are chosen
+  Searching,  ///< texts::kSearching: the search lists the anagrams
+  Counting,   ///< texts::kCounting: the count of all
+};
+
 /// One main window's generation runs (or the tool's one). Holds the last
 /// accepted request's source text and counts for the export commands.
 class GenerationRun final {
@@ -195,6 +203,14 @@ public:
   std::int32_t ResultCount() const;
   /// Anagrams produced by the last run, the true number.
   std::int64_t AnagramCount() const;
+  /// During a search, the count as it can be told now: the larger of the
+  /// anagrams passed on and the search's own count at its last first word
+  /// (which lines still on their way to the window, or in the best-first
+  /// order those gone through, make larger).
+  std::int64_t LiveCount() const;
+  /// The phase of the run under way; it changes just before the status
+  /// panel's text, and is Idle from the run's end steps on.
+  RunPhase Phase() const;
   /// Candidates of the last run (the progress bar's maximum).
   std::int32_t CandidateCount() const;
   /// The timed span of the last run (candidate selection, search and release
