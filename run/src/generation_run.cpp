@@ -183,7 +183,8 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
 
   WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, Asked.ResultLimit, &ToldCount);
   const bool best = Asked.Order == ResultOrder::Best;
-  if (!best && RunPinned.empty()) {
+  const bool plain = !best && RunPinned.empty();
+  if (plain) {
     // The plain run: the window's sink alone, at the search's own speed.
     AnagramCount = engine.Search(limits, windowSink);
     VisitedCount = AnagramCount;
@@ -243,6 +244,9 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       Total = AnagramTotal{};
     } else if (pinnedAlone) {
       Total = AnagramTotal{1, false};
+    } else if (plain && (Asked.ResultLimit <= 0 || AnagramCount < Asked.ResultLimit)) {
+      // The search came to its end below the limit: its lines are all.
+      Total = AnagramTotal{static_cast<std::uint64_t>(AnagramCount), false};
     } else {
       // The count of big requests takes minutes: the first words counted move
       // the progress bar, and what they began shows as "at least" beside the

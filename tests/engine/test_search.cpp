@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "all_words.h"
@@ -375,6 +376,41 @@ TEST(Search, CountAllOverThePartsOfTheLettersAsListed) {
         EXPECT_EQ(total.Count, static_cast<std::uint64_t>(listed))
             << toista << " " << maxWords << " " << memory;
         EXPECT_FALSE(total.Saturated);
+      }
+    }
+  }
+}
+
+// The count over the letters left against the lines listed and the count by
+// the nodes (no memory for the letters' counts): words of the same letters
+// ("ab", "ba"), a letter taken by several words at once (the a's), pairs of
+// the same word, the fewest words above one and the shortest word above the
+// candidates' (a count by the nodes again).
+TEST(Search, CountAllOverTheLettersLeftAsListed) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(test::AllWords("abcd", 3));
+  for (const std::int32_t shortest : {1, 2}) {
+    engine.SelectCandidates("aaabbccdd", shortest, 36);
+    for (const bool toista : {false, true}) {
+      for (const auto& [minWords, maxWords] : {std::pair{1, 2}, {1, 3}, {2, 4}, {3, 5}, {5, 5}}) {
+        SearchLimits limits;
+        limits.MinWords = minWords;
+        limits.MaxWords = maxWords;
+        limits.MinWordLength = shortest;
+        limits.KeepOrderings = toista;
+        engine.SetSearchMemory(Engine::kDefaultSearchMemory);
+        test::RecordingSink sink;
+        const auto listed = static_cast<std::uint64_t>(engine.Search(limits, sink));
+        const std::string what = std::to_string(shortest) + " " + std::to_string(toista) + " " +
+                                 std::to_string(minWords) + "-" + std::to_string(maxWords);
+        EXPECT_EQ(engine.CountAll(limits).Count, listed) << what;
+        limits.MinWordLength = shortest + 1;  // (the walk's pruning: by the nodes)
+        test::RecordingSink fewer;
+        EXPECT_EQ(engine.CountAll(limits).Count, static_cast<std::uint64_t>(engine.Search(limits, fewer)))
+            << what;
+        limits.MinWordLength = shortest;
+        engine.SetSearchMemory(0);
+        EXPECT_EQ(engine.CountAll(limits).Count, listed) << what << " (by the nodes)";
       }
     }
   }

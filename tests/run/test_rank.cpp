@@ -457,6 +457,14 @@ TEST_F(SteeringTest, CountAllCountsBeyondTheLimitAndLeavesOutExcludedWords) {
   EXPECT_EQ(run.Total()->Count, static_cast<std::uint64_t>(all));
   EXPECT_FALSE(run.Total()->Saturated);
   EXPECT_EQ(run.ResultCount(), 2);
+  // No limit, the limit at the rows and above them: the search's own end
+  // (its rows are all) or a count, the same total.
+  for (const std::int64_t limit : {std::int64_t{0}, all, all + 1}) {
+    request.ResultLimit = static_cast<std::int32_t>(limit);
+    Rows();
+    ASSERT_TRUE(run.Total().has_value()) << limit;
+    EXPECT_EQ(run.Total()->Count, static_cast<std::uint64_t>(all)) << limit;
+  }
 
   Steer({"c"}, {"ab"});
   request.ResultLimit = 0;

@@ -1,5 +1,10 @@
 // The number of anagrams the search would produce, without producing them.
-// It makes the search's memoised nodes by the same rules (the walk core's,
+// Most counts are made over the letters left (count_by_letters.h), each pool
+// of letters counted once whatever the words before it; where that does not
+// apply (a candidate shorter than the limits' shortest word, whose rule the
+// walk's pruning follows to the letter) or its counts outgrow the search
+// memory, the count over the parts or by the nodes below takes over.
+// By the nodes, it makes the search's memoised nodes by the same rules (the walk core's,
 // walk_core.h: the same fit tests, pruning, deepest-level groups and pair
 // table) and keeps beside each choice the
 // number of anagrams from that choice to the end of its node: a choice leads
@@ -40,6 +45,7 @@
 #include <vector>
 
 #include "search/count.h"
+#include "search/count_by_letters.h"
 #include "search/count_by_parts.h"
 #include "search/cover_memo.h"
 #include "search/go_on.h"
@@ -70,6 +76,9 @@ constexpr std::uint64_t kPartsWork = std::uint64_t{1} << 31;
 // A worker of the count on threads starts only with room for its stack, its
 // counter's tables and its nodes to grow.
 constexpr std::size_t kWorkerRoom = std::size_t{64} << 20;
+// The count over the letters left needs room for its counts: with less
+// search memory than this, the nodes count (and are tested so).
+constexpr std::size_t kLettersLeastMemory = std::size_t{1} << 16;
 
 // Adds a first word's count `n` to `total`, saturating; `saturated`: the
 // counter that gave it saturated on the way.
@@ -406,6 +415,43 @@ std::optional<search::PartsOfLetters> PartsOf(const WordStore& candidates, const
   return letters;
 }
 
+// The count over the letters left (count_by_letters.h): its total, or no
+// total when `goOn` said no; nothing when it does not apply or ran past its
+// memory.
+template <std::size_t N>
+std::optional<std::optional<AnagramTotal>> CountOverLetters(const WordStore& candidates,
+                                                            std::string_view source, const PoolLayout& layout,
+                                                            const SearchLimits& limits, std::size_t memoLimit,
+                                                            const std::function<bool()>* goOn,
+                                                            CountProgress* progress) {
+  const std::int32_t maxWords = static_cast<std::int32_t>(
+      std::min<std::int64_t>(limits.MaxWords, static_cast<std::int64_t>(source.size())));
+  if (memoLimit < kLettersLeastMemory) return std::nullopt;
+  try {
+    const Pools<N> pools(candidates, layout);
+    if (!search::CountByLetters<N>::Applies(pools, maxWords)) return std::nullopt;
+    for (std::int32_t c = 0; c < pools.Count(); ++c)
+      if (pools.Length(c) < limits.MinWordLength) return std::nullopt;
+    const search::LetterGroups<N> groups(pools);
+    search::CountByLetters<N> count(pools, groups, limits.MinWords, maxWords, limits.KeepOrderings,
+                                    memoLimit * 2, goOn, progress);
+    std::vector<std::uint64_t> letters(pools.Words());
+    layout.Pack(source, letters.data());
+    AnagramTotal total;
+    switch (count.Run(letters.data(), total)) {
+      case search::CountByLetters<N>::End::kCounted:
+        return std::optional<AnagramTotal>(total);
+      case search::CountByLetters<N>::End::kStopped:
+        return std::optional<AnagramTotal>();
+      case search::CountByLetters<N>::End::kOverBudget:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // (by the parts or the nodes, which get by with less)
+  }
+  return std::nullopt;
+}
+
 // The count on `threads` threads after `lead` (whose pair table they share)
 // has counted the first words before `from` (`counted` of them) alone: each
 // worker, a counter of its own within its share of the search memory, takes
@@ -543,6 +589,12 @@ std::optional<AnagramTotal> CountWith(const WordStore& candidates, std::string_v
                                       const PoolLayout& layout, const SearchLimits& limits,
                                       std::size_t memoLimit, const std::function<bool()>* goOn,
                                       CountProgress* progress) {
+  // Over the letters left, where every candidate keeps the limits' shortest
+  // word (whose rule the walk's pruning follows to the letter) and the
+  // memory holds its counts.
+  if (const std::optional<std::optional<AnagramTotal>> total =
+          CountOverLetters<N>(candidates, source, layout, limits, memoLimit, goOn, progress))
+    return *total;
   // Four words and more over the parts of the source's letters, when they
   // are few enough (up to three words the nodes are few, and faster).
   if (std::min<std::int64_t>(limits.MaxWords, static_cast<std::int64_t>(source.size())) >= 4) {
