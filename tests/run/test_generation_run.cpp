@@ -181,6 +181,49 @@ TEST_F(RunTest, StepsOfARunInOrder) {
   EXPECT_FALSE(run.IsRunning());
 }
 
+// The window asks the run what it is doing and how far the count has come,
+// rather than reading its texts back: the phase is set before each status
+// text and is idle again for the run's end; the live count is never below the
+// count the label was told.
+class PhaseWindow final : public HeadlessWindow {
+public:
+  void SetStatusText(int panel, const std::string& text) override {
+    HeadlessWindow::SetStatusText(panel, text);
+    if (panel == kStatusPanelPhase) phases.push_back(run->Phase());
+  }
+  const GenerationRun* run = nullptr;
+  std::vector<RunPhase> phases;  // at each status text
+};
+
+TEST(RunPhase, LeadsEachStatusTextAndTheLiveCountTheCountLabel) {
+  Engine engine;
+  engine.LoadDictionaryFromBytes(test::DictionaryBytes({"a", "b", "c", "d"}));
+  PhaseWindow window;
+  GenerationRun run(engine, window);
+  window.run = &run;
+  Request request;
+  request.SourceText = "abcd";
+  window.SetSourceText(request.SourceText);
+  request.MinWordLength = request.MaxWordLength = 1;
+  request.MaxWords = 4;
+  request.KeepOrderings = true;
+  request.CountAll = true;
+  bool countBelowLabel = false;
+  window.SetPumpHook([&] {
+    const std::string& label = window.CountLabel();  // "(N kpl)"
+    if (run.Phase() == RunPhase::Searching && label.size() > 1)
+      countBelowLabel |= run.LiveCount() < std::stoll(label.substr(1));
+  });
+  EXPECT_EQ(run.Phase(), RunPhase::Idle);
+  run.Start(request);
+  EXPECT_THAT(window.phases, ElementsAre(RunPhase::Selecting, RunPhase::Searching, RunPhase::Counting));
+  EXPECT_FALSE(countBelowLabel);
+  EXPECT_EQ(run.Phase(), RunPhase::Idle);
+  EXPECT_EQ(run.LiveCount(), 24);
+  ASSERT_TRUE(run.Total().has_value());
+  EXPECT_EQ(run.Total()->Count, 24u);
+}
+
 TEST_F(RunTest, RepeatedOrderingsAreDroppedUnlessKept) {
   LoadWords({"ab", "ba", "a", "b"});
   SetSource("ab");

@@ -51,7 +51,7 @@
 #include "main/result_list.h"
 #include "main/result_order.h"
 #include "main/run_feedback.h"
-#include "sanat/sanat.h"
+#include "main/steering_commands.h"
 #include "settings/registry.h"
 #include "splash/splash.h"
 
@@ -142,6 +142,9 @@ TMainForm::TMainForm(std::unique_ptr<Registry> registry, const QString& programF
       *run_, *resultModel_, *sgAnagrammit, *find_, [this] { FlushDisplay(true); },
       [this] { StartRunLater(); });
   countAll_ = std::make_unique<CountAllCommand>(*run_, *LaskeKaikki1, *lbKpl, [this] { StartRunLater(); });
+  steering_ = std::make_unique<SteeringCommands>(
+      *this, *lbSanat, *btTyhjenna, [this] { LayOutClientArea(); }, [this] { StartRunLater(); },
+      [this] { return !edSanat->text().isEmpty(); });
   ConnectCommands();
   starting_ = true;
   FormCreate();
@@ -526,7 +529,7 @@ Request TMainForm::CurrentRequest() {
   request.MaxWords = RoundLimit(GetSpinValue(SpinEdit::seMaxWords));
   request.KeepOrderings = settings_.Toista;
   request.Order = ChosenResultOrder();
-  request.Steering = steering_;
+  request.Steering = steering_->Words();
   request.Names = settings_.Nimet;
   request.CountAll = countAll_->On();
   return request;
@@ -798,25 +801,20 @@ QMenu* TMainForm::ResultMenuAt(QPoint pos) {
   name->setEnabled(false);
   name->setVisible(!word.empty());
   QAction* pin = Named(menu->addAction(QStringLiteral("Pidä sana")), "PidaSana2");
-  pin->setEnabled(idle && !word.empty() && !steering_.IsPinned(word));
+  pin->setEnabled(idle && steering_->CanPin(word));
   connect(pin, &QAction::triggered, this, [this, word] { PidaSana(word); });
   QAction* drop = Named(menu->addAction(QStringLiteral("Jätä sana pois")), "JataSanaPois2");
-  drop->setEnabled(idle && !word.empty() && !steering_.IsExcluded(word));
+  drop->setEnabled(idle && steering_->CanExclude(word));
   connect(drop, &QAction::triggered, this, [this, word] { JataSanaPois(word); });
   return menu;
 }
 
-// A word is pinned or excluded, never both: the later choice wins (SteeringWords).
 void TMainForm::PidaSana(const std::string& word) {
-  steering_.Pin(word);
-  ShowSteeringWords();
-  StartRunLater();
+  steering_->Pin(word);
 }
 
 void TMainForm::JataSanaPois(const std::string& word) {
-  steering_.Exclude(word);
-  ShowSteeringWords();
-  StartRunLater();
+  steering_->Exclude(word);
 }
 
 void TMainForm::StartRunLater() {
@@ -831,28 +829,11 @@ void TMainForm::StartRunLater() {
 }
 
 void TMainForm::Sanat1Click() {
-  TFormSanat dialog(this);
-  dialog.SetWords(steering_.Pinned(), steering_.Excluded());
-  if (dialog.exec() != QDialog::Accepted) return;
-  steering_.Set(dialog.Pinned(), dialog.Excluded());
-  ShowSteeringWords();
-  // A new run at once, as the list's "Pidä sana" starts one (there is
-  // nothing to run before a source is typed).
-  if (!edSanat->text().isEmpty()) StartRunLater();
+  steering_->EditInDialog();
 }
 
 void TMainForm::btTyhjennaClick() {
-  steering_.Clear();
-  ShowSteeringWords();
-  if (!edSanat->text().isEmpty()) StartRunLater();
-}
-
-void TMainForm::ShowSteeringWords() {
-  const std::string line = SteeringHeaderLine(steering_.Pinned(), steering_.Excluded());
-  lbSanat->setToolTip(FromAnsi(line));
-  lbSanat->setVisible(!line.empty());
-  btTyhjenna->setVisible(!line.empty());
-  LayOutClientArea();
+  steering_->Clear();
 }
 
 void TMainForm::SetResultOrder(ResultOrder order) {

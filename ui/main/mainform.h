@@ -11,8 +11,8 @@
 // the handlers directly. What a command does lives in a class of its own
 // beside the result list: the run's feedback (run_feedback.h), finding
 // (result_find.h), the order of the rows (result_order.h), the count of all
-// (count_all_command.h), the frame's placement (window_placement.h) and the
-// export (export.h).
+// (count_all_command.h), the steering words (steering_commands.h), the
+// frame's placement (window_placement.h) and the export (export.h).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -52,6 +52,7 @@ class Registry;
 class ResultFind;
 class ResultOrdering;
 class RunFeedback;
+class SteeringCommands;
 class ResultListModel;
 class ResultListView;
 class TFormAbout;
@@ -199,7 +200,6 @@ private:
   void BuildGroupTilastoja();
   void BuildStatusBar();
   void LayOutClientArea();
-  void ShowSteeringWords();
   void SetFocusOrder();
   void FormCreate();
   void ConnectCommands();
@@ -223,13 +223,13 @@ private:
   bool namesLoaded_ = false;
   void LoadWords();
   std::unique_ptr<GenerationRun> run_;
-  SteeringWords steering_;  // the pinned and excluded words of the next runs
   std::unique_ptr<ExportCommands> export_;
   std::unique_ptr<Limits> limits_;
   std::unique_ptr<RunFeedback> feedback_;
   std::unique_ptr<ResultFind> find_;
   std::unique_ptr<ResultOrdering> order_;
   std::unique_ptr<CountAllCommand> countAll_;
+  std::unique_ptr<SteeringCommands> steering_;
   EventPump pump_;
 
   TFormSplash* formSplash_ = nullptr;
