@@ -41,13 +41,10 @@ std::size_t CliWindow::AddResultRows(std::int32_t, std::string_view bytes,
     rows_ += static_cast<std::int64_t>(ends.size());
     return ends.size();
   }
-  std::uint32_t begin = 0;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    ++rows_;
-    out_.WriteRow(bytes.substr(begin, ends[i] - begin));
-    begin = ends[i];
-    if (out_.Failed()) return i + 1;
-  }
+  // Written as they are printed already (RowFormat); a failed write ends the
+  // search, whose summary is then not printed.
+  rows_ += static_cast<std::int64_t>(ends.size());
+  if (!ends.empty()) out_.WriteRows(bytes.substr(0, ends.back()));
   return ends.size();
 }
 

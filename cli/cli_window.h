@@ -54,6 +54,8 @@ public:
   std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
                             std::span<const std::uint32_t> ends) override;
   bool ReadsRowTexts() const override { return printRows_; }
+  /// The rows passed at once come as they are printed, and go out so.
+  LineFormat RowFormat() const override { return printRows_ ? kUtf8Lines : LineFormat{}; }
   void SetSpeedLabel(const std::string&) override {}
   void SetTotalLabel(const std::string&) override {}
   void ShowPlainMessage(const std::string& text) override { PrintMessage(text); }

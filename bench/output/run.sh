@@ -4,6 +4,8 @@
 # same search writing nothing), on runs of many rows and on two small ones.
 # Given a second tool (BASELINE, e.g. a build of an older commit), each case
 # runs both, in turn, and shows the ratio and whether the bytes are the same.
+# Into the pipe, `cat` of the same bytes into the same pipe is timed too: the
+# pipe's own speed, which the tool's output should come near.
 #
 #   bench/output/run.sh [BUILD_DIR] [BASELINE] [RUNS]
 #
@@ -37,9 +39,11 @@ english=$work/wamerican-large.dic
 cases=(
   "fi-4|$suomi|--max-words 4 --limit 0 tasavallan_presidentti"
   "fi-3|$suomi|--max-words 3 --limit 0 suomen_tasavallan_presidentti"
+  "fi-sib|$suomi|--max-words 4 --limit 0 sibeliuksen_viulukonsertto"
   "en-4a|$english|--min-len 1 --max-len 36 --max-words 4 --limit 0 electionresults"
   "en-4b|$english|--min-len 1 --max-len 36 --max-words 4 --limit 0 madonnalouiseciccone"
   "en-5|$english|--min-len 2 --max-len 36 --max-words 5 --limit 0 electionresults"
+  "en-slot|$english|--min-len 1 --max-len 36 --max-words 5 --limit 0 slot_machines"
   "small-fi|$suomi|kissa"
   "small-en|$english|--min-len 1 --max-len 36 --max-words 3 --limit 0 williamshakespeare"
 )
@@ -56,7 +60,7 @@ median() {
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
-printf '%-9s %-6s %10s %10s %10s %9s %s\n' case stdout bytes ours_ms base_ms ours/base same
+printf '%-9s %-6s %10s %10s %10s %9s %9s %8s %s\n' case stdout bytes ours_ms base_ms ours/base cat_ms ours/cat same
 for row in "${cases[@]}"; do
   IFS='|' read -r name dict args <<< "$row"
   read -r -a words <<< "$args"
@@ -81,8 +85,14 @@ for row in "${cases[@]}"; do
       base_ms=$(ms "$base_s")
       ratio=$(awk -v a="$ours_s" -v b="$base_s" 'BEGIN { printf "%.3f", a / b }')
     fi
-    printf '%-9s %-6s %10s %10s %10s %9s %s\n' "$name" "$sink" "$bytes" "$(ms "$ours_s")" "$base_ms" \
-      "$ratio" "$same"
+    cat_ms=- by_cat=-
+    if [[ $sink == pipe ]]; then
+      cat_s=$(median pipe "cat $work/ours.out")
+      cat_ms=$(ms "$cat_s")
+      by_cat=$(awk -v a="$ours_s" -v b="$cat_s" 'BEGIN { printf "%.3f", a / b }')
+    fi
+    printf '%-9s %-6s %10s %10s %10s %9s %9s %8s %s\n' "$name" "$sink" "$bytes" "$(ms "$ours_s")" "$base_ms" \
+      "$ratio" "$cat_ms" "$by_cat" "$same"
   done
 done
 rm -f "$work/rows.txt" "$work/ours.out" "$work/baseline.out"

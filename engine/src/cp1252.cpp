@@ -1,6 +1,9 @@
 #include "engine/cp1252.h"
 
+#include "engine/line_format.h"
+
 #include <array>
+#include <cstring>
 
 namespace kl {
 namespace {
@@ -119,6 +122,18 @@ std::string LowerCaseAnsi(std::string_view text) {
     }
   }
   return out;
+}
+
+}  // namespace kl
+
+namespace kl {
+
+LineWriter::LineWriter(LineFormat format) : format_(format) {
+  for (int b = 0x80; b < 256; ++b) {
+    const std::string s = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    length_[static_cast<std::size_t>(b)] = static_cast<unsigned char>(s.size());
+    std::memcpy(utf8_[static_cast<std::size_t>(b)].data(), s.data(), s.size());
+  }
 }
 
 }  // namespace kl

@@ -29,12 +29,13 @@ LinesTaken WindowSink::OnAnagrams(std::int64_t firstResult, std::string_view byt
     lines = static_cast<std::size_t>(std::max<std::int64_t>(resultLimit_ - firstResult + 1, 1));
     atLimit = true;
   }
-  // (Past the window's last row number, one at a time, as the rows saturate.)
-  if (lines == 0 ||
-      firstResult - 1 + static_cast<std::int64_t>(lines) > std::numeric_limits<std::int32_t>::max())
+  // (Past the window's last row number, one at a time, as the rows saturate;
+  // lines written out as they are go on at once, the rows' numbers saturated.)
+  const bool pastLastRow =
+      firstResult - 1 + static_cast<std::int64_t>(lines) > std::numeric_limits<std::int32_t>::max();
+  if (lines == 0 || (pastLastRow && window_.RowFormat().Plain()))
     return SearchSink::OnAnagrams(firstResult, bytes, ends);
-  const std::size_t added =
-      window_.AddResultRows(static_cast<std::int32_t>(firstResult - 1), bytes, ends.first(lines));
+  const std::size_t added = window_.AddResultRows(Saturate(firstResult - 1), bytes, ends.first(lines));
   anagramCount_ = firstResult - 1 + static_cast<std::int64_t>(added);
   resultCount_ = Saturate(anagramCount_);
   return {added, added == lines && !atLimit && !window_.IsTerminating()};

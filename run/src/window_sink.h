@@ -49,6 +49,7 @@ public:
                         std::span<const std::uint32_t> ends) override;
   bool OnLevelEnd() override;
   bool TakesText() const override { return window_.ReadsRowTexts(); }
+  LineFormat LinesFormat() const override { return window_.RowFormat(); }
 
 private:
   bool GoesOn() { return !window_.IsTerminating() && !cancelRequested_; }

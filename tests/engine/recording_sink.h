@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cp1252.h"
 #include "engine/engine.h"
 
 namespace kl::test {
@@ -33,6 +34,26 @@ public:
     words.emplace_back(numbers.begin(), numbers.end());
     return OnAnagram(resultCount, {});
   }
+  // Lines written in `format` are read back with the line end and the UTF-8
+  // taken off; one that cannot be read back so is recorded as "!" and the text.
+  LinesTaken OnAnagrams(std::int64_t firstResult, std::string_view bytes,
+                        std::span<const std::uint32_t> ends) override {
+    if (format.Plain()) return SearchSink::OnAnagrams(firstResult, bytes, ends);
+    std::uint32_t begin = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      std::string_view line = bytes.substr(begin, ends[i] - begin);
+      begin = ends[i];
+      const bool ended = !format.LineFeed || (!line.empty() && line.back() == '\n');
+      if (format.LineFeed && ended) line.remove_suffix(1);
+      const Cp1252Conversion text = format.Utf8 ? Utf8ToCp1252(line) : Cp1252Conversion{std::string(line)};
+      const bool goOn = ended && text.Ok
+                            ? OnAnagram(firstResult + static_cast<std::int64_t>(i), text.Text)
+                            : OnAnagram(firstResult + static_cast<std::int64_t>(i), "!" + std::string(line));
+      if (!goOn) return {i + 1, false};
+    }
+    return {ends.size(), true};
+  }
+  LineFormat LinesFormat() const override { return format; }
   bool OnLevelEnd() override {
     ++levelEnds;
     if (stopAfter_ > 0 && levelEnds >= stopAfter_) stop = true;
@@ -46,8 +67,10 @@ public:
   std::int64_t levelEnds = 0;
   bool stop = false;
   bool numbersInOrder = true;
-  bool takesText = true;    // false: a count, whose lines may come without text
-  bool takesWords = false;  // true: the lines come as their words' numbers (in `words`, the lines empty)
+  bool takesText = true;  // false: a count, whose lines may come without text
+  bool takesWords = false;
+  LineFormat format;  // of the lines passed at once  // true: the lines come as their words' numbers (in
+                      // `words`, the lines empty)
   std::vector<std::vector<std::int32_t>> words;
 
 private:

@@ -220,6 +220,12 @@ bool ExpectSameAsPlain(const Trial& t, const std::string& what) {
   RunEngine(threaded, parallel);
   EXPECT_EQ(parallel.sink.lines, plain.sink.lines) << what << " (threads)";
   EXPECT_EQ(parallel.sink.firstLevel, plain.sink.firstLevel) << what << " (threads)";
+  // Written on the threads as the tool prints them: the same lines read back.
+  Outcome printed(threaded);
+  printed.sink.format = kUtf8Lines;
+  RunEngine(threaded, printed);
+  EXPECT_EQ(printed.sink.lines, plain.sink.lines) << what << " (threads, UTF-8 lines)";
+  EXPECT_TRUE(printed.sink.numbersInOrder) << what << " (threads, UTF-8 lines)";
   return !fast.sink.lines.empty();
 }
 
@@ -287,6 +293,15 @@ void ExpectAllAgree(const Trial& t, std::mt19937& rng, std::uint32_t seed, const
       ASSERT_EQ(byNumber.sink.firstLevel, plain.sink.firstLevel) << what << " (numbers)";
       EXPECT_TRUE(byNumber.sink.numbersInOrder) << what << " (numbers)";
     }
+  }
+
+  // Written on the threads as the tool prints them (the result limit included).
+  if (seed % 4 == 3) {
+    Outcome printed(threaded);
+    printed.sink.format = kUtf8Lines;
+    RunEngine(threaded, printed);
+    ASSERT_EQ(printed.sink.lines, plain.sink.lines) << what << " (threads, UTF-8 lines)";
+    ASSERT_EQ(printed.count, plain.count) << what << " (threads, UTF-8 lines)";
   }
 
   // Cancelled after a few level ends: both stop somewhere, consistently.

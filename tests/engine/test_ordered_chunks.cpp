@@ -72,13 +72,13 @@ TEST_P(OrderedChunksTest, LinesComeInOrderWithinTheBound) {
     for (bool timedOut = false;;) {
       if (chunks.Next(c, block, timedOut)) {
         if (h.blank) {
-          ASSERT_TRUE(block.bytes.empty() && block.ends.empty()) << "chunk " << c;
+          ASSERT_TRUE(block.Bytes().empty() && block.ends.empty()) << "chunk " << c;
           ASSERT_GT(block.blank, 0u) << "chunk " << c;
           i += static_cast<std::int32_t>(block.blank);
         }
         std::uint32_t begin = 0;
         for (const std::uint32_t end : block.ends) {
-          ASSERT_EQ(block.bytes.substr(begin, end - begin), Line(c, i)) << "chunk " << c;
+          ASSERT_EQ(block.Bytes().substr(begin, end - begin), Line(c, i)) << "chunk " << c;
           ++i;
           begin = end;
         }

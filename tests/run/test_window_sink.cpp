@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,56 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"PastTheLastRowNumber", 0, kLastRow - 2, 6, -1},
                       BlockCase{"FarPastTheLastRowNumber", 0, kLastRow + 100, 4, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window that prints its rows as they come (as the tool does) takes the
+// lines passed at once as they are written, up to the limit, also past the
+// last row number (the rows' numbers saturated), never one at a time.
+class PrintingWindow final : public HeadlessWindow {
+public:
+  LineFormat RowFormat() const override { return kUtf8Lines; }
+  std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
+                            std::span<const std::uint32_t> ends) override {
+    firstRows.push_back(firstRow);
+    printed += bytes.substr(0, ends.empty() ? 0 : ends.back());
+    return ends.size();
+  }
+  void SetResultCell(std::int32_t, std::string_view text) override { printed += "cell " + std::string(text); }
+
+  std::vector<std::int32_t> firstRows;
+  std::string printed;
+};
+
+class WindowSinkPrinted : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(WindowSinkPrinted, TakesTheWrittenLinesAsTheyAre) {
+  const BlockCase& c = GetParam();
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  std::string expected;
+  for (std::size_t i = 0; i < c.lines; ++i) {
+    const std::string line = "rivi " + std::to_string(i) + "\n";
+    bytes += line;
+    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    if (c.limit == 0 || c.first + static_cast<std::int64_t>(i) <= c.limit) expected += line;
+  }
+  PrintingWindow window;
+  std::int64_t anagramCount = 0;
+  std::int32_t resultCount = 0;
+  const bool cancel = false;
+  WindowSink sink(window, anagramCount, resultCount, cancel, c.limit);
+  const LinesTaken taken = sink.OnAnagrams(c.first, bytes, ends);
+  EXPECT_EQ(window.printed, expected);
+  EXPECT_EQ(window.firstRows, std::vector<std::int32_t>{Saturate(c.first - 1)});
+  EXPECT_EQ(anagramCount, c.first - 1 + static_cast<std::int64_t>(taken.Lines));
+  EXPECT_EQ(taken.GoOn, c.limit == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSinkPrinted,
+                         ::testing::Values(BlockCase{"NoLimit", 0, 1, 10, -1},
+                                           BlockCase{"LimitWithin", 5, 1, 10, -1},
+                                           BlockCase{"PastTheLastRowNumber", 0, kLastRow - 2, 6, -1},
+                                           BlockCase{"FarPastTheLastRowNumber", 0, kLastRow + 100, 4, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl

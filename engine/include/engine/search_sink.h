@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/line_format.h"
+
 namespace kl {
 
 /// How long a caller waits at most between two of its chances to process
@@ -74,10 +76,15 @@ public:
   /// result limit, a failed write).
   virtual bool OnAnagram(std::int64_t resultCount, std::string_view text) = 0;
   /// The anagrams `firstResult`, `firstResult + 1`, … at once, one after another in `bytes`, line i
-  /// ending at `ends[i]` (a search on several threads passes them so): unless overridden, an
-  /// OnAnagram call for each, up to the first that says no.
+  /// ending at `ends[i]` (a search on several threads passes them so), each written in LinesFormat
+  /// (its line end included): unless overridden, an OnAnagram call for each, up to the first that
+  /// says no (a sink whose LinesFormat is not plain overrides it).
   virtual LinesTaken OnAnagrams(std::int64_t firstResult, std::string_view bytes,
                                 std::span<const std::uint32_t> ends);
+  /// How the lines passed at once to OnAnagrams are written: a search on several threads writes
+  /// them so on its workers, and the thread that calls the sink only passes them on. OnAnagram
+  /// always gets a line as the search makes it.
+  virtual LineFormat LinesFormat() const { return {}; }
   /// A level has walked its candidates: the window processes its events; returns whether to go
   /// on (false: cancel, quit).
   virtual bool OnLevelEnd() = 0;

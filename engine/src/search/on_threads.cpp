@@ -51,6 +51,8 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
   // workers' blocks and this thread's passing them on must agree).
   const bool blank = !sink.TakesText();
   const bool words = !blank && sink.TakesWords();
+  // The lines' bytes as the sink takes them, written on the workers.
+  const LineFormat format = sink.LinesFormat();
   std::vector<std::thread> workers;
   // However this thread leaves (a stop, the sink's exception), the workers
   // stop and are joined first.
@@ -68,7 +70,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
       using WorkerSearcher = Searcher<N, typename Graph::View, typename Memo::View>;
       std::unique_ptr<WorkerSearcher> searcher;
       try {
-        chunkSink = std::make_unique<ChunkSink>(chunks, blank, words);
+        chunkSink = std::make_unique<ChunkSink>(chunks, blank, words, format);
         searcher = std::make_unique<WorkerSearcher>(
             candidates, source, layout, limits, *chunkSink, memoLimit,
             [&](const Pools<N>&) { return typename Graph::View(*graph, worker); },
@@ -127,7 +129,7 @@ ThreadsEnd SearchOnThreads(const WordStore& candidates, std::string_view source,
         const LinesTaken taken =
             block.blank > 0 ? sink.OnAnagrams(results + 1, {}, std::span(blankEnds).first(block.blank))
             : words         ? sink.OnAnagramsWords(results + 1, block.words, block.ends)
-                            : sink.OnAnagrams(results + 1, block.bytes, block.ends);
+                            : sink.OnAnagrams(results + 1, block.Bytes(), block.ends);
         results += static_cast<std::int64_t>(taken.Lines);
         if (!taken.GoOn) {
           stopped = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -101,9 +102,9 @@ bool OrderedChunks::Next(std::int32_t chunk, Block& out, bool& timedOut) {
   // (Full ones only, and at most some 4 MB of them: more than the workers
   // fill while the run's thread passes one on.)
   constexpr std::size_t kSpares = 64;
-  if (std::max(out.bytes.capacity(), sizeof(std::int32_t) * out.words.capacity()) >= kBlockBytes &&
+  if (std::max(out.capacity, sizeof(std::int32_t) * out.words.capacity()) >= kBlockBytes &&
       spares_.size() < kSpares) {
-    out.bytes.clear();
+    out.size = 0;
     out.words.clear();
     out.ends.clear();
     spares_.push_back(std::move(out));
@@ -124,7 +125,7 @@ void OrderedChunks::Passed(std::int32_t chunk) {
   Slot& slot = SlotOf(chunk);
   const std::size_t before = held_;
   for (std::size_t b = slot.first; b < slot.blocks.size(); ++b) held_ -= slot.blocks[b].Weight();
-  slot.blocks = {};
+  slot.blocks = std::vector<Block>();
   slot.first = 0;
   slot.finished = false;
   head_ = chunk + 1;
@@ -154,6 +155,17 @@ std::exception_ptr OrderedChunks::Error() const {
   return error_;
 }
 
+void OrderedChunks::Block::Reserve(std::size_t more) {
+  if (capacity - size >= more) return;
+  // (A chunk's first block grows from a few lines; most chunks have only those.)
+  constexpr std::size_t kLeast = 256;
+  const std::size_t grown = std::max({2 * capacity, size + more, kLeast});
+  auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+  if (size > 0) std::memcpy(bigger.get(), text.get(), size);
+  text = std::move(bigger);
+  capacity = grown;
+}
+
 void ChunkSink::NewBlock(std::size_t linesOfFull) {
   if (linesOfFull == 0) {
     block_ = OrderedChunks::Block{};
@@ -164,7 +176,7 @@ void ChunkSink::NewBlock(std::size_t linesOfFull) {
   if (words_) {
     block_.words.reserve((kBlockBytes + kBlockBytes / 16) / sizeof(std::int32_t));
   } else {
-    block_.bytes.reserve(kBlockBytes + kBlockBytes / 16);
+    block_.Reserve(kBlockBytes + kBlockBytes / 16);
   }
   block_.ends.reserve(linesOfFull + linesOfFull / 16 + 1);
 }
@@ -190,9 +202,11 @@ bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
     }
     return !chunks_.Stopped();
   }
-  block_.bytes.append(text);
-  block_.ends.push_back(static_cast<std::uint32_t>(block_.bytes.size()));
-  if (block_.bytes.size() >= kBlockBytes) PutFull();
+  block_.Reserve(writer_.Most(text.size()) + LineWriter::kSlack);
+  char* const begin = block_.text.get();
+  block_.size = static_cast<std::size_t>(writer_.Write(text, begin + block_.size) - begin);
+  block_.ends.push_back(static_cast<std::uint32_t>(block_.size));
+  if (block_.size >= kBlockBytes) PutFull();
   return !chunks_.Stopped();
 }
 

@@ -22,31 +22,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/line_format.h"
 #include "engine/search_sink.h"
 
 namespace kl::search {
 
 class OrderedChunks {
 public:
-  /// Lines of one chunk: their bytes one after another, and where each ends;
-  /// for a sink that takes the words' numbers, those instead of the bytes
-  /// (`ends` then in numbers); or, for a sink that takes no text, only how
-  /// many lines (`blank`).
+  /// Lines of one chunk: their bytes one after another, as the sink writes
+  /// them (its LinesFormat), and where each ends; for a sink that takes the
+  /// words' numbers, those instead of the bytes (`ends` then in numbers);
+  /// or, for a sink that takes no text, only how many lines (`blank`).
   struct Block {
-    std::string bytes;
+    // (Not a string: a line is written in place, past the bytes' end, with
+    // no zeroing of the room first.)
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;  // bytes written of `text`
+    std::size_t capacity = 0;
     std::vector<std::int32_t> words;
     std::vector<std::uint32_t> ends;
     std::uint32_t blank = 0;
+    std::string_view Bytes() const { return {text.get(), size}; }
+    /// Room for at least `more` bytes past the bytes written.
+    void Reserve(std::size_t more);
     /// What the block counts for against the budget: its bytes, or a byte a
     /// blank line (far more than it takes, so that the workers still work
     /// near the chunk being passed on).
-    std::size_t Weight() const { return bytes.size() + sizeof(std::int32_t) * words.size() + blank; }
+    std::size_t Weight() const { return size + sizeof(std::int32_t) * words.size() + blank; }
   };
   /// A full block's bytes: a worker hands over a block once it has this many.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
@@ -134,13 +143,13 @@ private:
   alignas(64) std::exception_ptr error_;
 };
 
-/// A worker's sink: its lines into blocks of its current chunk (with
-/// `blank`, only counted; with `words`, as their words' numbers), and no
-/// once the search stops.
+/// A worker's sink: its lines into blocks of its current chunk, written in
+/// `format` (with `blank`, only counted; with `words`, as their words'
+/// numbers), and no once the search stops.
 class ChunkSink final : public SearchSink {
 public:
-  explicit ChunkSink(OrderedChunks& chunks, bool blank = false, bool words = false)
-      : chunks_(chunks), blank_(blank), words_(words && !blank) {}
+  explicit ChunkSink(OrderedChunks& chunks, bool blank = false, bool words = false, LineFormat format = {})
+      : chunks_(chunks), blank_(blank), words_(words && !blank), writer_(format) {}
   void Begin(std::int32_t chunk) { chunk_ = chunk; }
   /// Hands over the last block and finishes the chunk.
   void End();
@@ -162,6 +171,7 @@ private:
   void PutFull();
   const bool blank_;
   const bool words_;
+  const LineWriter writer_;
   std::int32_t chunk_ = -1;
   OrderedChunks::Block block_;
 };

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_format.h"
+
 namespace kl {
 
 /// Status bar panels.
@@ -50,9 +52,10 @@ public:
   virtual void SetResultCell(std::int32_t row, std::string_view text) = 0;
   /// Adds rows `firstRow`, `firstRow + 1`, … at the list's end, one a line of
   /// `bytes`, line i ending at `ends[i]` (the lines of a search on several
-  /// threads come so): unless overridden, for each SetResultRowCount(row + 1)
-  /// and SetResultCell(row, line), up to the first line after which
-  /// IsTerminating is true. Returns how many rows were added.
+  /// threads come so), each written in RowFormat: unless overridden, for each
+  /// SetResultRowCount(row + 1) and SetResultCell(row, line), up to the first
+  /// line after which IsTerminating is true. Returns how many rows were
+  /// added. Past the last 32-bit row the rows come as the last row's.
   virtual std::size_t AddResultRows(std::int32_t firstRow, std::string_view bytes,
                                     std::span<const std::uint32_t> ends) {
     std::uint32_t begin = 0;
@@ -69,6 +72,10 @@ public:
   /// (the tool's count): the rows of a search on several threads may then
   /// come with no text, and so cost the search no memory while they wait.
   virtual bool ReadsRowTexts() const { return true; }
+  /// How the rows passed to AddResultRows are written: as SetResultCell gets
+  /// them, unless a window that writes them out as they are (the tool's
+  /// output) overrides it, and AddResultRows with it.
+  virtual LineFormat RowFormat() const { return {}; }
   /// Sets the speed of the last run (anagrams a second).
   virtual void SetSpeedLabel(const std::string& text) = 0;
   /// Sets the running total of anagrams created.
