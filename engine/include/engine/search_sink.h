@@ -32,9 +32,11 @@ struct SearchLimits {
   std::int32_t Threads = 1;
   /// With more than one thread, the milliseconds the search first runs on
   /// the calling thread alone; only a search still going then takes the
-  /// others (from where it is), so that short ones pay nothing for starting
-  /// threads. A fifth of them when by then it has walked less than a
-  /// twentieth of the first words. 0: the threads at once.
+  /// others (from where it is), and only if it still has long to go at the
+  /// speed of its last first words (else it looks again a little later), so
+  /// that short ones pay nothing for starting threads. A fifth of them when
+  /// by then it has walked less than a twentieth of the first words and has
+  /// far to go. 0: the threads at once.
   std::int32_t OneThreadMs = 25;
 };
 

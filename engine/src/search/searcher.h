@@ -106,16 +106,22 @@ public:
     return results_;
   }
   /// Run for about `alone`, then stop at the next level end, even within a
-  /// first word (one can take most of a second): where the walk stopped, or
-  /// from -1 when the search is over (Results() then is its result). Stops
-  /// after a fifth of that already when by then it has not walked a
-  /// twentieth of the first words (whose first are the longest): such a
-  /// search is far from its end, and the threads that take it over gain
-  /// the rest of the time.
+  /// first word (one can take most of a second), if the walk still has
+  /// long to go: where the walk stopped, or from -1 when the search is over
+  /// (Results() then is its result). Stops after a fifth of that already
+  /// when by then it has not walked a twentieth of the first words (whose
+  /// first are the longest) and has far to go: such a search is far from
+  /// its end, and the threads that take it over gain the rest of the time.
+  /// How long it has to go is told by the first words walked lately: their
+  /// walk grows faster as the node graph fills, so that counting from the
+  /// start would take a search of 40 ms for one of a second. Judged short,
+  /// it looks again every kLookAgain; starting the threads costs more than a
+  /// short rest takes on one.
   Handover RunFor(std::chrono::steady_clock::duration alone) {
     const auto now = std::chrono::steady_clock::now();
     deadline_ = now + alone;
     earlyLook_ = now + alone / 5;
+    Mark(now);
     return WalkFrom(0);
   }
   /// The walk from first word `from` on (not announced yet), after
@@ -183,9 +189,17 @@ private:
   static constexpr std::int64_t kFirstWordsBeforePairs = 16;
   // The shared table's making on the thread alone, after which helpers come
   // (starting them costs a millisecond or more on a busy machine, and a table
-  // of a few milliseconds is made no faster by them; one of tens is).
-  static constexpr auto kHelpersAfter = std::chrono::milliseconds(5);
+  // of under ten milliseconds is made slower with them, not faster; one of
+  // fifty is made in half the time).
+  static constexpr auto kHelpersAfter = std::chrono::milliseconds(15);
   static constexpr std::int32_t kEarlyShare = 20;  // of the first words walked by the early look
+  // The walk's time to go on one thread past which the threads take it
+  // over: at its deadline, and (far more, judged on less) at its early look.
+  static constexpr auto kThreadsPay = std::chrono::milliseconds(60);
+  static constexpr auto kEarlyThreadsPay = 4 * kThreadsPay;
+  static constexpr auto kLookAgain = std::chrono::milliseconds(10);
+  // The least walk that its time to go is judged on.
+  static constexpr auto kLeastLook = std::chrono::milliseconds(1);
 
   // The first words from `from` on, each announced; with a deadline, where
   // the walk stopped when it came (from -1: the search is over).
@@ -201,14 +215,36 @@ private:
     return {};
   }
   // The walk alone's time is up at its deadline, or at its early look when
-  // it has walked too few first words by then to end within its time.
+  // it has walked too few first words by then to end within its time, if
+  // its time to go is long.
   bool Overdue() {
     if (!deadline_ || stopped_) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= *deadline_) return true;
-    if (!earlyLook_ || now < *earlyLook_) return false;
-    earlyLook_.reset();
-    return (firstWords_ - 1) * kEarlyShare < core_.pools.Count();
+    if (earlyLook_ && now >= *earlyLook_ && now < *deadline_) {
+      if (now - markTime_ < kLeastLook) return false;  // (the pair table made just now)
+      earlyLook_.reset();
+      return (firstWords_ - 1) * kEarlyShare < core_.pools.Count() && LongToGo(now, kEarlyThreadsPay);
+    }
+    if (now < *deadline_) return false;
+    if (now - markTime_ < kLeastLook) return false;
+    if (LongToGo(now, kThreadsPay)) return true;
+    // Short: on alone, judged again later on the first words walked meanwhile.
+    Mark(now);
+    deadline_ = now + kLookAgain;
+    return false;
+  }
+  // Whether the walk has more than `bound` to go on one thread, at the speed
+  // of the first words walked since the mark: one of them that is still
+  // being walked since before it has long to go.
+  bool LongToGo(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound) const {
+    const std::int64_t walked = firstWords_ - markWords_;
+    if (walked <= 0) return true;
+    const std::int64_t left = core_.pools.Count() - firstWords_;
+    return (now - markTime_) * left > bound * walked;
+  }
+  void Mark(std::chrono::steady_clock::time_point now) {
+    markTime_ = now;
+    markWords_ = firstWords_;
   }
 
   // --- The sink ---------------------------------------------------------------
@@ -443,7 +479,9 @@ private:
     // its time, not the table's (which the threads share): it is put off
     // by as long as the table took. (The deadline is not: past it, the
     // threads take over at once.)
+    // The time to go is judged on the walk with the table alone.
     if (makesShared_ && earlyLook_) *earlyLook_ += std::chrono::steady_clock::now() - makingBegan_;
+    if (deadline_) Mark(std::chrono::steady_clock::now());
     if (pumpError_) std::rethrow_exception(std::exchange(pumpError_, nullptr));
   }
   // A table of its own is made on the thread that passes the lines on: the
@@ -682,6 +720,8 @@ private:
   std::exception_ptr pumpError_;  // the sink's, in a pump while the table was made
   std::optional<std::chrono::steady_clock::time_point> deadline_;  // of RunFor
   std::optional<std::chrono::steady_clock::time_point> earlyLook_;
+  std::chrono::steady_clock::time_point markTime_;  // the time to go is judged from here
+  std::int64_t markWords_ = 0;                      // and the first words walked by then
   std::uint32_t levelEnds_ = 0;
   bool paused_ = false;  // stopped at the deadline, within a first word
 
