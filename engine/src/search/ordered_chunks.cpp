@@ -155,8 +155,7 @@ std::exception_ptr OrderedChunks::Error() const {
   return error_;
 }
 
-void OrderedChunks::Block::Reserve(std::size_t more) {
-  if (capacity - size >= more) return;
+void OrderedChunks::Block::Grow(std::size_t more) {
   // (A chunk's first block grows from a few lines; most chunks have only those.)
   constexpr std::size_t kLeast = 256;
   const std::size_t grown = std::max({2 * capacity, size + more, kLeast});
@@ -168,7 +167,7 @@ void OrderedChunks::Block::Reserve(std::size_t more) {
 
 void ChunkSink::NewBlock(std::size_t linesOfFull) {
   if (linesOfFull == 0) {
-    block_ = OrderedChunks::Block{};
+    block_ = blank_ ? OrderedChunks::Block{} : chunks_.Spare();
     return;
   }
   block_ = chunks_.Spare();
@@ -211,8 +210,11 @@ bool ChunkSink::OnAnagram(std::int64_t, std::string_view text) {
 }
 
 void ChunkSink::End() {
-  if (!block_.ends.empty() || block_.blank > 0) chunks_.Put(chunk_, std::move(block_));
-  NewBlock(0);
+  // (A chunk of no lines leaves its block, empty, to the next.)
+  if (!block_.ends.empty() || block_.blank > 0) {
+    chunks_.Put(chunk_, std::move(block_));
+    NewBlock(0);
+  }
   chunks_.Finish(chunk_);
 }
 

@@ -51,7 +51,10 @@ public:
     std::uint32_t blank = 0;
     std::string_view Bytes() const { return {text.get(), size}; }
     /// Room for at least `more` bytes past the bytes written.
-    void Reserve(std::size_t more);
+    void Reserve(std::size_t more) {
+      if (capacity - size < more) Grow(more);
+    }
+    void Grow(std::size_t more);
     /// What the block counts for against the budget: its bytes, or a byte a
     /// blank line (far more than it takes, so that the workers still work
     /// near the chunk being passed on).
@@ -164,7 +167,10 @@ private:
   static constexpr std::size_t kBlockBytes = OrderedChunks::kBlockBytes;
   /// A block after a full one, of `linesOfFull` lines, is made at its full
   /// size at once (a chunk with one full block likely has more); a first
-  /// block (0) grows as it fills, since most chunks have only a few lines.
+  /// block (0) is a spare one if there is one, else it grows as it fills,
+  /// since most chunks have only a few lines (a spare's memory is there, and
+  /// growing a block to its full size would take it anew and copy it some
+  /// ten times over).
   void NewBlock(std::size_t linesOfFull);
   OrderedChunks& chunks_;
   /// Hands over a block filled to its full size.
