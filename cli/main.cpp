@@ -102,6 +102,7 @@ int Main(const std::vector<std::string>& args, const char* argv0) {
   // cache on a first start) can take a good part of a second, and a Ctrl-C
   // then stops the run at its first pump, with the summary, as any other.
   CatchInterrupt();
+  KeepThreadMemory();
   Options options;
   if (const auto error = ParseArgs(args, options)) {
     PrintErr("kirjainlaari-cli: " + error->message + "\n");

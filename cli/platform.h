@@ -62,6 +62,12 @@ WriteResult Write(Stream stream, const char* data, std::size_t size);
 /// and its summary too.
 void CatchInterrupt();
 
+/// Where the C library allows it, the memory of each thread is taken from the
+/// system whole and kept, not grown and given back page by page: a search on
+/// several threads would otherwise spend as long in the system (each step a
+/// change of the address space that every core must see) as in its walk.
+void KeepThreadMemory();
+
 namespace detail {
 // Set by the signal or console handler (lock-free atomics, safe there).
 extern std::atomic<bool> interrupted;

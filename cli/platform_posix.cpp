@@ -1,8 +1,11 @@
 // The tool's system layer on POSIX systems (Linux): file descriptors 1 and 2,
 // /proc/self/exe, SIGINT, SIGTERM and SIGPIPE, stat(2), poll(2) for a
-// non-blocking output.
+// non-blocking output, the C library's keeping of the threads' memory.
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +94,16 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+void KeepThreadMemory() {
+#if defined(__GLIBC__)
+  // A thread's heap is 64 MB of address space; with this much padding it is
+  // made readable at once instead of in steps (its pages are still only
+  // taken as they are first written).
+  constexpr int kPad = 64 << 20;
+  mallopt(M_TOP_PAD, kPad);
+#endif
 }
 
 void CatchInterrupt() {

@@ -171,6 +171,8 @@ WriteResult Write(Stream stream, const char* data, std::size_t size) {
   return {};
 }
 
+void KeepThreadMemory() {}
+
 void CatchInterrupt() {
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
