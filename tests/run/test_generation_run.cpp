@@ -208,6 +208,7 @@ TEST(RunPhase, LeadsEachStatusTextAndTheLiveCountTheCountLabel) {
   request.MaxWords = 4;
   request.KeepOrderings = true;
   request.CountAll = true;
+  request.ResultLimit = 5;  // (a search that ends below it gives its own rows as the count of all)
   bool countBelowLabel = false;
   window.SetPumpHook([&] {
     const std::string& label = window.CountLabel();  // "(N kpl)"
@@ -219,7 +220,7 @@ TEST(RunPhase, LeadsEachStatusTextAndTheLiveCountTheCountLabel) {
   EXPECT_THAT(window.phases, ElementsAre(RunPhase::Selecting, RunPhase::Searching, RunPhase::Counting));
   EXPECT_FALSE(countBelowLabel);
   EXPECT_EQ(run.Phase(), RunPhase::Idle);
-  EXPECT_EQ(run.LiveCount(), 24);
+  EXPECT_EQ(run.LiveCount(), 5);
   ASSERT_TRUE(run.Total().has_value());
   EXPECT_EQ(run.Total()->Count, 24u);
 }

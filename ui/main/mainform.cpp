@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
@@ -26,13 +25,10 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <tuple>
 

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "asetukset/asetukset.h"
