@@ -382,14 +382,14 @@ private:
 
 }  // namespace
 
-TextReading ReadWords(TextSource& source, WordStore& words) {
+WordsRead ReadWords(TextSource& source, WordStore& words) {
   // Words take no more than the text's bytes, and lines average well over
   // eight bytes with their line ends.
   const std::size_t expected = std::min(source.SizeHint(), kMostReserved);
   words.Reserve(expected + kBlock, expected / 8 + 16);
   Assumptions assume;
   for (;;) {
-    TextReading reading;
+    WordsRead read;
     WordReader reader(words, assume);
     WordReader::Step step = WordReader::Step::More;
     bool complete = true;
@@ -397,8 +397,8 @@ TextReading ReadWords(TextSource& source, WordStore& words) {
       // Room for a block and the words it can end: each takes two bytes or
       // more with its line end, and the open line may end among them.
       words.Reserve(words.Size() + kBlock, static_cast<std::size_t>(words.Count()) + kBlock / 2 + 2);
-      const std::size_t got = source.Read(words.Data() + words.Size(), kBlock, reading.Error);
-      if (reading.Error != 0) {
+      const std::size_t got = source.Read(words.Data() + words.Size(), kBlock, read.Error);
+      if (read.Error != 0) {
         complete = false;
         break;
       }
@@ -407,13 +407,13 @@ TextReading ReadWords(TextSource& source, WordStore& words) {
     }
     if (step != WordReader::Step::Again) step = reader.Finish(complete);
     if (step != WordReader::Step::Again) {
-      reader.Describe(reading);
-      return reading;
+      reader.Describe(read.Reading);
+      return read;
     }
     // At most twice: each time one assumption is dropped for good.
     assume = reader.Assumed();
     words.Clear();
-    if (!source.Rewind(reading.Error)) return reading;
+    if (!source.Rewind(read.Error)) return read;
   }
 }
 

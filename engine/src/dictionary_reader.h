@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/text_reading.h"
 #include "word_store.h"
 
 namespace kl {
@@ -29,12 +30,11 @@ public:
   virtual std::size_t SizeHint() const = 0;
 };
 
-/// How a text was read.
-struct TextReading {
-  bool Utf8 = false;              ///< UTF-8 converted to code page 1252
-  bool LfLineEnds = false;        ///< line feeds ended the lines (the text had no carriage return)
-  std::int64_t SkippedWords = 0;  ///< UTF-8 lines of 1 to 128 characters with one outside code page 1252
-  int Error = 0;                  ///< the system's error number when reading failed, else 0
+/// What ReadWords found: how the text was read, and the system's error
+/// number when reading failed (else 0).
+struct WordsRead {
+  TextReading Reading;
+  int Error = 0;
 };
 
 /// Reads the words of `source` into `words`, which must be empty. A word is a
@@ -42,6 +42,6 @@ struct TextReading {
 /// the text. After a read error `words` holds the words whose line end was
 /// read. Throws std::bad_alloc when the words do not fit in memory (`words`
 /// then holds some of them).
-TextReading ReadWords(TextSource& source, WordStore& words);
+WordsRead ReadWords(TextSource& source, WordStore& words);
 
 }  // namespace kl

@@ -85,11 +85,9 @@ LoadResult ReadFailure(int error) {
 // costs about as much as reading 64 KiB of text.
 constexpr std::uintmax_t kLeastCached = std::uintmax_t{1} << 16;
 
-LoadResult ResultOf(const TextReading& reading) {
-  LoadResult result = reading.Error != 0 ? ReadFailure(reading.Error) : LoadResult{};
-  result.Utf8 = reading.Utf8;
-  result.LfLineEnds = reading.LfLineEnds;
-  result.SkippedWords = reading.SkippedWords;
+LoadResult ResultOf(const WordsRead& read) {
+  LoadResult result = read.Error != 0 ? ReadFailure(read.Error) : LoadResult{};
+  result.Reading = read.Reading;
   return result;
 }
 
@@ -98,9 +96,9 @@ LoadResult LoadWords(TextSource& source, WordStore& target) {
   // reading is over: if memory runs out on the way (std::bad_alloc), the
   // engine is left with no words, as after a load of an empty file.
   WordStore words;
-  const TextReading reading = ReadWords(source, words);
+  const WordsRead read = ReadWords(source, words);
   target = std::move(words);
-  return ResultOf(reading);
+  return ResultOf(read);
 }
 
 // Reads the text of `file` (at `path`) into `words` and, when there is a
@@ -121,13 +119,7 @@ LoadResult ReadText(InputFile& file, const std::string& path, const std::string&
   }
   // Saved only when the file did not change while it was read.
   const auto key = error == 0 ? KeyAfterReading(path, file, checksum) : std::nullopt;
-  if (key && MakeCacheFolder(cacheFolder)) {
-    TextReading reading;
-    reading.Utf8 = result.Utf8;
-    reading.LfLineEnds = result.LfLineEnds;
-    reading.SkippedWords = result.SkippedWords;
-    SavePrepared(cacheFolder, *key, words, reading);
-  }
+  if (key && MakeCacheFolder(cacheFolder)) SavePrepared(cacheFolder, *key, words, result.Reading);
   return result;
 }
 
@@ -260,7 +252,8 @@ LoadResult Engine::LoadDictionary(const std::string& path, const std::string& ca
     TextReading reading;
     if (auto prepared = PreparedDictionary::Open(cacheFolder, path, file, reading)) {
       impl_->prepared = std::move(prepared);
-      LoadResult result = ResultOf(reading);
+      LoadResult result;
+      result.Reading = reading;
       result.FromCache = true;
       return result;
     }

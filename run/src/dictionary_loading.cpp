@@ -140,10 +140,11 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   // A code page 1252 file with CR line ends shows the count alone; any other
   // reading says which, and a UTF-8 file how many words it lost.
   std::string text = std::to_string(engine.WordCount()) + texts::kWordsLoaded;
+  const TextReading& how = result.Reading;
   std::string reading;
-  if (result.Utf8) reading = "UTF-8";
-  if (result.LfLineEnds) reading += std::string(reading.empty() ? "" : ", ") + "LF-rivinvaihdot";
-  if (result.Utf8) reading += ", " + std::to_string(result.SkippedWords) + " ohitettu";
+  if (how.Utf8) reading = "UTF-8";
+  if (how.LfLineEnds) reading += std::string(reading.empty() ? "" : ", ") + "LF-rivinvaihdot";
+  if (how.Utf8) reading += ", " + std::to_string(how.SkippedWords) + " ohitettu";
   if (!reading.empty()) text += " (" + reading + ")";
   window.SetStatusText(kStatusPanelWords, text);
   // A dictionary of the user's own usually has no table: its lines rank by their shape.

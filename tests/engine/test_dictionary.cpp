@@ -129,9 +129,9 @@ TEST_P(DictionaryReadings, WordsAndHowTheyWereRead) {
   for (const LoadResult& result : {fromBytes.LoadDictionaryFromBytes(c.bytes),
                                    fromFile.LoadDictionary(dir.Write("s.dic", c.bytes).string())}) {
     EXPECT_EQ(result.Status, LoadStatus::Ok);
-    EXPECT_EQ(result.Utf8, c.utf8);
-    EXPECT_EQ(result.LfLineEnds, c.lineFeeds);
-    EXPECT_EQ(result.SkippedWords, c.skipped);
+    EXPECT_EQ(result.Reading.Utf8, c.utf8);
+    EXPECT_EQ(result.Reading.LfLineEnds, c.lineFeeds);
+    EXPECT_EQ(result.Reading.SkippedWords, c.skipped);
   }
   EXPECT_EQ(WordsOf(fromBytes), c.words);
   EXPECT_EQ(WordsOf(fromFile), c.words);
@@ -256,9 +256,9 @@ protected:
     Engine plain;
     const LoadResult expected = plain.LoadDictionary(file.string());
     EXPECT_EQ(WordsOf(engine), WordsOf(plain));
-    EXPECT_EQ(result.Utf8, expected.Utf8);
-    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds);
-    EXPECT_EQ(result.SkippedWords, expected.SkippedWords);
+    EXPECT_EQ(result.Reading.Utf8, expected.Reading.Utf8);
+    EXPECT_EQ(result.Reading.LfLineEnds, expected.Reading.LfLineEnds);
+    EXPECT_EQ(result.Reading.SkippedWords, expected.Reading.SkippedWords);
   }
 
   TempDir dir;
@@ -271,7 +271,7 @@ TEST_F(DictionaryCache, SecondLoadUsesThePreparedFormWithTheSameResults) {
   const LoadResult made = Load(first);
   EXPECT_FALSE(made.FromCache);
   ASSERT_TRUE(fs::is_regular_file(CacheFile()));
-  EXPECT_TRUE(made.Utf8 && made.LfLineEnds && made.SkippedWords > 0);
+  EXPECT_TRUE(made.Reading.Utf8 && made.Reading.LfLineEnds && made.Reading.SkippedWords > 0);
   Engine second;
   const LoadResult used = Load(second);
   EXPECT_TRUE(used.FromCache);

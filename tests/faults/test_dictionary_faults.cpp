@@ -219,9 +219,9 @@ TEST(DictionaryOddContent, LargeRandomTextsReadAsTheModelReadsThem) {
     std::vector<std::string> words;
     for (std::int32_t i = 0; i < engine.WordCount(); ++i) words.emplace_back(engine.Word(i));
     ASSERT_EQ(words, expected.Words) << "trial " << trial;
-    EXPECT_EQ(result.Utf8, expected.Utf8) << "trial " << trial;
-    EXPECT_EQ(result.LfLineEnds, expected.LfLineEnds) << "trial " << trial;
-    EXPECT_EQ(result.SkippedWords, expected.SkippedWords) << "trial " << trial;
+    EXPECT_EQ(result.Reading.Utf8, expected.Utf8) << "trial " << trial;
+    EXPECT_EQ(result.Reading.LfLineEnds, expected.LfLineEnds) << "trial " << trial;
+    EXPECT_EQ(result.Reading.SkippedWords, expected.SkippedWords) << "trial " << trial;
   }
 }
 

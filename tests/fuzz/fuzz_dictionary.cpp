@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kl::Engine engine;
   const kl::LoadResult result = engine.LoadDictionaryFromBytes(bytes);
   Check(result.Status == kl::LoadStatus::Ok, "a load from memory failed");
-  Check(result.Utf8 == reading.Utf8, "read as UTF-8 or not, unlike the model");
-  Check(result.LfLineEnds == reading.LfLineEnds, "line ends read unlike the model");
-  Check(result.SkippedWords == reading.SkippedWords, "skipped words differ from the model");
+  Check(result.Reading.Utf8 == reading.Utf8, "read as UTF-8 or not, unlike the model");
+  Check(result.Reading.LfLineEnds == reading.LfLineEnds, "line ends read unlike the model");
+  Check(result.Reading.SkippedWords == reading.SkippedWords, "skipped words differ from the model");
   Check(engine.WordCount() == static_cast<std::int32_t>(words.size()),
         "WordCount differs from the accepted lines");
   for (std::int32_t i = 0; i < engine.WordCount(); ++i) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/search_sink.h"
+#include "engine/text_reading.h"
 
 namespace kl {
 
@@ -28,20 +29,13 @@ enum class LoadStatus {
   ReadError,  ///< the file exists but opening or reading it failed
 };
 
-/// How a dictionary load ended, and how its text was read. A code page 1252
-/// file with CR or CR LF line ends reads with Utf8 and LfLineEnds false.
+/// How a dictionary load ended, and how its text was read.
 struct LoadResult {
   LoadStatus Status = LoadStatus::Ok;
   int ErrorCode = 0;      ///< the system's error number, for ReadError
   std::string ErrorText;  ///< the system's text for it, for ReadError
-  /// The file was UTF-8 throughout, with letters beyond ASCII, and was
-  /// converted to code page 1252 (a byte-order mark at its start dropped).
-  bool Utf8 = false;
-  /// The file had no carriage return, and line feeds ended its lines.
-  bool LfLineEnds = false;
-  /// With Utf8: the lines of 1 to 128 characters left out because a character
-  /// of theirs has no code page 1252 form.
-  std::int64_t SkippedWords = 0;
+  /// How the text was read (from a prepared form: as when it was made).
+  TextReading Reading;
   /// The words came from the dictionary's prepared form in the cache folder.
   bool FromCache = false;
   /// With NotFound: something is at the path, but no regular file (a folder,
