@@ -88,17 +88,20 @@ struct SaveOptions {
   std::function<void()> WhileWaiting;
 };
 
-/// Reads the nine values, and `Jarjestys`, `Nimet` and `Yhdyssanat`. A value that cannot be
-/// read, or is missing, takes its default and costs nothing else (a text
-/// stored empty stays empty); a store that holds none of the integer values
-/// (nothing usable was ever stored, as at the first start) gives all nine
-/// defaults. Never fails.
+/// Reads the nine values, and `Jarjestys`, `Nimet`, `Yhdyssanat`, the four
+/// limits and `Lahdeteksti` after them (one table in settings.cpp drives both this and
+/// SaveSettings). A value that cannot be read, or is missing, takes its
+/// default and costs nothing else (a text stored empty stays empty); a store
+/// that holds none of the nine's integer values (nothing usable was ever
+/// stored, as at the first start) gives all nine defaults. Never fails.
 SettingsLoad LoadSettings(Settings& settings, Registry& registry);
 
-/// Writes the nine values in order, then `Jarjestys`, `Nimet` and `Yhdyssanat`, and `options.Alongside`'s, as
-/// one change where the store can do so (the registry file: all or none); else in order up to the first
-/// refused write. With `counted`, the counters stored are those stored by then plus `settings`' minus
-/// `counted`, and `counted` becomes `settings`' counters once stored; without, they are written as they are.
+/// Writes the nine values in order, then those after them that are other
+/// than their default or already stored, and `options.Alongside`'s, as one
+/// change where the store can do so (the registry file: all or none); else in order
+/// up to the first refused write. With `counted`, the counters stored are those
+/// stored by then plus `settings`' minus `counted`, and `counted` becomes
+/// `settings`' counters once stored; without, they are written as they are.
 /// The key is closed in every case.
 std::optional<SettingsSaveError> SaveSettings(const Settings& settings, Registry& registry,
                                               StoredCounters* counted = nullptr,
