@@ -2,7 +2,7 @@
 // how long counting every anagram without listing them (CountAll) takes, in
 // one process, on a dictionary the program would read.
 //
-//   kl_bench_first [--no-full | --no-count | --first-only] [--toista] [--repeat N] [--memory ENTRIES]
+//   kl_bench_first [--no-full | --no-count | --first-only] [--keep-orderings] [--repeat N] [--memory ENTRIES]
 //   DICTIONARY [PHRASE MAXWORDS]...
 //
 // PHRASE's non-letters (spaces) are dropped, as the run drops them. For each
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   bool full = true;
   bool count = true;
   int repeat = 1;
-  bool toista = false;
+  bool keepOrderings = false;
   std::size_t memory = kl::Engine::kDefaultSearchMemory;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     } else if (flag == "--first-only") {
       full = false;
       count = false;
-    } else if (flag == "--toista") {
-      toista = true;
+    } else if (flag == "--keep-orderings" || flag == "--toista") {  // (the older name kept for scripts)
+      keepOrderings = true;
     } else if (flag == "--repeat" && arg + 1 < argc) {
       repeat = std::atoi(argv[++arg]);
     } else if (flag == "--memory" && arg + 1 < argc) {
@@ -87,11 +87,11 @@ int main(int argc, char** argv) {
     }
   }
   if (arg >= argc) {
-    std::fprintf(
-        stderr,
-        "usage: kl_bench_first [--no-full | --no-count | --first-only] [--toista] [--repeat N] [--memory "
-        "ENTRIES] DICTIONARY "
-        "[PHRASE MAXWORDS]...\n");
+    std::fprintf(stderr,
+                 "usage: kl_bench_first [--no-full | --no-count | --first-only] [--keep-orderings] [--repeat "
+                 "N] [--memory "
+                 "ENTRIES] DICTIONARY "
+                 "[PHRASE MAXWORDS]...\n");
     return 2;
   }
   kl::Engine engine;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     limits.MinWords = 1;
     limits.MaxWords = std::atoi(argv[i + 1]);
     limits.MinWordLength = 1;
-    limits.KeepOrderings = toista;
+    limits.KeepOrderings = keepOrderings;
     const std::int32_t candidates = engine.SelectCandidates(letters, 1, 36);
 
     Sink one(1);

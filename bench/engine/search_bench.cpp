@@ -64,15 +64,15 @@ int main(int argc, char** argv) {
   }
 
   bool allSame = true;
-  std::printf("%-22s %5s %6s %10s %10s %12s %8s\n", "phrase", "words", "toista", "results", "engine ms",
+  std::printf("%-22s %5s %6s %10s %10s %12s %8s\n", "phrase", "words", "keep", "results", "engine ms",
               "reference ms", "speed-up");
   for (const auto& [phrase, maxWords] : cases) {
-    for (const bool toista : {false, true}) {
+    for (const bool keepOrderings : {false, true}) {
       kl::SearchLimits limits;
       limits.MinWords = 1;
       limits.MaxWords = maxWords;
       limits.MinWordLength = 1;
-      limits.KeepOrderings = toista;
+      limits.KeepOrderings = keepOrderings;
 
       CountingSink fast;
       auto start = std::chrono::steady_clock::now();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       const bool same = fast.hash == plain.hash && fast.lines == plain.lines;
       allSame = allSame && same;
       std::printf("%-22s %5d %6s %10lld %10.2f %12.1f %7.0fx%s\n", phrase.c_str(), maxWords,
-                  toista ? "yes" : "no", static_cast<long long>(fast.lines), engineSeconds * 1e3,
+                  keepOrderings ? "yes" : "no", static_cast<long long>(fast.lines), engineSeconds * 1e3,
                   referenceSeconds * 1e3, referenceSeconds / engineSeconds,
                   same ? "" : "  DIFFERENT RESULTS");
       std::fflush(stdout);
