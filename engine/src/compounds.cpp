@@ -54,11 +54,15 @@ std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const W
       byLength[w.size()].push_back({i, w});
   }
 
-  // Words already there, and joined forms already made: each form once.
+  // Words already there, and joined forms already made: each form once. The
+  // compounds go to a store of their own until the end, so that the views of
+  // the candidates stay where they are.
   std::unordered_set<std::string_view> existing;
   existing.reserve(static_cast<std::size_t>(candidates.Count()));
   for (std::int32_t i = 0; i < candidates.Count(); ++i) existing.insert(candidates.At(i));
   std::unordered_set<std::string> made;
+  WordStore compounds;
+  std::vector<std::uint8_t> partLengths;
 
   // The compounds come in the order of a word list that held them after its
   // words: by first part, then by the second word's place.
@@ -84,11 +88,15 @@ std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const W
       joined.assign(part);
       joined += m.word;
       if (existing.count(joined) != 0 || !made.insert(joined).second) continue;
-      candidates.Append(joined);
-      firstPartLengths.push_back(static_cast<std::uint8_t>(part.size()));
+      compounds.Append(joined);
+      partLengths.push_back(static_cast<std::uint8_t>(part.size()));
       ++appended;
     }
   }
+  candidates.Reserve(candidates.Size() + compounds.Size(),
+                     static_cast<std::size_t>(candidates.Count()) + partLengths.size());
+  for (std::int32_t i = 0; i < compounds.Count(); ++i) candidates.Append(compounds.At(i));
+  firstPartLengths.insert(firstPartLengths.end(), partLengths.begin(), partLengths.end());
   return appended;
 }
 

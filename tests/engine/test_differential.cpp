@@ -490,5 +490,41 @@ TEST(Differential, LargerDictionaries) {
   EXPECT_GT(withResults, 40);
 }
 
+// Compounds from a few hundred words and dozens of first parts, so that the
+// candidates run to thousands and take many kilobytes (their store grows
+// while they are made).
+TEST(Differential, LargerCompoundLists) {
+  int withResults = 0;
+  std::int32_t mostCandidates = 0;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string alphabet = seed % 2 == 0 ? "abcdef" : "aabcde";
+    Trial t;
+    const int count = std::uniform_int_distribution<int>(80, 120)(rng);
+    for (int i = 0; i < count; ++i) t.words.push_back(RandomWord(rng, alphabet, 4));
+    const int parts = std::uniform_int_distribution<int>(20, 50)(rng);
+    for (int i = 0; i < parts; ++i) t.firstParts.push_back(RandomWord(rng, alphabet, 3));
+    for (int i = 0; i < 3; ++i)
+      t.source += t.firstParts[rng() % t.firstParts.size()] + t.words[rng() % t.words.size()];
+    std::shuffle(t.source.begin(), t.source.end(), rng);
+    t.minLength = 1;
+    t.maxLength = 8;
+    t.limits.MinWords = 1;
+    t.limits.MaxWords = 2;
+    t.limits.MinWordLength = 1;
+    t.limits.KeepOrderings = rng() % 4 == 0;
+    t.resultLimit = 0;
+    Engine engine;
+    SelectFor(t, engine);
+    mostCandidates = std::max(mostCandidates, engine.CandidateCount());
+    const std::string what = "seed " + std::to_string(seed) + ": " + Describe(t);
+    if (ExpectSameAsPlain(t, what)) ++withResults;
+    ExpectCountOfAll(t, rng() % 200, what);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(withResults, 5);
+  EXPECT_GT(mostCandidates, 1000);
+}
+
 }  // namespace
 }  // namespace kl

@@ -108,6 +108,17 @@ private slots:
     QVERIFY(C<QCheckBox>("cbNimet")->sizeHint().width() <= names.width());
     for (const char* other : {"Label1", "edSanasto", "Button1", "cbDuplicates", "cbHints"})
       QVERIFY2(!names.intersects(C<QWidget>(other)->geometry()), other);
+    // The compounds box below it, likewise.
+    QCOMPARE(C<QCheckBox>("cbYhdyssanat")->text(), u"Yhdyssanat"_s);
+    QCOMPARE(C<QWidget>("cbYhdyssanat")->parentWidget(), C<QWidget>("GroupBox2"));
+    const QRect compounds = C<QWidget>("cbYhdyssanat")->geometry();
+    QVERIFY(QRect(0, 0, 337, 145).contains(compounds));
+    QVERIFY(C<QCheckBox>("cbYhdyssanat")->sizeHint().width() <= compounds.width());
+    for (const char* other : {"Label1", "edSanasto", "Button1", "cbDuplicates", "cbHints", "cbNimet"})
+      QVERIFY2(!compounds.intersects(C<QWidget>(other)->geometry()), other);
+    QCOMPARE(C<QWidget>("cbYhdyssanat")->toolTip(),
+             u"Anagrammin sana voi olla myös yhdyssana: alkuosa\n(kahvi-) ja sanaston sana yhteen "
+             u"kirjoitettuina,\nesim. kahvikuppi. Käytössä seuraavasta hausta."_s);
   }
 
   void focusOrder() {
@@ -115,13 +126,13 @@ private slots:
     dialog_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{u"cbDuplicates"_s, u"cbHints"_s, u"cbNimet"_s, u"edSanasto"_s, u"Button1"_s,
-                                 u"fcScreen"_s, u"fcPrint"_s, u"seScreen"_s, u"sePrint"_s, u"OK"_s,
-                                 u"Cancel"_s, u"cbDuplicates"_s}));
+    QCOMPARE(order, (QStringList{u"cbDuplicates"_s, u"cbHints"_s, u"cbNimet"_s, u"cbYhdyssanat"_s,
+                                 u"edSanasto"_s, u"Button1"_s, u"fcScreen"_s, u"fcPrint"_s, u"seScreen"_s,
+                                 u"sePrint"_s, u"OK"_s, u"Cancel"_s, u"cbDuplicates"_s}));
     dialog_->hide();
   }
 
@@ -141,6 +152,25 @@ private slots:
     QVERIFY(!shown.Hints);
     QCOMPARE(shown.FontSize, 10);
     QCOMPARE(shown.PrintFontSize, 14);
+  }
+
+  // The compounds box shows the setting and OK stores its state, either way.
+  void compoundsBox_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("off to on") << false;
+    QTest::newRow("on to off") << true;
+  }
+  void compoundsBox() {
+    QFETCH(bool, stored);
+    settings_.Yhdyssanat = stored;
+    bool shown = !stored;
+    Exec([&] {
+      shown = C<QCheckBox>("cbYhdyssanat")->isChecked();
+      QTest::mouseClick(C<QCheckBox>("cbYhdyssanat"), Qt::LeftButton, {}, QPoint(6, 8));
+      QTest::mouseClick(C<QPushButton>("OK"), Qt::LeftButton);
+    });
+    QCOMPARE(shown, stored);
+    QCOMPARE(settings_.Yhdyssanat, !stored);
   }
 
   void okWithoutChanges() {

@@ -126,6 +126,17 @@ private slots:
                "\r\n"
                "isot ai\r\n"
                "\xF6\xE5\x80 row\r\n");
+    // A run that made compounds says so, after the steering line.
+    QTest::newRow("compounds and steering")
+        << kl::ExportSource{"kuppi kahvi", 1, {"kahvikuppi"}, "Pidetyt sanat: kuppi.", true}
+        << QByteArray(
+               "Kirjainlaari v1.11\r\n"
+               "Anagrammeja sanoista 'kuppi kahvi'.\r\n"
+               "Yhteens\xE4 1 kpl.\r\n"
+               "Pidetyt sanat: kuppi.\r\n"
+               "Yhdyssanat: k\xE4yt\xF6ss\xE4.\r\n"
+               "\r\n"
+               "kahvikuppi\r\n");
   }
 
   // The saved file and the clipboard hold the same lines, byte for byte.

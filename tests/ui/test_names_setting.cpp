@@ -1,7 +1,8 @@
 // "Käytä myös nimiä" in the settings dialog: the bundled names join the
 // dictionary's words at once, after them; the status bar counts them all, a
 // run uses them, and the choice is kept as `Nimet` for the next start. A
-// store without the value starts without the names.
+// store without the value starts without the names. "Yhdyssanat" beside it
+// likewise: the next run also makes compounds, kept as `Yhdyssanat`.
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,12 +30,13 @@ class TestNamesSetting : public QObject {
     return engine.WordCount();
   }
 
-  // Opens the settings dialog from the menu, sets the names box and presses OK.
-  static void ChooseNames(TMainForm& form, bool on) {
+  // Opens the settings dialog from the menu, sets the names box (or another)
+  // and presses OK.
+  static void ChooseNames(TMainForm& form, bool on, const char* boxName = "cbNimet") {
     auto* dialog = test::Child<TFormAsetukset>(&form, "FormAsetukset");
     bool shownAs = !on;
-    QTimer::singleShot(0, dialog, [dialog, on, &shownAs] {
-      auto* box = test::Child<QCheckBox>(dialog, "cbNimet");
+    QTimer::singleShot(0, dialog, [dialog, on, &shownAs, boxName] {
+      auto* box = test::Child<QCheckBox>(dialog, boxName);
       shownAs = box->isChecked();
       box->setChecked(on);
       QTest::mouseClick(test::Child<QPushButton>(dialog, "OK"), Qt::LeftButton);
@@ -91,6 +93,35 @@ private slots:
     QVERIFY(again->close());
     again.reset();
     QVERIFY(!test::SettingsFolder::Stored().Nimet);
+  }
+
+  void compoundsBoxMakesCompoundsAndIsKept() {
+    test::SettingsFolder folder;
+    test::Messages().clear();
+    auto form = test::StartProgram();
+    const QStringList words = OneWordRows(*form, u"kissakala"_s);
+    QVERIFY(!words.contains(u"kalakissa"_s));
+
+    // On: the dictionary's words first, as before, then the compounds.
+    ChooseNames(*form, true, "cbYhdyssanat");
+    const QStringList withCompounds = OneWordRows(*form, u"kissakala"_s);
+    QCOMPARE(withCompounds.mid(0, words.size()), words);
+    QVERIFY(withCompounds.contains(u"kalakissa"_s));
+    QVERIFY(form->CurrentExportSource().Compounds);
+    QVERIFY(test::Messages().empty());
+    QVERIFY(form->close());
+    form.reset();
+    QVERIFY(test::SettingsFolder::Stored().Yhdyssanat);
+
+    // Kept for the next start; off again, the words alone.
+    auto again = test::StartProgram();
+    QCOMPARE(OneWordRows(*again, u"kissakala"_s), withCompounds);
+    ChooseNames(*again, false, "cbYhdyssanat");
+    QCOMPARE(OneWordRows(*again, u"kissakala"_s), words);
+    QVERIFY(!again->CurrentExportSource().Compounds);
+    QVERIFY(again->close());
+    again.reset();
+    QVERIFY(!test::SettingsFolder::Stored().Yhdyssanat);
   }
 };
 

@@ -31,6 +31,7 @@ AsetuksetValues ValuesFromSettings(const Settings& settings) {
   values.Duplicates = !settings.Toista;
   values.Hints = settings.Vihjeet;
   values.Names = settings.Nimet;
+  values.Compounds = settings.Yhdyssanat;
   return values;
 }
 
@@ -65,6 +66,7 @@ void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSett
   settings.Toista = !values.Duplicates;
   settings.Vihjeet = values.Hints;
   window.SetHintsShown(settings.Vihjeet);
+  settings.Yhdyssanat = values.Compounds;
   settings.Nimet = values.Names;
   window.SetNamesUsed(settings.Nimet);
 }
@@ -102,7 +104,7 @@ TFormAsetukset::TFormAsetukset(QWidget* parent, Settings& settings, ScreenSettin
   // Not moved: a dialog opens centred over the main window (its parent).
 }
 
-// The group " Säädöt ": the dictionary file, the repeats, the hints and the names.
+// The group " Säädöt ": the dictionary file, the repeats, the hints, the names and the compounds.
 void TFormAsetukset::BuildGroupSaadot() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral(" Säädöt "), this), "GroupBox2");
   GroupBox2->setGeometry(8, 8, 337, 145);
@@ -133,6 +135,12 @@ void TFormAsetukset::BuildGroupSaadot() {
   cbNimet->setToolTip(HintText(
       "Lisää sanaston sanojen perään suomalaiset etu- ja\r\nsukunimet (nimet.dic), jotta nimestä voi "
       "tulla\r\nnimiä ja sanoja. Käytössä heti."));
+  // Below the names, on the row the group still has room for.
+  cbYhdyssanat = Named(new QCheckBox(QStringLiteral("Yhdyssanat"), GroupBox2), "cbYhdyssanat");
+  cbYhdyssanat->setGeometry(144, 124, 161, 17);
+  cbYhdyssanat->setToolTip(
+      HintText("Anagrammin sana voi olla myös yhdyssana: alkuosa\r\n(kahvi-) ja sanaston sana yhteen "
+               "kirjoitettuina,\r\nesim. kahvikuppi. Käytössä seuraavasta hausta."));
 }
 
 // The group " Fontit ": the fonts and sizes of the list and of the printout.
@@ -176,7 +184,8 @@ void TFormAsetukset::BuildButtons() {
 void TFormAsetukset::SetFocusOrder() {
   setTabOrder(cbDuplicates, cbHints);
   setTabOrder(cbHints, cbNimet);
-  setTabOrder(cbNimet, edSanasto);
+  setTabOrder(cbNimet, cbYhdyssanat);
+  setTabOrder(cbYhdyssanat, edSanasto);
   setTabOrder(edSanasto, Button1);
   setTabOrder(Button1, fcScreen);
   setTabOrder(fcScreen, fcPrint);
@@ -196,6 +205,7 @@ AsetuksetValues TFormAsetukset::Values() const {
   values.Duplicates = cbDuplicates->isChecked();
   values.Hints = cbHints->isChecked();
   values.Names = cbNimet->isChecked();
+  values.Compounds = cbYhdyssanat->isChecked();
   return values;
 }
 
@@ -208,6 +218,7 @@ void TFormAsetukset::SetValues(const AsetuksetValues& values) {
   cbDuplicates->setChecked(values.Duplicates);
   cbHints->setChecked(values.Hints);
   cbNimet->setChecked(values.Names);
+  cbYhdyssanat->setChecked(values.Compounds);
 }
 
 void TFormAsetukset::FormShow() {

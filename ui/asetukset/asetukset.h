@@ -51,7 +51,8 @@ struct AsetuksetValues {
   std::int32_t PrintFontSize = 0;
   bool Duplicates = false;  ///< "Poista listalta päällekkäiset anagrammit"
   bool Hints = false;
-  bool Names = false;  ///< "Käytä myös nimiä"
+  bool Names = false;      ///< "Käytä myös nimiä"
+  bool Compounds = false;  ///< "Yhdyssanat"
   friend bool operator==(const AsetuksetValues&, const AsetuksetValues&) = default;
 };
 
@@ -69,8 +70,8 @@ QString DictionaryNameFor(const QString& chosenFile, const QString& programFolde
 /// ApplySettings, in its order: the dictionary (with `notifyNewDictionary`
 /// called when the name changed, before anything else is applied), the screen
 /// font, its size and the result list, the printing font and size, the
-/// repeats, the hints, and last the names, which act at once (unlike a new
-/// dictionary name).
+/// repeats, the hints, the compounds (from the next run on), and last the
+/// names, which act at once (unlike a new dictionary name).
 void ApplySettings(const AsetuksetValues& values, Settings& settings, ScreenSettingsTarget& window,
                    const std::function<void()>& notifyNewDictionary);
 
@@ -111,6 +112,7 @@ private:
   QCheckBox* cbDuplicates;
   QCheckBox* cbHints;
   QCheckBox* cbNimet;
+  QCheckBox* cbYhdyssanat;
   QGroupBox* GroupBox1;
   QLabel* Label2;
   QLabel* Label3;

@@ -284,7 +284,7 @@ QString DrawJob(QPrinter& printer, const QString& target, const std::vector<std:
                      text);
   };
 
-  // The header's lines (3, or 4 with the steering line) on the first page
+  // The header's lines (3, and the steering and compounds lines) on the first page
   // only, then the empty line after them as a step only.
   std::int64_t y = 0;
   for (std::size_t i = 0; i < headerLines; ++i) {
@@ -416,9 +416,14 @@ std::vector<std::string> ExportLines(const ExportSource& source) {
   lines.push_back("Anagrammeja sanoista '" + source.SourceText + "'.");
   lines.push_back("Yhteens\xE4 " + std::to_string(source.ResultCount) + " kpl.");
   if (!source.SteeringLine.empty()) lines.push_back(source.SteeringLine);
+  if (source.Compounds) lines.emplace_back(kCompoundsHeaderLine);
   lines.emplace_back();
   lines.insert(lines.end(), source.Rows.begin(), source.Rows.end());
   return lines;
+}
+
+std::size_t HeaderLineCount(const ExportSource& source) {
+  return 3 + (source.SteeringLine.empty() ? 0 : 1) + (source.Compounds ? 1 : 0);
 }
 
 std::string ExportText(const ExportSource& source) {
@@ -518,7 +523,7 @@ void ExportCommands::Tulosta(const ExportSource& source, const std::string& prin
     printer.setDocName(kAppTitle);
     if (state_->desktop.beforePrintJob) state_->desktop.beforePrintJob(printer, job);
     target = printer.outputFileName();
-    failure = PrintJob(printer, lines, source.SteeringLine.empty() ? 3 : 4, font, printFontSize);
+    failure = PrintJob(printer, lines, HeaderLineCount(source), font, printFontSize);
   }
   if (printer.printerState() == QPrinter::Active) state_->printer = FreshPrinter(printer, target);
   if (copies >= 1) Printer().setCopyCount(copies);

@@ -17,18 +17,26 @@ namespace kl {
 
 /// What the export commands read: the last run's source text as typed, its
 /// anagram count and the result list's rows (code page 1252 bytes), and the
-/// line that names the words that steered the run (empty when none did).
+/// line that names the words that steered the run (empty when none did), and
+/// whether the run made compounds.
 struct ExportSource {
   std::string SourceText;
   std::int32_t ResultCount = 0;
   std::vector<std::string> Rows;
   std::string SteeringLine{};
+  bool Compounds = false;
 };
+
+/// The text line that names compounds in the header (code page 1252).
+inline constexpr const char* kCompoundsHeaderLine = "Yhdyssanat: k\xE4yt\xF6ss\xE4.";
 
 /// The export lines without their line ends: the four header lines, then
 /// every row unchanged (code page 1252 bytes). A steering line goes after the
-/// count, before the empty line; without one the header is as it always was.
+/// count, then the compounds' line, before the empty line; without them the
+/// header is as it always was.
 std::vector<std::string> ExportLines(const ExportSource& source);
+/// How many of ExportLines' lines are the header's, before the empty line.
+std::size_t HeaderLineCount(const ExportSource& source);
 
 /// Every export line followed by CR LF, as code page 1252 bytes.
 std::string ExportText(const ExportSource& source);

@@ -463,6 +463,7 @@ void TMainForm::FormCreate() {
   seMinWords->SetValue(settings_.MinSanoja);
   edSanat->setText(FromAnsi(settings_.Lahdeteksti));
   run_->SetCommonness(&commonness_);
+  run_->SetFirstParts(&firstParts_);
   loadedSanasto_ = settings_.Sanasto;
   LoadWords();
   formSplash_->close();
@@ -527,6 +528,7 @@ Request TMainForm::CurrentRequest() {
   request.Order = ChosenResultOrder();
   request.Steering = steering_->Words();
   request.Names = settings_.Nimet;
+  request.Compounds = settings_.Yhdyssanat;
   request.CountAll = countAll_->On();
   return request;
 }
@@ -658,6 +660,8 @@ void TMainForm::LoadWords() {
   const std::string folder = QFile::encodeName(programFolder_).toStdString();
   DictionaryExtras extras;
   extras.Commonness = &commonness_;
+  // Named only: the first parts are read when a run first makes compounds.
+  extras.Compounds = &firstParts_;
   namesLoaded_ = CurrentRequest().Names;
   if (namesLoaded_) extras.NamesFolder = folder;
   if (auto error = LoadDictionary(engine_, folder, loadedSanasto_, *this, extras)) {
@@ -727,12 +731,12 @@ void TMainForm::btCancelClick() {
 ExportSource TMainForm::CurrentExportSource() {
   FlushDisplay(true);
   return ExportSource{run_->SourceText(), run_->ResultCount(), resultModel_->Rows(),
-                      run_->SteeringHeaderLine()};
+                      run_->SteeringHeaderLine(), run_->CompoundsUsed()};
 }
 
 ExportSource TMainForm::SelectedExportSource() {
   FlushDisplay(true);
-  ExportSource source{run_->SourceText(), 0, {}, run_->SteeringHeaderLine()};
+  ExportSource source{run_->SourceText(), 0, {}, run_->SteeringHeaderLine(), run_->CompoundsUsed()};
   for (std::int32_t row : sgAnagrammit->SelectedRows()) source.Rows.emplace_back(resultModel_->Row(row));
   source.ResultCount = static_cast<std::int32_t>(source.Rows.size());
   return source;

@@ -27,6 +27,7 @@
 #include "main/export.h"
 #include "main/limit_coupling.h"
 #include "main/window_placement.h"
+#include "run/first_parts.h"
 #include "run/generation_run.h"
 #include "run/rank.h"
 #include "run/window_operations.h"
@@ -216,6 +217,7 @@ private:
   StoredCounters storedCounters_;  // the counters as last loaded or saved
   Engine engine_;
   CommonnessTable commonness_;  // the dictionary's, for the best-first order and the scores
+  FirstParts firstParts_;       // the dictionary's first parts of compounds (.alku)
   // The words as loaded: the dictionary named at start (a new name acts at the
   // next start), and whether the names follow it.
   std::string loadedSanasto_;
