@@ -5,9 +5,10 @@
 // as its words' numbers, so that a line's score is a look-up a word in an
 // array, with no text read again, and a row kept is its words' numbers until
 // it is shown, when its text is made here: the pinned words in front, the
-// words after them in the fixed order when the orderings of the same words
-// are dropped. The texts are a copy, so that the rows can still be made once
-// the engine's lists are released (a run that ran out of memory).
+// words after them in their best order when the orderings of the same words
+// are dropped (LineFit, from the fixed order by Place). A name of the names
+// list is kept capitalised, as best first shows it. The texts are a copy, so that the rows can still be made
+// once the engine's lists are released (a run that ran out of memory).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +25,17 @@ class CandidateScores {
 public:
   /// The candidate numbered as many as were added before it.
   void Add(std::string_view word, WordScore score);
-  /// The pinned words, in front of every row's text; `orderWordSets`: the
-  /// words after them put in the fixed order.
-  void SetRowText(const std::vector<std::string>& pinned, bool orderWordSets);
+  /// The pinned words and their scores, in front of every row's text;
+  /// `orderWordSets`: the words after them put in their best order.
+  void SetRowText(const std::vector<std::string>& pinned, const std::vector<WordScore>& pinnedScores,
+                  bool orderWordSets);
+  /// Makes the table of the pairs' links, once every word was added and the
+  /// row text set.
+  void Finish() { fits_.Finish(); }
+  /// The fit of the row of these words (the pinned ones in front): of the
+  /// word set when it is shown in its best order, else as it is; `scratch`
+  /// for a long row's fits' numbers.
+  std::int32_t Fit(std::span<const std::int32_t> words, std::vector<std::uint32_t>& scratch) const;
 
   const WordScore& Of(std::int32_t number) const { return scores_[static_cast<std::size_t>(number)]; }
   std::string_view Word(std::int32_t number) const {
@@ -42,11 +51,18 @@ public:
                      std::vector<std::int32_t>& scratch) const;
 
 private:
+  /// The words in the fixed order by Place (into `scratch` when they are not in it).
+  std::span<const std::int32_t> ByPlace(std::span<const std::int32_t> words,
+                                        std::vector<std::int32_t>& scratch) const;
+
   static constexpr std::size_t kShortWord = 16;
   std::vector<WordScore> scores_;
+  std::vector<std::uint32_t> fitOf_;  // each candidate's number in fits_
+  FitTable fits_;
   std::string texts_;
   std::vector<std::size_t> starts_{0};  // where each word's text begins, and the end
   std::string prefix_;                  // the pinned words, each with a space after it
+  std::vector<std::uint32_t> pinned_;   // the pinned words' numbers in fits_
   bool orderWordSets_ = false;
   std::vector<std::int32_t> order_;
   std::string row_;

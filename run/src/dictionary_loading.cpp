@@ -151,6 +151,7 @@ std::optional<DictionaryReadError> LoadDictionary(Engine& engine, const std::str
   // It is read when a run first ranks, so that a start costs nothing more.
   if (extras.Commonness && engine.WordCount() > 0) {
     extras.Commonness->LoadLater(CommonnessPath(dictionaryPath));
+    extras.Commonness->GrammarLater(GrammarPath(dictionaryPath));
     if (namesRead)
       extras.Commonness->AlsoLater(CommonnessPath(DictionaryPath(*extras.NamesFolder, kNamesList)));
   }

@@ -204,11 +204,14 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
         const std::string_view w = engine.CandidateWord(i);
         BestCandidates->Add(w, scorer.Word(w));
       }
-      BestCandidates->SetRowText(RunPinned, !Asked.KeepOrderings);
+      BestCandidates->SetRowText(RunPinned, pinnedScores, !Asked.KeepOrderings);
+      BestCandidates->Finish();
       // A table that is there but cannot be read is said once; the lines
       // rank without it.
       if (Commonness) {
         for (const std::string& text : Commonness->TakeProblems()) window.ShowPlainMessage(text);
+        // The words' fits are made: the grammar table's memory goes to the rows.
+        Commonness->RestGrammar();
       }
       // A window that reads no row (a count) is shown none: none is kept.
       if (window.ReadsRowTexts())
@@ -437,7 +440,10 @@ bool GenerationRun::CompoundsUsed() const {
   return state_->CompoundsUsed;
 }
 std::int32_t GenerationRun::Score(std::string_view row) const {
-  return ScoreLine(row, state_->SourceText, state_->Commonness);
+  // A row is scored in the order it is shown: its best when the orderings
+  // of the same words are dropped (the shown order is that), else as it is.
+  return ScoreLine(row, state_->SourceText, state_->Commonness, !state_->Asked.KeepOrderings,
+                   state_->RunPinned.size());
 }
 std::string GenerationRun::ScoreText(std::string_view row) const {
   return "Pisteet: " + std::to_string(Score(row));

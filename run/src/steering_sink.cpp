@@ -21,7 +21,9 @@ SteeringSink::SteeringSink(SearchSink& inner, WindowOperations& window, const St
   for (const WordScore& w : pinnedScores) {
     pinnedWeakest_ = std::min(pinnedWeakest_, w.Value);
     pinnedSum_ += w.Value;
+    pinnedReach_ += w.Fit.Reach;
   }
+  if (!pinnedScores.empty()) pinnedAlone_ = pinnedScores.front().Fit.Alone;
 }
 
 bool SteeringSink::OnFirstLevelCandidate(std::int64_t) {
@@ -93,15 +95,26 @@ bool SteeringSink::Rank(std::span<const std::int32_t> words) {
   if (best_ == nullptr) return GoOn();
   std::int32_t weakest = pinnedWeakest_;
   std::int64_t sum = pinnedSum_;
+  std::int64_t reach = pinnedReach_;
   for (const std::int32_t w : words) {
-    const std::int32_t value = candidates_->Of(w).Value;
-    weakest = std::min(weakest, value);
-    sum += value;
+    const WordScore& s = candidates_->Of(w);
+    weakest = std::min(weakest, s.Value);
+    sum += s.Value;
+    reach += s.Fit.Reach;
   }
   const std::size_t n = options_.Pinned.size() + words.size();
-  // Once the keeper is full most rows cannot enter, and that is known from the sum alone.
-  if (!best_->KeepsAny() && sum < LineScorer::LeastSumAbove(best_->Threshold(), weakest, n)) return GoOn();
-  const std::int32_t score = LineScorer::Combine(weakest, sum, n);
+  // Once the keeper is full most rows cannot enter: known from the words'
+  // values and the most their fit can give, without the division of the
+  // mean or the fit itself.
+  if (!best_->KeepsAny()) {
+    const std::int32_t alone =
+        n == 1 ? (words.empty() ? pinnedAlone_ : candidates_->Of(words[0]).Fit.Alone) : 0;
+    const std::int64_t fitBound = LineScorer::FitBound(n, reach, alone);
+    if (sum < LineScorer::LeastSumAbove(static_cast<std::int32_t>(best_->Threshold() - fitBound), weakest, n))
+      return GoOn();
+  }
+  const std::int32_t score =
+      LineScorer::Total(LineScorer::Combine(weakest, sum, n), candidates_->Fit(words, fits_));
   if (best_->WouldKeep(score)) best_->Add(score, visited_, words);
   return GoOn();
 }

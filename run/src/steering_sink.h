@@ -68,6 +68,9 @@ private:
   std::string prefix_;  // the pinned words and a space, or ""
   std::int32_t pinnedWeakest_ = std::numeric_limits<std::int32_t>::max();
   std::int64_t pinnedSum_ = 0;
+  std::int64_t pinnedReach_ = 0;
+  std::int32_t pinnedAlone_ = 0;
+  std::vector<std::uint32_t> fits_;  // a long line's fits' numbers
   std::string line_;
   std::int64_t visited_ = 0;
 };

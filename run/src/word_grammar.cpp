@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -160,6 +160,7 @@ struct GrammarTable::Data {
   std::vector<Line> Lines;
   bool Loaded = false;
   std::string Pending;  // a table named by LoadLater and not read yet
+  std::string Path;     // the file it was read from, to be read again after Rest
 
   std::string_view WordOf(const Line& l) const { return std::string_view(Bytes).substr(l.Offset, l.Word); }
 };
@@ -214,23 +215,58 @@ void GrammarTable::Adopt(std::string bytes) {
 
 bool GrammarTable::Load(const std::string& path) {
   Clear();
+  // Only a regular file of a table's size, as for the commonness table: a
+  // pipe in its place would hold the run for ever, a device fill the memory.
+  InputFile file = InputFile::Open(path, kMostGrammarBytes);
+  if (!file.IsOpen()) {
+    if (file.Problem() != InputProblem::Missing) problems_.push_back(GrammarProblemMessage(path, file));
+    return false;
+  }
   // One read of the whole file (a character at a time was most of the load).
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), size);
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return false;
-  if (in.good()) {
-    // A file that grew since its size was taken: the rest too.
-    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+  // A file that grew since it was opened is read as long as it was then.
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  int error = 0;
+  if (!bytes.empty() && !file.ReadAt(0, bytes.data(), bytes.size(), error)) {
+    problems_.push_back(GrammarProblemMessage(path, InputFile{}, error));
+    return false;
   }
   Adopt(std::move(bytes));
+  data_->Path = path;
   return true;
+}
+
+void GrammarTable::Rest() const {
+  if (data_->Path.empty()) return;
+  std::string path = std::move(data_->Path);
+  *data_ = Data{};
+  data_->Pending = std::move(path);
+}
+
+std::vector<std::string> GrammarTable::TakeProblems() const {
+  std::vector<std::string> all = std::move(problems_);
+  problems_.clear();
+  return all;
+}
+
+std::string GrammarProblemMessage(const std::string& path, const InputFile& file, int readError) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string reason;
+  switch (file.Problem()) {
+    case InputProblem::Folder:
+    case InputProblem::NotRegular:
+      reason = "se ei ole tavallinen tiedosto";
+      break;
+    case InputProblem::TooLarge:
+      reason = "se on suurempi kuin " + std::to_string(kMostGrammarBytes >> 20) + " Mt";
+      break;
+    default:
+      reason = std::strerror(readError != 0 ? readError : file.Error() != 0 ? file.Error() : EIO);
+      break;
+  }
+  // "järjestetään" in code page 1252.
+  return "Kielioppitaulukkoa " + name + " ei voitu lukea: " + reason +
+         ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
 }
 
 void GrammarTable::LoadLater(const std::string& path) {
@@ -256,6 +292,7 @@ const GrammarTable::Data& GrammarTable::Ready() const {
 
 void GrammarTable::Clear() {
   *data_ = Data{};
+  problems_.clear();
 }
 
 bool GrammarTable::Loaded() const {

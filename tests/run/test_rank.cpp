@@ -289,7 +289,7 @@ TEST_P(BestFirstTest, IsTheFoundOrderSortedByScore) {
   std::vector<std::pair<std::int32_t, std::string>> expected;
   const LineScorer scorer("kaila kali", c.table ? &table : nullptr);
   for (const std::string& row : found) {
-    expected.emplace_back(scorer.Line(row), c.toista ? row : OrderWords(row, scorer));
+    expected.emplace_back(scorer.Line(row, !c.toista), c.toista ? row : OrderWords(row, scorer));
   }
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -329,6 +329,7 @@ struct ManyRowsCase {
   bool toista;
   std::int32_t limit;
   std::vector<std::string> pinned;
+  bool grammar = false;  // a grammar table too: the words' fit counts
 };
 void PrintTo(const ManyRowsCase& c, std::ostream* os) {
   *os << c.name;
@@ -341,13 +342,35 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   const std::string source = "abcdefghijklmnopqrstu";
   std::string words;
   std::string lines;
+  std::string grammar;
   const char classes[] = {'n', 'a', 'v', 'p', 'e', 'x', 'c', 'f'};
+  // Readings of every kind the fit looks at (a word without one is a name or unknown).
+  const char* const readings[] = {"n.nom.sg",
+                                  "n.gen.sg",
+                                  "n.par.sg",
+                                  "a.nom.sg",
+                                  "a.nom.pl",
+                                  "n.nom.pl",
+                                  "v.ind.prs.3s",
+                                  "v.ind.prs.3p",
+                                  "k.ind.prs.3s",
+                                  "v.imp.prs.2s.cng",
+                                  "s",
+                                  "r",
+                                  "u.nom.sg",
+                                  "a.sti",
+                                  "v.inf1",
+                                  "p.nom.sg",
+                                  "n.nom.sg+han",
+                                  "c",
+                                  "a.gen.sg n.gen.sg"};
   std::uint32_t seed = 12345;
   for (std::size_t from = 0; from < source.size(); ++from) {
     for (std::size_t to = from + 1; to <= source.size(); ++to) {
       const std::string word = source.substr(from, to - from);
       words += word + "\r\n";
       seed = seed * 1103515245u + 12345u;
+      if ((seed >> 24) % 8 != 0) grammar += word + "\t" + readings[(seed >> 4) % 19] + "\r\n";
       if ((seed >> 16) % 5 == 0) continue;  // in no list: a rare word
       lines += word + "\t" + std::to_string((seed >> 8) % 16) + "\t" + std::to_string((seed >> 12) % 16) +
                "\t" + classes[(seed >> 20) % 8] + "\r\n";
@@ -356,6 +379,7 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   engine.LoadDictionaryFromBytes(words);
   CommonnessTable table;
   table.LoadFromBytes(lines);
+  if (c.grammar) table.GrammarFromBytes(grammar);
   SetSource("abcdefghij klmnopqrstu");
   Limits(1, 21, 1, 4);
   request.KeepOrderings = c.toista;
@@ -368,7 +392,8 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   const LineScorer scorer("abcdefghij klmnopqrstu", &table);
   std::vector<std::pair<std::int32_t, std::string>> expected;
   for (const std::string& row : found) {
-    expected.emplace_back(scorer.Line(row), c.toista ? row : OrderWords(row, scorer, c.pinned.size()));
+    expected.emplace_back(scorer.Line(row, !c.toista, c.pinned.size()),
+                          c.toista ? row : OrderWords(row, scorer, c.pinned.size()));
   }
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -387,17 +412,18 @@ TEST_P(BestFirstManyRowsTest, IsTheFoundOrderSortedByScore) {
   EXPECT_THAT(Rows(), ElementsAreArray(best));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BestFirstManyRowsTest,
-                         ::testing::Values(ManyRowsCase{"One", false, 1, {}},
-                                           ManyRowsCase{"Seven", false, 7, {}},
-                                           ManyRowsCase{"EveryOrdering", true, 100, {}},
-                                           ManyRowsCase{"EveryOrderingFew", true, 3, {}},
-                                           ManyRowsCase{"Pinned", false, 3, {"ut"}},
-                                           ManyRowsCase{"PinnedEveryOrdering", true, 20, {"u"}},
-                                           ManyRowsCase{"AllRows", false, 0, {}},
-                                           ManyRowsCase{"AllRowsEveryOrdering", true, 0, {}},
-                                           ManyRowsCase{"AllRowsPinned", false, 0, {"ut", "a"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BestFirstManyRowsTest,
+    ::testing::Values(
+        ManyRowsCase{"One", false, 1, {}}, ManyRowsCase{"Seven", false, 7, {}},
+        ManyRowsCase{"EveryOrdering", true, 100, {}}, ManyRowsCase{"EveryOrderingFew", true, 3, {}},
+        ManyRowsCase{"Pinned", false, 3, {"ut"}}, ManyRowsCase{"PinnedEveryOrdering", true, 20, {"u"}},
+        ManyRowsCase{"AllRows", false, 0, {}}, ManyRowsCase{"AllRowsEveryOrdering", true, 0, {}},
+        ManyRowsCase{"AllRowsPinned", false, 0, {"ut", "a"}}, ManyRowsCase{"Fit", false, 7, {}, true},
+        ManyRowsCase{"FitEveryOrdering", true, 20, {}, true},
+        ManyRowsCase{"FitPinned", false, 5, {"ut"}, true}, ManyRowsCase{"FitAllRows", false, 0, {}, true},
+        ManyRowsCase{"FitAllRowsEveryOrdering", true, 0, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every row kept, rows of up to 18 words that share up to 17 with the row
 // before them: as many words as a row may have, kept and given back whole.
@@ -536,7 +562,8 @@ TEST(LoadDictionaryWithTable, ReadsTheSideFileWhenFirstAskedFor) {
 // A side table that is no table: a pipe (which would hold the run for ever),
 // a device that never ends (/dev/zero filled the memory), a folder, a file
 // past the bound. The run goes on, ranking by the line's shape, and says once
-// which table it could not read and why; the names list's table likewise.
+// which table it could not read and why; the names list's table and the
+// grammar table likewise.
 struct SideTableCase {
   const char* name;
   const char* table;  // suomi.dic.freq or nimet.dic.freq
@@ -576,8 +603,10 @@ TEST_P(SideTableNotAFile, RunGoesOnWithoutItAndSaysWhy) {
   }
   // The other table is read and used.
   EXPECT_EQ(table.Find("talo").Form, 10);
-  const std::string expected = std::string("Yleisyystaulukkoa ") + c.table + " ei voitu lukea: " + c.reason +
-                               ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
+  const std::string what =
+      std::string_view(c.table).ends_with(".gram") ? "Kielioppitaulukkoa " : "Yleisyystaulukkoa ";
+  const std::string expected =
+      what + c.table + " ei voitu lukea: " + c.reason + ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
   EXPECT_THAT(window.Messages(),
               ElementsAre(HeadlessWindow::Message{HeadlessWindow::MessageKind::Plain, expected}));
 }
@@ -604,6 +633,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       // Sparse: no disk is spent on it.
                                       std::ofstream(at, std::ios::binary) << "talo\t10\t10\tn\r\n";
                                       std::filesystem::resize_file(at, kMostCommonnessBytes + 1);
+                                    },
+                                    "se on suurempi kuin 128 Mt"},
+                      SideTableCase{"GrammarTableFifo", "suomi.dic.gram",
+                                    [](const std::filesystem::path& at) { ::mkfifo(at.c_str(), 0600); },
+                                    "se ei ole tavallinen tiedosto"},
+                      SideTableCase{"GrammarTablePastTheBound", "suomi.dic.gram",
+                                    [](const std::filesystem::path& at) {
+                                      std::ofstream(at, std::ios::binary) << "talo\tn.nom.sg\r\n";
+                                      std::filesystem::resize_file(at, kMostGrammarBytes + 1);
                                     },
                                     "se on suurempi kuin 128 Mt"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -457,6 +457,7 @@ private slots:
     const CommonnessTable* none = nullptr;
     CommonnessTable table;
     table.Load(ToAnsi(ProgramFolder()) + "suomi.dic.freq");
+    table.GrammarLater(ToAnsi(ProgramFolder()) + "suomi.dic.gram");
     const QAbstractItemModel* model = List()->model();
     std::int32_t previous = std::numeric_limits<std::int32_t>::max();
     for (int row = 0; row < model->rowCount(); ++row) {

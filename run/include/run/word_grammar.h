@@ -14,7 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input_file.h"
+
 namespace kl {
+
+/// The largest grammar table read: the whole file is kept in memory (the
+/// bundled one is some 36 MB).
+inline constexpr std::uint64_t kMostGrammarBytes = std::uint64_t{128} << 20;
 
 enum class GrammarCase : std::uint8_t {
   None,
@@ -100,13 +106,22 @@ public:
   GrammarTable& operator=(GrammarTable&&) noexcept;
 
   /// Reads the table at `path`. Returns false (and holds nothing) when there
-  /// is no such file or it cannot be read.
+  /// is no such file or it cannot be read: a pipe, a device, a folder, a file
+  /// larger than kMostGrammarBytes or a read error (each of those also gives
+  /// a message to TakeProblems; a missing table is no problem).
   bool Load(const std::string& path);
   /// Names the table at `path` to be read when it is first asked for.
   void LoadLater(const std::string& path);
   /// Reads a table from bytes already in memory (tests).
   void LoadFromBytes(std::string_view bytes);
+  /// Lets go of a table read from a file, to be read again when next asked
+  /// for (a run that has looked up its words: the memory goes to its rows).
+  /// A table from bytes stays.
+  void Rest() const;
   void Clear();
+  /// The messages (code page 1252) of a table that is there but could not be
+  /// read since the last call: the run shows them once and ranks without it.
+  std::vector<std::string> TakeProblems() const;
   /// True when a table was read.
   bool Loaded() const;
   /// Number of words with a line.
@@ -120,7 +135,12 @@ private:
   void Adopt(std::string bytes);
   const Data& Ready() const;
   std::unique_ptr<Data> data_;
+  mutable std::vector<std::string> problems_;  // for TakeProblems
 };
+
+/// The message for the grammar table at `path` that `file` could not open,
+/// or whose reading failed with `readError`.
+std::string GrammarProblemMessage(const std::string& path, const InputFile& file, int readError = 0);
 
 /// The path of the grammar table of the dictionary at `dictionaryPath`.
 std::string GrammarPath(const std::string& dictionaryPath);
