@@ -9,7 +9,7 @@
 namespace kl {
 
 void CandidateScores::Add(std::string_view word, WordScore score) {
-  scores_.push_back(score);
+  scores_.push_back(Scored{score.Value, score.Fit.Reach, score.Fit.Alone, score.Place});
   fitOf_.push_back(fits_.Add(score.Fit));
   // (Room past the last word for a copy of a short word's fixed size.)
   texts_.resize(texts_.size() - std::min(texts_.size(), kShortWord));

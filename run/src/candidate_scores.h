@@ -37,7 +37,15 @@ public:
   /// for a long row's fits' numbers.
   std::int32_t Fit(std::span<const std::int32_t> words, std::vector<std::uint32_t>& scratch) const;
 
-  const WordScore& Of(std::int32_t number) const { return scores_[static_cast<std::size_t>(number)]; }
+  /// What a line's score reads of a word, kept small: a line reads it of
+  /// each of its words.
+  struct Scored {
+    std::int32_t Value = 0;  ///< WordScore::Value
+    std::int16_t Reach = 0;  ///< its fit's
+    std::int16_t Alone = 0;  ///< its fit's
+    std::int32_t Place = 0;  ///< WordScore::Place
+  };
+  const Scored& Of(std::int32_t number) const { return scores_[static_cast<std::size_t>(number)]; }
   std::string_view Word(std::int32_t number) const {
     const auto i = static_cast<std::size_t>(number);
     return std::string_view(texts_).substr(starts_[i], starts_[i + 1] - starts_[i]);
@@ -56,7 +64,7 @@ private:
                                         std::vector<std::int32_t>& scratch) const;
 
   static constexpr std::size_t kShortWord = 16;
-  std::vector<WordScore> scores_;
+  std::vector<Scored> scores_;
   std::vector<std::uint32_t> fitOf_;  // each candidate's number in fits_
   FitTable fits_;
   std::string texts_;

@@ -97,18 +97,17 @@ bool SteeringSink::Rank(std::span<const std::int32_t> words) {
   std::int64_t sum = pinnedSum_;
   std::int64_t reach = pinnedReach_;
   for (const std::int32_t w : words) {
-    const WordScore& s = candidates_->Of(w);
+    const CandidateScores::Scored& s = candidates_->Of(w);
     weakest = std::min(weakest, s.Value);
     sum += s.Value;
-    reach += s.Fit.Reach;
+    reach += s.Reach;
   }
   const std::size_t n = options_.Pinned.size() + words.size();
   // Once the keeper is full most rows cannot enter: known from the words'
   // values and the most their fit can give, without the division of the
   // mean or the fit itself.
   if (!best_->KeepsAny()) {
-    const std::int32_t alone =
-        n == 1 ? (words.empty() ? pinnedAlone_ : candidates_->Of(words[0]).Fit.Alone) : 0;
+    const std::int32_t alone = n == 1 ? (words.empty() ? pinnedAlone_ : candidates_->Of(words[0]).Alone) : 0;
     const std::int64_t fitBound = LineScorer::FitBound(n, reach, alone);
     if (sum < LineScorer::LeastSumAbove(static_cast<std::int32_t>(best_->Threshold() - fitBound), weakest, n))
       return GoOn();
