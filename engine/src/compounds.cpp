@@ -27,6 +27,50 @@ void PutBack(Counts& counts, std::string_view word) {
   for (char c : word) ++counts[static_cast<unsigned char>(c)];
 }
 
+// Letter counts packed one byte a letter of the source, eight to a 64-bit
+// word, so that a word is tested against a pool in four steps: it fits when
+// no byte of the pool's is below the word's, which the high bit of each byte
+// of (pool | kHigh) - word says (counts below 128, no borrow between bytes).
+// Usable for sources of at most 32 different letters, none 128 times.
+using Packed = std::array<std::uint64_t, 4>;
+constexpr std::uint64_t kHigh = 0x8080808080808080u;
+
+class Packer {
+public:
+  explicit Packer(const Counts& source) {
+    place_.fill(-1);
+    int letters = 0;
+    for (std::size_t c = 0; c < source.size(); ++c) {
+      if (source[c] == 0) continue;
+      if (letters == 32 || source[c] > 127) {
+        usable_ = false;
+        return;
+      }
+      place_[c] = letters++;
+    }
+  }
+  bool Usable() const { return usable_; }
+  /// The counts of a word whose letters are all the source's.
+  Packed Of(std::string_view word) const {
+    Packed packed{};
+    for (char c : word) {
+      const int at = place_[static_cast<unsigned char>(c)];
+      packed[static_cast<std::size_t>(at >> 3)] += std::uint64_t{1} << ((at & 7) * 8);
+    }
+    return packed;
+  }
+
+private:
+  std::array<int, 256> place_{};
+  bool usable_ = true;
+};
+
+bool Fits(const Packed& word, const Packed& pool) {
+  std::uint64_t all = kHigh;
+  for (std::size_t j = 0; j < 4; ++j) all &= (pool[j] | kHigh) - word[j];
+  return all == kHigh;
+}
+
 }  // namespace
 
 std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const WordStore& seconds,
@@ -42,17 +86,20 @@ std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const W
 
   // The second words by length, each length's in their order, so that a
   // first part meets only those that can make a length in the limits.
+  const Packer packer(counts);
   struct Second {
     std::int32_t place;  // in `seconds`
     std::string_view word;
+    Packed letters;  // when the packer is usable
   };
   std::vector<std::vector<Second>> byLength(static_cast<std::size_t>(longest) + 1);
   for (std::int32_t i = 0; i < seconds.Count(); ++i) {
     const std::string_view w = seconds.At(i);
     if (static_cast<std::int64_t>(w.size()) >= kLeastCompoundPart &&
         static_cast<std::int64_t>(w.size()) <= longest - kLeastCompoundPart)
-      byLength[w.size()].push_back({i, w});
+      byLength[w.size()].push_back({i, w, packer.Usable() ? packer.Of(w) : Packed{}});
   }
+  const Packed whole = packer.Usable() ? packer.Of(source) : Packed{};
 
   // Words already there, and joined forms already made: each form once. The
   // compounds go to a store of their own until the end, so that the views of
@@ -75,10 +122,19 @@ std::int32_t AppendCompounds(const std::vector<std::string>& firstParts, const W
     if (!TakeOut(counts, part)) continue;
     found.clear();
     const std::int64_t shortest = std::max<std::int64_t>(kLeastCompoundPart, minWordLength - partLength);
+    Packed rest{};
+    if (packer.Usable()) {
+      const Packed taken = packer.Of(part);
+      for (std::size_t j = 0; j < 4; ++j) rest[j] = whole[j] - taken[j];
+    }
     for (std::int64_t n = shortest; n <= longest - partLength; ++n) {
       for (const Second& second : byLength[static_cast<std::size_t>(n)]) {
-        if (!TakeOut(counts, second.word)) continue;
-        PutBack(counts, second.word);
+        if (packer.Usable()) {
+          if (!Fits(second.letters, rest)) continue;
+        } else {
+          if (!TakeOut(counts, second.word)) continue;
+          PutBack(counts, second.word);
+        }
         found.push_back(second);
       }
     }
