@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,25 @@ class CountByLetters {
 public:
   enum class End { kCounted, kStopped, kOverBudget };
 
+  /// What the counts of one source on several threads share: the source's
+  /// multisets of its letter's words, taken in turn by their first group,
+  /// each thread's count of those it took, and whether to stop.
+  struct Share {
+    explicit Share(unsigned threads) : counted(threads) {}
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::int32_t> done{0};
+    std::atomic<std::int32_t> items{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> over{false};  // a thread ran past its memory
+    std::vector<std::atomic<std::uint64_t>> counted;
+    /// The count of the multisets finished by the threads from `slot` on.
+    std::uint64_t Counted(std::size_t slot = 0) const {
+      std::uint64_t sum = 0;
+      for (; slot < counted.size(); ++slot) sum = Add(sum, counted[slot].load(std::memory_order_relaxed));
+      return sum;
+    }
+  };
+
   /// `memoryWords`: the 64-bit words of counts and keys kept at most.
   CountByLetters(const Pools<N>& pools, const LetterGroups<N>& groups, std::int32_t minWords,
                  std::int32_t maxWords, bool orderings, std::size_t memoryWords,
@@ -54,7 +74,11 @@ public:
         maxWords_(maxWords),
         orderings_(orderings),
         budget_(memoryWords),
-        asker_(goOn, kAskEvery),
+        pump_([this, goOn] {
+          Refresh();
+          return (*goOn)();
+        }),
+        asker_(goOn != nullptr ? &pump_ : nullptr, kAskEvery),
         progress_(progress) {
     const auto count = static_cast<std::int32_t>(groups.Count());
     groupPools_.reserve(static_cast<std::size_t>(count) * words_);
@@ -97,7 +121,22 @@ public:
     return pools.Fields().size() <= 64 && maxWords <= 64;
   }
 
-  /// The count of the source `source` into `total`.
+  /// Counts the source's multisets with `share`'s other threads, as thread
+  /// `slot`; `between`, when given, is called after each of this thread's.
+  void Join(Share* share, unsigned slot, std::function<void()> between = {}) {
+    share_ = share;
+    slot_ = slot;
+    between_ = std::move(between);
+  }
+  /// With a share: its figures as the progress, if followed.
+  void Refresh() {
+    if (share_ == nullptr || progress_ == nullptr) return;
+    *progress_ = {share_->done.load(std::memory_order_relaxed), share_->items.load(std::memory_order_relaxed),
+                  AnagramTotal{share_->Counted(), false}};
+  }
+
+  /// The count of the source `source` into `total` (with a share: of the
+  /// multisets this thread took).
   End Run(const std::uint64_t* source, AnagramTotal& total) {
     // Asked once at the start, as a walk is at its first word.
     if (!asker_.GoesOn(kAskEvery)) return End::kStopped;
@@ -107,7 +146,7 @@ public:
     } catch (const std::bad_alloc&) {
       return End::kOverBudget;
     }
-    if (at == kGaveUp) return asker_.Stopped() ? End::kStopped : End::kOverBudget;
+    if (at == kGaveUp) return asker_.Stopped() || halted_ ? End::kStopped : End::kOverBudget;
     total = Total(&counts_[static_cast<std::size_t>(at)]);
     return End::kCounted;
   }
@@ -122,6 +161,14 @@ private:
   static constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   static constexpr std::uint64_t kAskEvery = 4096;
   static constexpr std::int64_t kGaveUp = -1;
+
+  bool Going(std::uint64_t work) {
+    if (share_ != nullptr && share_->stop.load(std::memory_order_relaxed)) {
+      halted_ = true;
+      return false;
+    }
+    return asker_.GoesOn(work);
+  }
 
   static std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t s = a + b;
@@ -195,7 +242,7 @@ private:
     if (id >= 0 && widths_[static_cast<std::size_t>(id)] >= words)
       return offsets_[static_cast<std::size_t>(id)];
     if (words <= 2) return Last(pool, hash, id, words, *index);
-    if (!asker_.GoesOn(count)) return kGaveUp;
+    if (!Going(count)) return kGaveUp;
 
     // The groups that fit, what they reach, and how many hold each letter.
     std::vector<std::int32_t>& fits = fits_[depth];
@@ -293,7 +340,7 @@ private:
       const std::uint64_t bit = std::uint64_t{1} << letter;
       const std::int32_t* list = index.groups.data() + index.start[letter];
       const std::size_t count = fewest;
-      if (!asker_.GoesOn(count)) return kGaveUp;
+      if (!Going(count)) return kGaveUp;
       std::uint64_t* rest = &scratch_[scratchTop_];
       std::uint64_t pairs = 0;
       for (std::size_t i = 0; i < count; ++i) {
@@ -334,7 +381,10 @@ private:
     scratchTop_ += words_;
     bool ok = true;
     const bool top = t.depth == 0 && taken == 0;
-    for (std::size_t i = from; i < with.size() && ok; ++i) {
+    if (top && share_ != nullptr) share_->items.store(static_cast<std::int32_t>(with.size()));
+    for (std::size_t i = from; ok; ++i) {
+      if (top && share_ != nullptr) i = share_->next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= with.size()) break;
       const std::int32_t g = with[i];
       const std::uint64_t each = Held(g, t.letter);
       const std::uint64_t m = members_[static_cast<std::size_t>(g)];
@@ -354,7 +404,11 @@ private:
         ok = still == 0 ? Lines(t, next, after, taken + j, ways)
                         : Take(t, i + 1, next, after, still, taken + j, ways);
       }
-      if (top && ok && progress_ != nullptr) {
+      if (top && ok && share_ != nullptr) {
+        share_->counted[slot_].store(Total(sums_[0].data()).Count, std::memory_order_relaxed);
+        share_->done.fetch_add(1, std::memory_order_relaxed);
+        if (between_) between_();
+      } else if (top && ok && progress_ != nullptr) {
         *progress_ = {static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(with.size()),
                       Total(sums_[0].data())};
       }
@@ -421,8 +475,13 @@ private:
   const std::int32_t maxWords_;
   const bool orderings_;
   const std::size_t budget_;
+  std::function<bool()> pump_;  // the caller's goOn, the progress refreshed first
   GoOnAsker asker_;
   CountProgress* progress_;
+  Share* share_ = nullptr;
+  unsigned slot_ = 0;
+  std::function<void()> between_;
+  bool halted_ = false;  // stopped by the share
 
   // Per group: its letters, length, which letters it holds, its words.
   std::vector<std::uint64_t> groupPools_;
