@@ -2,7 +2,9 @@
 # The count of all anagrams against listing the same request: the tool's
 # time (the summary's ms=) with --count-all and with --count --limit 0 on
 # Finnish and English cases of three to five words, and the two figures
-# (total= and results=), which must agree. With OTHER_CLI (another build of
+# (total= and results=), which must agree; limit1-ms is --count-all
+# --limit 1, the count nearly alone (--count-all first lists up to the
+# limit, 32,766 lines by default, as the window does). With OTHER_CLI (another build of
 # the tool, e.g. one of an older commit) its --count-all is timed too, the
 # two builds in turn. Each time is the best of REPEAT runs (default 3): on
 # a shared machine the other load only ever adds. THREADS (default 4) is
@@ -67,7 +69,7 @@ best() {  # tool field args...
   echo "${value%% *} $ms"
 }
 
-printf '%-32s %5s %14s %10s %10s %8s' phrase words lines list-ms count-ms list/cnt
+printf '%-32s %5s %14s %10s %10s %8s %9s' phrase words lines list-ms count-ms list/cnt limit1-ms
 [[ -n $other ]] && printf ' %10s %8s' other-ms other/cnt
 printf '\n'
 for c in "${cases[@]}"; do
@@ -75,13 +77,14 @@ for c in "${cases[@]}"; do
   [[ -f $dict ]] || continue
   args=(--dict "$dict" --min-len "$minlen" --max-len "$maxlen" --max-words "$words" --threads "$threads")
   read -r total count_ms <<< "$(best "$cli" total "${args[@]}" --count-all "$phrase")"
+  read -r _ alone_ms <<< "$(best "$cli" total "${args[@]}" --count-all --limit 1 "$phrase")"
   listed=- list_ms=- ratio=-
   if [[ $list == 1 ]]; then
     read -r listed list_ms <<< "$(best "$cli" results "${args[@]}" --count --limit 0 "$phrase")"
     [[ $listed == "$total" ]] || echo "DIFFERENT: $phrase $words: listed $listed, counted $total"
     ratio=$(printf '%.1fx' "$(echo "$list_ms / $count_ms" | bc -l)")
   fi
-  printf '%-32s %5s %14s %10s %10.0f %8s' "$phrase" "$words" "$total" "$list_ms" "$count_ms" "$ratio"
+  printf '%-32s %5s %14s %10s %10.0f %8s %9.0f' "$phrase" "$words" "$total" "$list_ms" "$count_ms" "$ratio" "$alone_ms"
   if [[ -n $other ]]; then
     read -r theirs other_ms <<< "$(best "$other" total "${args[@]}" --count-all "$phrase")"
     [[ $theirs == "$total" ]] || echo "DIFFERENT: $phrase $words: the other build counted $theirs"

@@ -82,6 +82,10 @@ constexpr std::size_t kLettersLeastMemory = std::size_t{1} << 16;
 // Threads of the count over the letters at most: each makes its own counts,
 // and past these the same pools are made on many.
 constexpr unsigned kMostLetterThreads = 8;
+// A count over the letters takes its workers only when what is left would
+// take more than this many times the time alone (and at least this long).
+constexpr std::int64_t kLettersAloneAtMost = 4;
+constexpr std::chrono::milliseconds kLettersAloneLeast{25};
 
 // Adds a first word's count `n` to `total`, saturating; `saturated`: the
 // counter that gave it saturated on the way.
@@ -458,10 +462,22 @@ search::CountByLetters<N>::End LettersOnThreads(const Pools<N>& pools, const sea
     const std::lock_guard lock(mutex);
     if (--running == 0) ended.notify_all();
   };
-  const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.OneThreadMs);
+  const auto begun = std::chrono::steady_clock::now();
+  const auto alone = std::chrono::milliseconds(limits.OneThreadMs);
   bool started = false;
   const auto between = [&] {
-    if (started || std::chrono::steady_clock::now() < start) return;
+    if (started) return;
+    if (alone.count() > 0) {  // (none: at once)
+      const auto spent = std::chrono::steady_clock::now() - begun;
+      if (spent < alone) return;
+      // Only for what is left of more than a few times that long, as this
+      // thread has come so far (each worker makes its own pools again).
+      const auto done = share.done.load(std::memory_order_relaxed);
+      const auto items = share.items.load(std::memory_order_relaxed);
+      if (done > 0 && spent * (items - done) / done <
+                          kLettersAloneAtMost * std::max<std::chrono::nanoseconds>(alone, kLettersAloneLeast))
+        return;
+    }
     started = true;
     for (unsigned t = 1; t < threads; ++t) {
       try {
