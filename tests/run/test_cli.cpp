@@ -846,6 +846,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadsCase{"CountedToTheLimit", {"--count", "--limit", "1000000"}, 1000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// As above with letters that UTF-8 writes in two bytes (ä ö å é): the rows
+// that the threads write as they are printed are the bytes one thread prints.
+TEST_F(CliTest, ThreadsWriteTheRowsInUtf8AsOneThread) {
+  const std::string letters = dir_.Write(
+      "letters.dic", test::DictionaryBytes({"\xE4", "\xF6", "\xE5", "\xE9", "a", "b", "c", "d", "e", "f"}));
+  const auto on = [&](const char* threads) {
+    return Run({"--threads", threads, "--dict", letters, "--min-len", "1", "--max-len", "1", "--max-words",
+                "10", "--keep-orderings", "--limit", "1000000",
+                "\xC3\xA4\xC3\xB6\xC3\xA5\xC3\xA9"
+                "abcdef"});
+  };
+  const Outcome one = on("1");
+  const Outcome many = on("3");
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(many.status, 0);
+  EXPECT_EQ(one.out.substr(0, 24), "\xC3\xA4 \xC3\xB6 \xC3\xA5 \xC3\xA9 a b c d e f\n");
+  EXPECT_TRUE(many.out == one.out) << "the rows differ";  // (megabytes: not printed)
+  EXPECT_THAT(many.LastErrLine(), HasSubstr("results=1000000 "));
+}
+
 // Single letters a..h and every ordering kept: 40320 rows, well over a pipe's buffer.
 class CliOutputFailureTest : public CliTest {
 protected:
