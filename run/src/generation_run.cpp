@@ -202,7 +202,13 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       BestCandidates = std::make_unique<CandidateScores>();
       for (std::int32_t i = 0; i < CandidateCount; ++i) {
         const std::string_view w = engine.CandidateWord(i);
-        BestCandidates->Add(w, scorer.Word(w));
+        const auto firstLength = static_cast<std::size_t>(engine.CandidateFirstPartLength(i));
+        if (firstLength == 0) {
+          BestCandidates->Add(w, scorer.Word(w));
+        } else {
+          const std::optional<FirstPart> first = Parts ? Parts->Find(w.substr(0, firstLength)) : std::nullopt;
+          BestCandidates->Add(w, scorer.Compound(w, firstLength, first ? &*first : nullptr));
+        }
       }
       BestCandidates->SetRowText(RunPinned, pinnedScores, !Asked.KeepOrderings);
       BestCandidates->Finish();

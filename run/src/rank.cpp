@@ -110,6 +110,7 @@
 #include <unordered_map>
 
 #include "engine/cp1252.h"
+#include "run/first_parts.h"
 
 namespace kl {
 
@@ -1222,6 +1223,59 @@ WordScore LineScorer::Word(std::string_view word) const {
     score.Fit.Alone = 0;
   }
   if (grammar_ != nullptr) Finish(score.Fit);
+  return score;
+}
+
+// What a compound loses for being coined, for an odd first part, and for a
+// last part that is no noun or adjective (a pronoun, a verb, a particle: no
+// compound ends so), which outweighs any commonness.
+constexpr int kCoinedWord = 15;
+constexpr int kOddPart = 25;
+constexpr int kOddLastPart = 150;
+
+// A compound earns from both parts, the last part most: it takes the last
+// part's score whole (its commonness, its fit with the line's other words,
+// as a compound inflects as its last part) and adds 4 a level of its first
+// part's commonness where a level of a word is worth 10. It is plausible
+// when its last part is a noun and its first part a noun or an adjective;
+// otherwise, or with a first part of no commonness, it sinks, and a last
+// part that is no noun or adjective sinks it below the plain lines. A coined word
+// stays below a listed word of the same commonness, and a compound with a
+// word of the source as a part, or that is the source's own word, sinks as
+// such a word does.
+WordScore LineScorer::Compound(std::string_view word, std::size_t firstLength, const FirstPart* first) const {
+  const std::string_view head = word.substr(0, firstLength);
+  const std::string_view last = word.substr(firstLength);
+  WordScore score = Word(last);
+  const int level = first != nullptr ? std::min(std::max<int>(first->Form, first->Base - 3), 12) : 0;
+  score.Value += 4 * std::max(level, 0) - kCoinedWord;
+  if (first == nullptr || (first->Form == 0 && first->Base <= 3)) score.Value -= kOddPart;
+  if (first != nullptr && first->Class != 'n' && first->Class != 'a') score.Value -= kOddPart;
+  // The last part's class: from its readings when the grammar table has
+  // them, else from the commonness table. A form that can also be read as a
+  // function word or with a clitic (sekin: a genitive, and se + -kin) is
+  // taken as that: no compound ends in one.
+  char lastClass = table_ != nullptr ? table_->Find(last).Class : 'n';
+  if (grammar_ != nullptr) {
+    const std::vector<GrammarReading> readings = grammar_->Find(last);
+    if (!readings.empty()) {
+      lastClass = 'x';
+      for (const GrammarReading& r : readings) {
+        if (r.Clitics != 0 || std::string_view("pckrh").find(r.Class) != std::string_view::npos) {
+          lastClass = 'x';
+          break;
+        }
+        if ((r.Class == 'n' || r.Class == 'a') && lastClass != 'n') lastClass = r.Class;
+      }
+    }
+  }
+  if (lastClass != 'n' && lastClass != 'a') score.Value -= kOddLastPart;
+  // An adjective ends a compound less often than a noun (kahvikuppi, but tummanruskea).
+  if (lastClass == 'a') score.Value -= kOddPart;
+  const auto isSourceWord = [this](std::string_view w) {
+    return std::find(sourceWords_.begin(), sourceWords_.end(), w) != sourceWords_.end();
+  };
+  if (isSourceWord(head) || isSourceWord(word)) score.Value -= 150;
   return score;
 }
 

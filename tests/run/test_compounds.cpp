@@ -16,6 +16,7 @@
 #include "headless_window.h"
 #include "run/first_parts.h"
 #include "run/generation_run.h"
+#include "run/rank.h"
 #include "run/request.h"
 #include "test_support.h"
 
@@ -294,6 +295,31 @@ TEST(CompoundRunOff, SettingOffMakesNoCompounds) {
   EXPECT_FALSE(run.CompoundsUsed());
   EXPECT_THAT(window.Messages(), IsEmpty());
   EXPECT_THAT(window.Rows(), ::testing::Not(::testing::Contains("kahvipikku")));
+}
+
+// --- the score of a compound ------------------------------------------------
+
+// Both parts earn, the last most; odd parts and words of the source sink it.
+TEST(CompoundScore, FromBothPartsTheLastMost) {
+  CommonnessTable table;
+  table.LoadFromBytes(
+      "kahvi\t8\t8\tn\r\n"
+      "kuppi\t8\t8\tn\r\n"
+      "laulaa\t8\t8\tv\r\n"
+      "pannu\t2\t2\tn\r\n");
+  const LineScorer scorer("talo", &table);
+  const FirstPart common{8, 8, 'n'}, rare{0, 0, 'n'};
+  const std::int32_t kahvikuppi = scorer.Compound("kahvikuppi", 5, &common).Value;
+  // A rarer first part, a rarer last part, a verb last, a first part of no known line.
+  EXPECT_GT(kahvikuppi, scorer.Compound("kahvikuppi", 5, &rare).Value);
+  EXPECT_GT(kahvikuppi, scorer.Compound("kahvipannu", 5, &common).Value);
+  EXPECT_GT(scorer.Compound("kahvipannu", 5, &rare).Value, scorer.Compound("kahvilaulaa", 5, &common).Value);
+  EXPECT_GT(kahvikuppi, scorer.Compound("kahvikuppi", 5, nullptr).Value);
+  // The last part counts more than the first: a rare first part costs less than a rare last one.
+  EXPECT_GT(scorer.Compound("pannukuppi", 5, &rare).Value, scorer.Compound("kahvipannu", 5, &common).Value);
+  // A word of the source as a part sinks the compound.
+  const LineScorer withSource("kahvi talo", &table);
+  EXPECT_LT(withSource.Compound("kahvikuppi", 5, &common).Value, kahvikuppi - 100);
 }
 
 }  // namespace

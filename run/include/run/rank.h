@@ -21,6 +21,8 @@
 
 namespace kl {
 
+struct FirstPart;
+
 /// The largest commonness table read: the whole file is kept in memory (the
 /// bundled one is some 7 MB).
 inline constexpr std::uint64_t kMostCommonnessBytes = std::uint64_t{128} << 20;
@@ -180,6 +182,12 @@ public:
   LineScorer(std::string_view sourceText, const CommonnessTable* table);
   /// One word (code page 1252, lower case as in the dictionary).
   WordScore Word(std::string_view word) const;
+  /// A compound the run made (kahvi + kuppi): its first `firstLength` bytes
+  /// are a first part, whose line of the first-parts list is `first` (null:
+  /// none), the rest a word of the dictionary. It scores as its last part,
+  /// whose commonness counts most and whose fit it has, with its first
+  /// part's commonness added at less weight; see rank.cpp.
+  WordScore Compound(std::string_view word, std::size_t firstLength, const FirstPart* first) const;
   /// A line of words separated by single spaces (names may be capitalised),
   /// in its best order (`reorder`, the first `keep` words left in front) or as it is.
   std::int32_t Line(std::string_view line, bool reorder = true, std::size_t keep = 0) const;
