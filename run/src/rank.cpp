@@ -62,8 +62,9 @@
 //   - a verb before its object (juo kahvia) +30, after it (kahvia juo)    +15
 //   - an adverb before a verb (nyt tulee) +25, after it (tulee heti) +20,
 //     before an attribute (hyvin iso)                                     +20
-//   - a form of olla before a predicative of its number (on iso, ovat
-//     isoja) or a third infinitive (on tulossa)                           +30
+//   - a form of olla before a predicative of its number (an adjective,
+//     participle, numeral or pronoun, a noun only in the partitive: on
+//     iso, ovat isoja, on vettä) or a third infinitive (on tulossa)       +30
 //     (and its subject earns only 10 when nothing follows it: talo on)
 //   - a finite verb before an infinitive (alkaa sataa)                    +25
 //   - a numeral of two or more before a singular partitive (kaksi kissaa) +30
@@ -571,6 +572,8 @@ constexpr std::uint32_t PredicativesOf(const WordFit& copula) {
   if (singular == plural) return kPredicatives;
   return kPredicatives & (singular ? 0x55555555u : 0xAAAAAAAAu);
 }
+constexpr std::uint32_t kPartitives = CaseBit(GrammarCase::Partitive, GrammarNumber::Singular) |
+                                      CaseBit(GrammarCase::Partitive, GrammarNumber::Plural);
 constexpr std::uint32_t kPartitiveSingular = CaseBit(GrammarCase::Partitive, GrammarNumber::Singular);
 
 bool OneOf(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -640,8 +643,9 @@ int Link(const WordFit& a, const WordFit& b) {
   take((ar & kFitAdverb) != 0 && (br & kFitVerb) != 0, kAdverbVerb);
   take((ar & kFitVerb) != 0 && (br & kFitAdverb) != 0, kVerbAdverb);
   take((ar & kFitAdverb) != 0 && b.Attribute != 0, kAdverbAttribute);
+  // (A noun after a copula mostly reads as nonsense, on kuoro, on Mari: only its partitive counts, on vettä.)
   take((ar & kFitCopula) != 0 &&
-           (((b.Attribute | b.Head) & PredicativesOf(a)) != 0 || (br & kFitInfinitive) != 0),
+           (((b.Attribute | (b.Head & kPartitives)) & PredicativesOf(a)) != 0 || (br & kFitInfinitive) != 0),
        kCopulaPredicative);
   take((ar & kFitFiniteVerb) != 0 && (br & kFitInfinitive) != 0, kVerbInfinitive);
   take((ar & kFitNumeral) != 0 && (b.Head & kPartitiveSingular) != 0, kNumeralNoun);
