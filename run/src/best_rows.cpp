@@ -53,7 +53,13 @@ public:
       out = Put(out, shared);
       out = Put(out, rest);
     }
-    for (std::size_t i = shared; i < words.size(); ++i) out = Put(out, static_cast<std::uint32_t>(words[i]));
+    // Each word as its difference from the word before it in the row (the
+    // first one after the shared words: from the row before's word there),
+    // small numbers taking a byte: the search varies the words in order.
+    for (std::size_t i = shared; i < words.size(); ++i) {
+      const std::int64_t base = i == shared ? (shared < last_.size() ? last_[shared] : 0) : words[i - 1];
+      out = Put(out, Zigzag(std::int64_t{words[i]} - base));
+    }
     used_ = static_cast<std::size_t>(out - pieces_.back().get());
     last_.assign(words.begin(), words.end());
   }
@@ -72,14 +78,26 @@ public:
           shared = Get(in);
           rest = Get(in);
         }
+        const std::size_t before = words.size();
         words.resize(shared + rest);
-        for (std::size_t i = shared; i < words.size(); ++i) words[i] = static_cast<std::int32_t>(Get(in));
+        for (std::size_t i = shared; i < words.size(); ++i) {
+          const std::int64_t base = i == shared ? (shared < before ? words[shared] : 0) : words[i - 1];
+          words[i] = static_cast<std::int32_t>(base + Unzigzag(Get(in)));
+        }
         batch.Add(words);
       }
     }
   }
 
 private:
+  // A difference either way as a number from 0: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+  static std::size_t Zigzag(std::int64_t v) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(v) << 1) ^
+                                    static_cast<std::uint64_t>(v >> 63));
+  }
+  static std::int64_t Unzigzag(std::size_t z) {
+    return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+  }
   static std::uint8_t* Put(std::uint8_t* out, std::size_t value) {
     while (value >= 0x80) {
       *out++ = static_cast<std::uint8_t>(value | 0x80);

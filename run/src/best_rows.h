@@ -16,7 +16,8 @@
 // no found number. A row there is a few bytes: the words it shares at its
 // start with the row before it in its list (mostly the first ones, the
 // search varying the first word slowest) as a count, and the others as
-// numbers of 7 bits a byte.
+// differences, 7 bits a byte: the first from the row before's word in its
+// place, each next one from the word before it.
 //
 // Either way the rows come out best first, ties in the found order.
 
