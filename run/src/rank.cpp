@@ -995,23 +995,23 @@ void FitTable::BestOrder(std::span<const std::uint32_t> words, std::size_t keep,
     // The usual line, its links looked up row by row: as FitOfLine does it.
     const std::size_t s = fits_.size();
     bool plain = true;
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      plain = plain && plain_[words[i]] != 0;
-      const std::int8_t* row = either_.data() + words[i] * s;
-      for (std::size_t j = i + 1; j < n; ++j) any = any || row[words[j]] != 0;
-    }
-    if (!any && plain) {
-      for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint8_t>(i);
-      return;
-    }
+    for (std::size_t i = 0; i < n; ++i) plain = plain && plain_[words[i]] != 0;
     if (plain) {
-      int links[kMostReorderedWords * kMostReorderedWords];
+      int links[kMostReorderedWords * kMostReorderedWords] = {};
       int lone[kMostReorderedWords];
+      bool any = false;
       for (std::size_t i = 0; i < n; ++i) {
         const std::int8_t* row = links_.data() + words[i] * s;
-        for (std::size_t j = 0; j < n; ++j) links[i * n + j] = i == j ? 0 : row[words[j]];
+        for (std::size_t j = 0; j < n; ++j) {
+          if (j == i) continue;
+          links[i * n + j] = row[words[j]];
+          any = any || row[words[j]] != 0;
+        }
         lone[i] = lone_[words[i]];
+      }
+      if (!any) {
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint8_t>(i);
+        return;
       }
       switch (n) {
         case 2:
