@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "best_texts.h"
@@ -184,7 +186,14 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
   WindowSink windowSink(window, AnagramCount, ResultCount, CancelRequested, Asked.ResultLimit, &ToldCount);
   const bool best = Asked.Order == ResultOrder::Best;
   const bool plain = !best && RunPinned.empty();
-  if (plain) {
+  // A count of all for a window that shows no row (the tool's --count-all)
+  // lists nothing first: the rows a search would find are the first of the
+  // counted lines, up to the limit, so the count alone gives both figures.
+  const bool countOnly = plain && Asked.CountAll && !window.ReadsRowTexts() && !nothing;
+  if (countOnly) {
+    AnagramCount = 0;
+    VisitedCount = 0;
+  } else if (plain) {
     // The plain run: the window's sink alone, at the search's own speed.
     AnagramCount = engine.Search(limits, windowSink);
     VisitedCount = AnagramCount;
@@ -253,7 +262,7 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       Total = AnagramTotal{};
     } else if (pinnedAlone) {
       Total = AnagramTotal{1, false};
-    } else if (plain && (Asked.ResultLimit <= 0 || AnagramCount < Asked.ResultLimit)) {
+    } else if (plain && !countOnly && (Asked.ResultLimit <= 0 || AnagramCount < Asked.ResultLimit)) {
       // The search came to its end below the limit: its lines are all.
       Total = AnagramTotal{static_cast<std::uint64_t>(AnagramCount), false};
     } else {
@@ -280,6 +289,17 @@ RunEnd GenerationRun::State::GenerateAnagrams() {
       if (!Total) {
         end = endNow();  // (the count was stopped: as a stopped search)
         if (end == RunEnd::Cancelled) StoppedTotal = progress.Counted;
+      }
+      if (countOnly) {
+        // The rows found: the lines counted, up to the limit (those counted
+        // so far when the count was stopped).
+        const std::optional<AnagramTotal>& counted = Total ? Total : StoppedTotal;
+        const std::uint64_t lines = counted ? counted->Count : 0;
+        const auto most = static_cast<std::uint64_t>(
+            Asked.ResultLimit > 0 ? Asked.ResultLimit : std::numeric_limits<std::int64_t>::max());
+        AnagramCount = static_cast<std::int64_t>(std::min(lines, most));
+        VisitedCount = AnagramCount;
+        ResultCount = Saturate(AnagramCount);
       }
     }
   }

@@ -510,6 +510,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "candidates=3 results=2 total=2 ms=[0-9.]+"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --count-all lists nothing before it counts: its results= is still the
+// number of rows the search finds up to the limit, as --count gives it.
+TEST_F(CliTest, CountAllGivesTheRowsTheSearchFinds) {
+  const auto results = [](const std::string& summary) {
+    const auto at = summary.find("results=");
+    return at == std::string::npos ? std::string() : summary.substr(at, summary.find(' ', at) - at);
+  };
+  for (const std::vector<std::string>& source :
+       {std::vector<std::string>{"--keep-orderings", "ab"}, std::vector<std::string>{"saika", "s"},
+        std::vector<std::string>{"--keep-orderings", "saika", "s"}}) {
+    for (const char* limit : {"0", "1", "2", "3", "1000"}) {
+      std::vector<std::string> args = {"--min-len", "1", "--max-words", "3", "--limit", limit};
+      args.insert(args.end(), source.begin(), source.end());
+      std::vector<std::string> counted = args;
+      counted.insert(counted.begin(), "--count");
+      std::vector<std::string> all = args;
+      all.insert(all.begin(), "--count-all");
+      const Outcome search = RunOnDict(counted);
+      const Outcome count = RunOnDict(all);
+      ASSERT_EQ(search.status, 0) << search.err;
+      ASSERT_EQ(count.status, 0) << count.err;
+      EXPECT_FALSE(results(search.LastErrLine()).empty());
+      EXPECT_EQ(results(count.LastErrLine()), results(search.LastErrLine()))
+          << "--limit " << limit << " " << source.back() << ": " << count.LastErrLine();
+    }
+  }
+}
+
 // Memory running short, under an address-space limit as a user's `ulimit -v`
 // sets it: in a long search and amid many rows the search gives up what it
 // remembers and goes on within the memory it has (status 0, the summary);
