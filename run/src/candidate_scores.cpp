@@ -9,8 +9,10 @@
 namespace kl {
 
 void CandidateScores::Add(std::string_view word, WordScore score) {
-  scores_.push_back(Scored{score.Value, score.Fit.Reach, score.Fit.Alone, score.Place});
-  fitOf_.push_back(fits_.Add(score.Fit));
+  const std::uint32_t fit = fits_.Add(score.Fit);
+  fitOf_.push_back(fit);
+  scores_.push_back(Scored{score.Value, score.Fit.Reach, score.Fit.Alone,
+                           static_cast<std::int8_t>(score.Place), score.Fit.Lone, PlainFit(score.Fit), fit});
   // (Room past the last word for a copy of a short word's fixed size.)
   texts_.resize(texts_.size() - std::min(texts_.size(), kShortWord));
   if (score.Name) {

@@ -43,9 +43,33 @@ public:
     std::int32_t Value = 0;  ///< WordScore::Value
     std::int16_t Reach = 0;  ///< its fit's
     std::int16_t Alone = 0;  ///< its fit's
-    std::int32_t Place = 0;  ///< WordScore::Place
+    std::int8_t Place = 0;   ///< WordScore::Place
+    std::int8_t Lone = 0;    ///< its fit's
+    bool Plain = false;      ///< its fit neither a coordinator's nor a copula's
+    std::uint32_t Fit = 0;   ///< its fit's number
   };
   const Scored& Of(std::int32_t number) const { return scores_[static_cast<std::size_t>(number)]; }
+  /// The same for a row of two to four words, none pinned, shown in its best
+  /// order, whose words are all Plain (their Scored given): FitTable::LineFit's
+  /// usual set, worked out here so that a line's score reads each word once.
+  std::int32_t PlainSetFit(const Scored* const* words, std::size_t n) const {
+    const std::size_t s = fits_.Size();
+    const std::int8_t* const either = fits_.Either();
+    int best[kMostReorderedWords] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int8_t* row = either + words[i]->Fit * s;
+      for (std::size_t j = i + 1; j < n; ++j) {
+        const int value = row[words[j]->Fit];
+        best[i] = std::max(best[i], value);
+        best[j] = std::max(best[j], value);
+      }
+    }
+    int total = n == 2 && words[0]->Alone > 0 && words[1]->Alone > 0 ? LineScorer::kTwoCommonWords : 0;
+    for (std::size_t i = 0; i < n; ++i) total += best[i] > 0 ? best[i] / 2 : words[i]->Lone;
+    return total;
+  }
+  /// Whether PlainSetFit may be asked: the pair table was made and rows are shown in their best order.
+  bool PlainSets() const { return orderWordSets_ && pinned_.empty() && fits_.Either() != nullptr; }
   std::string_view Word(std::int32_t number) const {
     const auto i = static_cast<std::size_t>(number);
     return std::string_view(texts_).substr(starts_[i], starts_[i + 1] - starts_[i]);

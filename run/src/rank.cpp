@@ -915,6 +915,10 @@ void BestOrder(std::span<const WordFit* const> words, std::size_t keep, std::uin
       [&words](std::size_t i, std::size_t j) { return Link(*words[i], *words[j]); }, keep, true, order);
 }
 
+bool PlainFit(const WordFit& fit) {
+  return (fit.Roles & (kFitCoordinator | kFitCopula)) == 0;
+}
+
 std::uint32_t FitTable::Add(const WordFit& fit) {
   std::uint64_t key = 0;
   const auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 0x9E3779B97F4A7C15ull; };
@@ -941,7 +945,7 @@ void FitTable::Finish() {
   plain_.clear();
   lone_.clear();
   for (const WordFit& f : fits_) {
-    plain_.push_back((f.Roles & (kFitCoordinator | kFitCopula)) == 0 ? 1 : 0);
+    plain_.push_back(PlainFit(f) ? 1 : 0);
     lone_.push_back(f.Lone);
   }
   if (s > kMostTabled) return;

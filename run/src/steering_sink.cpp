@@ -96,11 +96,15 @@ bool SteeringSink::Rank(std::span<const std::int32_t> words) {
   std::int32_t weakest = pinnedWeakest_;
   std::int64_t sum = pinnedSum_;
   std::int64_t reach = pinnedReach_;
-  for (const std::int32_t w : words) {
-    const CandidateScores::Scored& s = candidates_->Of(w);
+  const CandidateScores::Scored* scored[kMostReorderedWords];
+  bool plain = words.size() >= 2 && words.size() <= kMostReorderedWords;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const CandidateScores::Scored& s = candidates_->Of(words[i]);
     weakest = std::min(weakest, s.Value);
     sum += s.Value;
     reach += s.Reach;
+    if (i < kMostReorderedWords) scored[i] = &s;
+    plain = plain && s.Plain;
   }
   const std::size_t n = options_.Pinned.size() + words.size();
   // Once the keeper is full most rows cannot enter: known from the words'
@@ -112,8 +116,9 @@ bool SteeringSink::Rank(std::span<const std::int32_t> words) {
     if (sum < LineScorer::LeastSumAbove(static_cast<std::int32_t>(best_->Threshold() - fitBound), weakest, n))
       return GoOn();
   }
-  const std::int32_t score =
-      LineScorer::Total(LineScorer::Combine(weakest, sum, n), candidates_->Fit(words, fits_));
+  const std::int32_t fit = plain && candidates_->PlainSets() ? candidates_->PlainSetFit(scored, words.size())
+                                                             : candidates_->Fit(words, fits_);
+  const std::int32_t score = LineScorer::Total(LineScorer::Combine(weakest, sum, n), fit);
   if (best_->WouldKeep(score)) best_->Add(score, visited_, words);
   return GoOn();
 }

@@ -143,6 +143,10 @@ std::int32_t LineFit(std::span<const WordFit* const> words, std::size_t keep, bo
 /// gets the index of the word at each place.
 void BestOrder(std::span<const WordFit* const> words, std::size_t keep, std::uint8_t* order);
 
+/// Whether a word of this fit is neither a coordinator nor a copula: a word
+/// set of such words fits by its pairs alone.
+bool PlainFit(const WordFit& fit);
+
 /// The largest number of words (pinned ones included) whose orders BestOrder
 /// tries; a longer line keeps its order.
 inline constexpr std::size_t kMostReorderedWords = 4;
@@ -158,6 +162,8 @@ public:
   void Finish();
   const WordFit& Of(std::uint32_t number) const { return fits_[number]; }
   std::size_t Size() const { return fits_.size(); }
+  /// The pair table of links in either order (Size() squared, row by the first word), or null.
+  const std::int8_t* Either() const { return either_.empty() ? nullptr : either_.data(); }
   /// LineFit and BestOrder of the fits numbered `words`.
   std::int32_t LineFit(std::span<const std::uint32_t> words, std::size_t keep, bool reorder) const;
   void BestOrder(std::span<const std::uint32_t> words, std::size_t keep, std::uint8_t* order) const;
