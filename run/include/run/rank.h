@@ -4,7 +4,8 @@
 // grammar table, `suomi.dic.gram`), and the score of a whole line, by which
 // the best-first order sorts and in whose best order a row is shown.
 // Standard C++ only. How the score is made is described at the top of
-// rank.cpp and in the help (tulokset.html).
+// rank.cpp (a word's value, a line's score) and word_fit.cpp (the fit of
+// the words), and in the help (tulokset.html).
 
 #include <cstddef>
 #include <cstdint>
@@ -106,12 +107,12 @@ std::string CommonnessProblemMessage(const std::string& path, const InputFile& f
 std::string CommonnessPath(const std::string& dictionaryPath);
 
 /// What one word can do beside the other words of a line, from its readings
-/// in the grammar table (see rank.cpp). A case-and-number bit is
+/// in the grammar table (see word_fit.cpp). A case-and-number bit is
 /// 1 << (2 × (case − 1) + plural), a person-and-number bit 1 << (2 × (person − 1) + plural).
 struct WordFit {
   std::uint32_t Attribute = 0;  ///< the cases and numbers in which it agrees with a noun after it
   std::uint32_t Head = 0;       ///< the cases and numbers in which it is a noun
-  std::uint32_t Roles = 0;      ///< what else it can be (kFit... bits in rank.cpp)
+  std::uint32_t Roles = 0;      ///< what else it can be (kFit... bits in word_fit.h)
   std::uint8_t Subject = 0;     ///< the persons and numbers of which it can be the subject
   std::uint8_t Finite = 0;      ///< the persons and numbers of its finite verb forms
   std::uint8_t Negation = 0;    ///< the same of the negation verb (en, et, ei ...)
@@ -130,7 +131,7 @@ struct WordScore {
   bool Name = false;       ///< a name from the names list: shown capitalised in best first
 };
 
-/// The fit of the words of a line (see rank.cpp): with `reorder` that of
+/// The fit of the words of a line (see line_fit.cpp): with `reorder` that of
 /// the word set, whatever its order (each word half its best link with
 /// another, in either order); else that of the words in the order given,
 /// by the links of neighbours (the first `keep` are the pinned words).
