@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/rank.h"
+#include "side_table_file.h"
 
 namespace kl {
 
@@ -51,19 +52,6 @@ CommonnessTable::CommonnessTable(CommonnessTable&&) noexcept = default;
 CommonnessTable& CommonnessTable::operator=(CommonnessTable&&) noexcept = default;
 
 namespace {
-
-// A field of 0 to 15 in decimal.
-bool ReadLevel(std::string_view field, std::uint8_t& out) {
-  if (field.empty() || field.size() > 2) return false;
-  int value = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > 15) return false;
-  out = static_cast<std::uint8_t>(value);
-  return true;
-}
 
 // Where the first tab or line feed from p is (stop if none): eight bytes at
 // a time, the word being most of a line.
@@ -233,25 +221,9 @@ std::vector<std::string> CommonnessTable::TakeProblems() const {
 }
 
 std::string CommonnessProblemMessage(const std::string& path, const InputFile& file, int readError) {
-  // The table's own name: the dictionary's, with ".freq".
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  std::string reason;
-  switch (file.Problem()) {
-    case InputProblem::Folder:
-    case InputProblem::NotRegular:
-      reason = "se ei ole tavallinen tiedosto";
-      break;
-    case InputProblem::TooLarge:
-      reason = "se on suurempi kuin " + std::to_string(kMostCommonnessBytes >> 20) + " Mt";
-      break;
-    default:
-      reason = std::strerror(readError != 0 ? readError : file.Error() != 0 ? file.Error() : EIO);
-      break;
-  }
-  // "järjestetään" in code page 1252.
-  return "Yleisyystaulukkoa " + name + " ei voitu lukea: " + reason +
-         ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
+  // The table's own name: the dictionary's, with ".freq"; "järjestetään" in code page 1252.
+  return SideTableProblemMessage("Yleisyystaulukkoa", FileNameOf(path), file, readError, kMostCommonnessBytes,
+                                 "Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.");
 }
 
 void CommonnessTable::LoadLater(const std::string& path) {

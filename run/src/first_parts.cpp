@@ -10,25 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include "side_table_file.h"
 
 namespace kl {
 
-namespace {
-
-// A level field, 0 to 15.
-bool ReadLevel(std::string_view text, std::uint8_t& out) {
-  if (text.empty() || text.size() > 2) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > 15) return false;
-  out = static_cast<std::uint8_t>(value);
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void FirstParts::LoadLater(const std::string& path, const std::string& shown) {
   Clear();
@@ -138,24 +124,8 @@ std::string FirstPartsPath(const std::string& dictionaryPath) {
 }
 
 std::string FirstPartsProblemMessage(const std::string& shown, const InputFile& file, int readError) {
-  std::string reason;
-  switch (file.Problem()) {
-    case InputProblem::Missing:
-      reason = "tiedostoa ei ole";
-      break;
-    case InputProblem::Folder:
-    case InputProblem::NotRegular:
-      reason = "se ei ole tavallinen tiedosto";
-      break;
-    case InputProblem::TooLarge:
-      reason = "se on suurempi kuin " + std::to_string(kMostFirstPartsBytes >> 20) + " Mt";
-      break;
-    default:
-      reason = std::strerror(readError != 0 ? readError : file.Error() != 0 ? file.Error() : EIO);
-      break;
-  }
-  return "Yhdyssanojen alkuosien luetteloa " + shown + " ei voitu lukea: " + reason +
-         ". Anagrammit luodaan ilman yhdyssanoja.";
+  return SideTableProblemMessage("Yhdyssanojen alkuosien luetteloa", shown, file, readError,
+                                 kMostFirstPartsBytes, "Anagrammit luodaan ilman yhdyssanoja.");
 }
 
 }  // namespace kl

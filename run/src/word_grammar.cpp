@@ -13,6 +13,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include "side_table_file.h"
 
 namespace kl {
 
@@ -249,24 +250,9 @@ std::vector<std::string> GrammarTable::TakeProblems() const {
 }
 
 std::string GrammarProblemMessage(const std::string& path, const InputFile& file, int readError) {
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  std::string reason;
-  switch (file.Problem()) {
-    case InputProblem::Folder:
-    case InputProblem::NotRegular:
-      reason = "se ei ole tavallinen tiedosto";
-      break;
-    case InputProblem::TooLarge:
-      reason = "se on suurempi kuin " + std::to_string(kMostGrammarBytes >> 20) + " Mt";
-      break;
-    default:
-      reason = std::strerror(readError != 0 ? readError : file.Error() != 0 ? file.Error() : EIO);
-      break;
-  }
   // "järjestetään" in code page 1252.
-  return "Kielioppitaulukkoa " + name + " ei voitu lukea: " + reason +
-         ". Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.";
+  return SideTableProblemMessage("Kielioppitaulukkoa", FileNameOf(path), file, readError, kMostGrammarBytes,
+                                 "Rivit j\xE4rjestet\xE4\xE4n ilman sit\xE4.");
 }
 
 void GrammarTable::LoadLater(const std::string& path) {

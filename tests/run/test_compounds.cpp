@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -81,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Files, UnusableFirstParts,
                          ::testing::Values(UnusableCase{"Missing", "tiedostoa ei ole"},
                                            UnusableCase{"Folder", "se ei ole tavallinen tiedosto"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A read that fails on a file already open says the system's error, not
+// that the file is missing.
+TEST(FirstPartsFile, AFailedReadSaysItsError) {
+  EXPECT_EQ(FirstPartsProblemMessage("oma.dic.alku", InputFile{}, EIO),
+            std::string("Yhdyssanojen alkuosien luetteloa oma.dic.alku ei voitu lukea: ") +
+                std::strerror(EIO) + ". Anagrammit luodaan ilman yhdyssanoja.");
+}
 
 TEST(FirstPartsFile, ADeviceIsNotRead) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
