@@ -45,11 +45,10 @@ constexpr std::chrono::milliseconds kLettersAloneLeast{25};
 // in turn; this thread asks `goOn` meanwhile and while it waits for them. A
 // worker that cannot start leaves its part to the others.
 template <std::size_t N>
-search::CountByLetters<N>::End LettersOnThreads(const Pools<N>& pools, const search::LetterGroups<N>& groups,
-                                                const std::uint64_t* letters, const SearchLimits& limits,
-                                                std::int32_t maxWords, std::size_t memory, unsigned threads,
-                                                const std::function<bool()>* goOn, CountProgress* progress,
-                                                AnagramTotal& total) {
+typename search::CountByLetters<N>::End LettersOnThreads(
+    const Pools<N>& pools, const search::LetterGroups<N>& groups, const std::uint64_t* letters,
+    const SearchLimits& limits, std::int32_t maxWords, std::size_t memory, unsigned threads,
+    const std::function<bool()>* goOn, CountProgress* progress, AnagramTotal& total) {
   using Count = search::CountByLetters<N>;
   typename Count::Share share(threads);
   const std::size_t each = memory / threads;
